@@ -1,0 +1,40 @@
+#include "bbs/values/date_readback.h"
+
+#include "bbs/values/values.h"
+
+namespace bbs::values {
+
+DateReadBack::DateReadBack(int pivotYear) : pivotYear_(pivotYear) {}
+
+void DateReadBack::clear() {
+    lastFormatted_.reset();
+    byControl_.clear();
+    lastReadControl_.reset();
+    lastReadText_.clear();
+}
+
+void DateReadBack::formatted(HostDate value, const std::string& text) { lastFormatted_ = Memo{text, value}; }
+
+void DateReadBack::shown(int control, const std::string& text) {
+    // Only the text formatted just before counts; any other text replaces the date.
+    if (lastFormatted_ && lastFormatted_->text == text && !text.empty())
+        byControl_[control] = *lastFormatted_;
+    else
+        byControl_.erase(control);
+    lastFormatted_.reset();
+}
+
+void DateReadBack::read(int control, const std::string& text) {
+    lastReadControl_ = control;
+    lastReadText_ = text;
+}
+
+std::optional<HostDate> DateReadBack::parse(const std::string& text) const {
+    if (lastReadControl_ && text == lastReadText_) {
+        auto it = byControl_.find(*lastReadControl_);
+        if (it != byControl_.end() && it->second.text == text) return it->second.value;
+    }
+    return pivotYear_ != 0 ? parseDate(text, pivotYear_) : parseDate(text);
+}
+
+}  // namespace bbs::values

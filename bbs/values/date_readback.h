@@ -1,0 +1,54 @@
+// Reading an untouched date back to the exact value it was shown from.
+//
+// A screen shows a date with HostFormatDate, puts the text into an edit with
+// HostSetItemText, and on save reads the edit with HostGetItemText and hands
+// the text to HostParseDate. "m/d/yy" cannot say which century a two-digit
+// year belongs to (a 1940 birth date and a 2040 expiration both read "40"),
+// so the dialog layer keeps, per control of the screen on display, the text
+// it formatted and the value behind it:
+//
+//   HostLoadDialog          -> clear()
+//   HostFormatDate(v) -> t  -> formatted(v, t)    t as cut to the caller's buffer
+//   HostSetItemText(c, t)   -> shown(c, t)        binds c to v when t was just formatted
+//   HostGetItemText(c) -> t -> read(c, t)         t as cut to the read size
+//   HostParseDate(t)        -> parse(t)           the memo's value when t is the
+//                                                 unchanged text of the control
+//                                                 read last, else parseDate(t)
+//
+// A text the sysop typed (anything but the shown text) is read by parseDate
+// with its two-digit year window (values.h). Controls are independent: the
+// same text shown in two controls may stand for two different values.
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+
+#include "host/types.h"
+
+namespace bbs::values {
+
+class DateReadBack {
+public:
+    explicit DateReadBack(int pivotYear = 0);  // 0: the current year at each parse
+
+    void clear();
+    void formatted(HostDate value, const std::string& text);
+    void shown(int control, const std::string& text);
+    void read(int control, const std::string& text);
+
+    // The value for a text handed to HostParseDate; nullopt when it is no date.
+    std::optional<HostDate> parse(const std::string& text) const;
+
+private:
+    struct Memo {
+        std::string text;
+        HostDate value;
+    };
+    int pivotYear_;
+    std::optional<Memo> lastFormatted_;
+    std::map<int, Memo> byControl_;
+    std::optional<int> lastReadControl_;
+    std::string lastReadText_;
+};
+
+}  // namespace bbs::values

@@ -1,0 +1,69 @@
+// Host dates, times and money as texts.
+//
+// A host date value is the number of minutes since 1900-01-01 00:00, as a
+// signed 32-bit number: 0 is that midnight, 1440 the midnight after it.
+// Date-only fields hold midnight. kEmpty32 (-2147483648) is the empty date and
+// formats as the empty text. Values before 1900 are negative and still format
+// (proleptic Gregorian calendar).
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "host/types.h"
+
+namespace bbs::values {
+
+// What parseDate leaves for a text that is no date. It is not the empty value,
+// so a typo in a date field cannot pass for "cleared": the command language
+// refuses to store it (see bbs/script/executor.h), and as a range bound it
+// lies after every real date, so a range starting there lists nothing.
+constexpr HostDate kUnreadableDate = kEmpty32 + 1;
+
+struct CivilTime {
+    int year = 1900, month = 1, day = 1, hour = 0, minute = 0;
+};
+
+// Calendar date and time of day to a host date value; nullopt when the
+// fields are no valid time or the value does not fit in 32 bits.
+std::optional<HostDate> makeDate(const CivilTime& t);
+// The calendar date and time of day of a host date value.
+CivilTime civil(HostDate value);
+
+// "m/d/yy" without leading zeros ("1/5/07", "12/31/99"): at most 8
+// characters, so it fits every date edit of the screens. Empty for kEmpty32.
+std::string formatDate(HostDate value);
+
+// A short time of day, 24-hour "h:mm" ("0:05", "13:45"). Empty for kEmpty32.
+std::string formatTime(HostDate value);
+
+// Reads "m/d/yy", "m-d-yy", "m/d/yyyy" or "m-d-yyyy" with blanks (space,
+// tab) around; the two separators may differ. The result is midnight of that
+// day. A two-digit year yy names the year of the 100-year window that ends 20
+// years after pivotYear: with pivotYear 2025, "45" is 2045 and "46" is 1946.
+// Dates outside that window need four digits, or the read-back memo of
+// date_readback.h, which gives an untouched shown date its exact value.
+std::optional<HostDate> parseDate(const std::string& text, int pivotYear);
+// parseDate with the current year as pivot.
+std::optional<HostDate> parseDate(const std::string& text);
+
+// "$1234.56": no thousands separator (a comma would end the plug-in's reading
+// of the amount), negatives with a leading minus ("-$12.34"). Any 32-bit
+// amount formats; the plug-in shows amounts of 20,000,000 cents and more, and
+// negative ones, as an empty text anyway.
+std::string formatMoney(HostMoney cents);
+
+// The current local date and time to the minute, so a range that ends today
+// takes today's entries.
+HostDate today();
+// The local date and time of a clock reading, to the minute.
+HostDate fromTime(std::time_t when);
+// The year of a host date value.
+int yearOf(HostDate value);
+
+// Copies text into a caller's buffer of size bytes, cut to size - 1
+// characters and always terminated (nothing is written when size is 0).
+void copyToBuffer(const std::string& text, char* buffer, std::uint32_t size);
+
+}  // namespace bbs::values

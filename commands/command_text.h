@@ -1,0 +1,77 @@
+// Command texts in the host's bracketed language, and the rules that turn
+// what the sysop typed into a command value.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#include "host/types.h"
+
+enum : size_t {
+    kCommandSize = 256,    // one command
+    kStepTextSize = 1024,  // all commands of one save step
+    kValueSize = 32,       // a number, money or date value text
+};
+
+// "(" becomes "[" and ")" becomes "]"; nothing else changes.
+void ReplaceParentheses(char* text);
+
+// Removes tab, line feed, vertical tab, form feed, carriage return and space.
+void RemoveWhiteSpace(char* text);
+
+// Typed money text to its value text in cents ("-2147483648" when empty).
+// Amounts whose cents leave the signed 32-bit range are held at
+// -2147483647 or 2147483647, so no typed amount ever reads as the empty value.
+void MoneyTextToCents(const char* typed, char* value, size_t valueSize);
+
+// Typed date text to its value text, through HostParseDate ("-2147483648" when empty).
+void DateTextToValue(PluginHandle h, const char* typed, char* value, size_t valueSize);
+
+// A value that goes into a command unquoted must not hold ( ) [ ] , or ".
+bool ValueCheckUnquoted(const char* value);
+// A quoted text value must not hold ".
+bool ValueCheckQuoted(const char* value);
+
+// The text of one save step: commands follow each other with nothing between.
+struct CommandText {
+    char text[kStepTextSize];
+};
+
+void ClearCommandText(CommandText* step);
+// Appends one command; a command that would not fit whole is left out.
+void AppendCommand(CommandText* step, const char* command);
+// Hands the step's text to the host once. Its result is not looked at.
+void ExecuteCommandText(PluginHandle h, const CommandText* step);
+
+// How a field's typed text becomes its value.
+enum ValueKind : uint8_t {
+    KIND_NUMBER16,        // typed text unquoted; empty gives -32768
+    KIND_NUMBER32,        // typed text unquoted; empty gives -2147483648
+    KIND_NUMBER32_PARENS, // as KIND_NUMBER32, after ReplaceParentheses
+    KIND_QUOTA16,         // remaining time: empty gives -32768 or "0" (the "0" rule)
+    KIND_QUOTA32,         // remaining bytes: empty gives -2147483648 or "0"
+    KIND_MONEY,           // MoneyTextToCents
+    KIND_DATE,            // DateTextToValue
+    KIND_TEXT,            // ReplaceParentheses, then in double quotes
+    KIND_TEXT_PADDED,     // as KIND_TEXT, and a text that is not empty gets a blank before and after
+};
+
+// One row of a save step: read this control with this read size, turn it
+// into a value of this kind, and write it with this format. The format holds
+// %ld for the record id and %s for the value, e.g. "[set(user,%ld,City=\"%s\")]".
+// A quota row names the row of its period's limit (read earlier in the same
+// step) in limitRow; other rows hold -1 there.
+struct StepField {
+    uint16_t control;
+    uint16_t readSize;
+    ValueKind kind;
+    int8_t limitRow;
+    const char* format;
+};
+
+// Builds the step's text from its rows, in order. A value that fails the value
+// check adds no command; the other rows are built as usual.
+void BuildCommandStep(PluginHandle h, int32_t recordId, const StepField* fields, size_t count,
+                      CommandText* step);
+
+template <size_t N>
+constexpr size_t CountOf(const StepField (&)[N]) { return N; }
