@@ -13,6 +13,7 @@ Statement::Statement(sqlite3* db, const std::string& sql) {
 }
 
 Statement& Statement::reset() {
+    if (!stmt_) return *this;
     sqlite3_reset(stmt_.get());
     sqlite3_clear_bindings(stmt_.get());
     return *this;
@@ -33,7 +34,7 @@ Statement& Statement::bindNull(int index) {
     return *this;
 }
 
-int Statement::step() { return sqlite3_step(stmt_.get()); }
+int Statement::step() { return stmt_ ? sqlite3_step(stmt_.get()) : SQLITE_MISUSE; }
 
 bool Statement::run() {
     int rc;

@@ -1,0 +1,121 @@
+// The query engine behind HostQuery: a table, a field list and a filter (or
+// none) become deliveries of fixed-layout records.
+//
+//   table    "user", "userflag", "Credit", "Log", "mail", in any ASCII case.
+//   fields   names separated by commas ("id,last,first,handle"), field
+//            numbers ("0,1,2", the catalog order of bbs/store/catalog.h), or
+//            "all" for the table's full record (layouts.h).
+//   filter   null for every record, or exactly  field==integer  (blanks
+//            around the parts allowed) on a number field of the table. The
+//            field is looked up in the catalog and the number bound as a
+//            parameter; no text of a query ever reaches SQL.
+//
+// A filter on the table's key (user "id", userflag "id" = the user's id,
+// Credit/Log/mail "ID") delivers one bare record, or nothing and a message
+// when there is no such record. Every other query delivers ResultBlocks: a
+// 32-bit little-endian record count, then the records. Each holds at most
+// kMaxRecords records and about maxDeliveryBytes bytes; `more` is true on all
+// but the last, and there is always a last delivery (count 0 when nothing
+// matched). Records come in key order. Rows are read a page at a time, so
+// memory does not grow with the table.
+//
+// What the screens ask, and what they get:
+//   user  "id,last,first,handle"                               all users, UserIndexRecord blocks
+//   user  "id,first,middle,last,handle,city,state,country" id==N  bare UserBriefRecord
+//   user  "first,middle,last" id==N                            bare UserNameRecord
+//   user  "all" id==N                                          bare UserRecord
+//   userflag "all" id==N                                       bare UserFlagRecord (count 0 for a user without flags)
+//   Credit "ID,UserID,First,Last,Amount,Date,Processed,Approval,Item" [UserID==N]  CreditListRecord blocks
+//   Credit "all" ID==N                                         bare CreditRecord
+//   Log   "ID,UserID,First,Middle,Last,Handle,Date,Second,Code" [UserID==N]  LogListRecord blocks
+//   mail  "ID,first,middle,last,handle,sent,sendfirst,sendlast,received,subject" userid==N  MailListRecord blocks
+//   mail  "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15" ID==N        bare MailRecord, body to the end
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bbs/store/store.h"
+
+namespace bbs::query {
+
+struct Delivery {
+    std::vector<std::uint8_t> bytes;
+    bool more = false;
+};
+
+// One record delivery holds at most this many records (the plug-in walks a
+// delivery with a 16-bit index).
+constexpr std::size_t kMaxRecords = 32767;
+
+struct FieldSlot {
+    const store::FieldDef* field;
+    std::size_t offset;
+};
+
+class QueryRun {
+public:
+    QueryRun(QueryRun&&) noexcept;
+    QueryRun& operator=(QueryRun&&) noexcept;
+    ~QueryRun();
+
+    // Refused: the query was not understood; message() says why.
+    bool refused() const { return refused_; }
+    // The refusal, or a note for the sysop ("user 99: no such record").
+    const std::string& message() const { return message_; }
+    // One bare record (keyed filter) rather than ResultBlocks.
+    bool bare() const { return keyed_; }
+    // Size of each record; for a mail with its body, the size without the body.
+    std::size_t recordSize() const { return recordSize_; }
+
+    // The next delivery; false when there is none left (at once when refused
+    // or when a keyed record does not exist).
+    bool next(Delivery& out);
+
+private:
+    friend class QueryEngine;
+    QueryRun() = default;
+    void pack(const store::Row& row, std::vector<std::uint8_t>& out) const;
+
+    store::Store* store_ = nullptr;
+    const store::TableDef* table_ = nullptr;
+    bool refused_ = false;
+    bool keyed_ = false;
+    bool flags_ = false;       // userflag: the flags record
+    bool done_ = false;
+    std::string message_;
+    std::vector<FieldSlot> slots_;
+    std::vector<const store::FieldDef*> columns_;
+    std::size_t recordSize_ = 0;
+    std::size_t perDelivery_ = 1;
+    std::int64_t key_ = 0;
+    std::unique_ptr<store::Scan> scan_;
+    std::vector<std::uint8_t> pending_;  // the record read ahead to know whether more follow
+    bool hasPending_ = false;
+};
+
+class QueryEngine {
+public:
+    struct Options {
+        std::size_t maxDeliveryBytes = 64 * 1024;
+    };
+    explicit QueryEngine(store::Store& store);
+    QueryEngine(store::Store& store, const Options& options);
+
+    // filter may be null (every record).
+    QueryRun run(const std::string& table, const std::string& fields, const char* filter);
+
+private:
+    store::Store& store_;
+    Options options_;
+};
+
+// Little-endian writers for record packing.
+void putInt32(std::uint8_t* at, std::int32_t v);
+void putInt16(std::uint8_t* at, std::int16_t v);
+// The text cut to width - 1 bytes; the rest of the field stays as it is (zero).
+void putText(std::uint8_t* at, std::size_t width, const std::string& text);
+
+}  // namespace bbs::query

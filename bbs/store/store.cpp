@@ -1,0 +1,405 @@
+#include "bbs/store/store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "bbs/store/migrations.h"
+
+namespace bbs::store {
+namespace {
+
+std::string quoted(const char* identifier) { return std::string("\"") + identifier + "\""; }
+
+std::string selectList(const TableDef& table, const std::vector<const FieldDef*>& fields) {
+    std::string sql = "SELECT ";
+    sql += table.key()->column;
+    for (const FieldDef* f : fields) {
+        sql += ", ";
+        sql += f->column;
+    }
+    sql += " FROM ";
+    sql += table.sqlFrom;
+    return sql;
+}
+
+// The key of the SQL table that commands change: the catalog name without alias.
+const char* plainKey(const TableDef& table) { return table.keyField; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- Scan
+
+std::size_t Scan::fetch(std::size_t limit, const std::function<void(const Row&)>& onRow) {
+    stmt_.reset().bind(1, after_);
+    if (filtered_) stmt_.bind(2, filterValue_);
+    stmt_.bind(filtered_ ? 3 : 2, static_cast<std::int64_t>(limit));
+    std::size_t n = 0;
+    while (stmt_.step() == SQLITE_ROW) {
+        after_ = stmt_.integer(0);
+        onRow(Row(stmt_));
+        ++n;
+    }
+    stmt_.reset();
+    return n;
+}
+
+// ---------------------------------------------------------------- opening
+
+std::unique_ptr<Store> Store::open(const std::string& path, std::string& error) {
+    return open(path, error, Options{});
+}
+
+std::unique_ptr<Store> Store::open(const std::string& path, std::string& error, const Options& options) {
+    const bool inMemory = path == ":memory:";
+    if (!inMemory) {
+        // Create the file ourselves so it is private from the first byte.
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);
+            ::close(fd);
+        } else if (errno != EEXIST) {
+            error = path + ": " + std::strerror(errno);
+            return nullptr;
+        }
+    }
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    DbHandle db(raw);
+    if (rc != SQLITE_OK) {
+        error = path + ": " + (raw ? sqlite3_errmsg(raw) : "cannot open the database");
+        return nullptr;
+    }
+    std::unique_ptr<Store> store(new Store());
+    store->db_ = std::move(db);
+    store->options_ = options;
+    sqlite3_busy_timeout(store->db_.get(), options.busyTimeoutMs);
+    sqlite3_extended_result_codes(store->db_.get(), 1);
+    Status s = store->exec("PRAGMA foreign_keys = ON");
+    if (s && !inMemory) s = store->exec("PRAGMA journal_mode = WAL");
+    if (s) s = store->exec("PRAGMA synchronous = NORMAL");
+    if (s) s = store->migrate();
+    if (!s) {
+        error = path + ": " + s.message;
+        return nullptr;
+    }
+    return store;
+}
+
+Status Store::exec(const std::string& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string m = message ? message : sqlite3_errmsg(db_.get());
+        sqlite3_free(message);
+        lastError_ = m;
+        return Status::failure(m);
+    }
+    return Status::success();
+}
+
+Statement& Store::cached(const std::string& sql) {
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) it = statements_.emplace(sql, Statement(db_.get(), sql)).first;
+    if (!it->second.ok()) lastError_ = it->second.error();
+    return it->second.reset();
+}
+
+int Store::schemaVersion() {
+    Statement& s = cached("PRAGMA user_version");
+    const int v = s.step() == SQLITE_ROW ? static_cast<int>(s.integer(0)) : -1;
+    s.reset();
+    return v;
+}
+
+int Store::latestSchemaVersion() { return migrations().empty() ? 0 : migrations().back().version; }
+
+Status Store::migrate() {
+    const int current = schemaVersion();
+    if (current < 0) return Status::failure(sqlite3_errmsg(db_.get()));
+    if (current > latestSchemaVersion())
+        return Status::failure("the database has schema version " + std::to_string(current) +
+                               ", newer than this program knows (" + std::to_string(latestSchemaVersion()) + ")");
+    for (const Migration& m : migrations()) {
+        if (m.version <= current) continue;
+        Status s = exec("BEGIN IMMEDIATE");
+        if (s) s = exec(m.sql);
+        if (s) s = exec("PRAGMA user_version = " + std::to_string(m.version));
+        if (s) s = exec("COMMIT");
+        if (!s) {
+            exec("ROLLBACK");
+            return Status::failure("schema migration " + std::to_string(m.version) + " failed: " + s.message);
+        }
+    }
+    return Status::success();
+}
+
+// ---------------------------------------------------------------- transactions
+
+Store::Transaction::Transaction(Transaction&& other) noexcept : store_(other.store_) { other.store_ = nullptr; }
+
+Store::Transaction::~Transaction() {
+    if (store_) store_->exec("ROLLBACK");
+}
+
+Status Store::Transaction::commit() {
+    Store* s = store_;
+    store_ = nullptr;
+    if (!s) return Status::failure("the transaction has already ended");
+    Status st = s->exec("COMMIT");
+    if (!st) s->exec("ROLLBACK");
+    return st;
+}
+
+std::optional<Store::Transaction> Store::begin(std::string& error) {
+    Status s = exec("BEGIN IMMEDIATE");
+    if (!s) {
+        error = s.message;
+        return std::nullopt;
+    }
+    return Transaction(this);
+}
+
+Status Store::savepoint() { return exec("SAVEPOINT command"); }
+Status Store::releaseSavepoint() { return exec("RELEASE command"); }
+Status Store::rollbackToSavepoint() {
+    Status s = exec("ROLLBACK TO command");
+    if (s) s = exec("RELEASE command");
+    return s;
+}
+
+// ---------------------------------------------------------------- reads
+
+std::unique_ptr<Scan> Store::scan(const TableDef& table, const std::vector<const FieldDef*>& fields,
+                                  const FieldDef* filter, std::int64_t filterValue) {
+    std::string sql = selectList(table, fields) + " WHERE " + table.key()->column + " > ?1";
+    if (filter) sql += std::string(" AND ") + filter->column + " = ?2";
+    sql += std::string(" ORDER BY ") + table.key()->column + (filter ? " LIMIT ?3" : " LIMIT ?2");
+    std::unique_ptr<Scan> scan(new Scan());
+    scan->stmt_ = Statement(db_.get(), sql);
+    scan->filtered_ = filter != nullptr;
+    scan->filterValue_ = filterValue;
+    return scan;
+}
+
+bool Store::readRecord(const TableDef& table, std::int64_t key, const std::vector<const FieldDef*>& fields,
+                       const std::function<void(const Row&)>& onRow) {
+    Statement& s = cached(selectList(table, fields) + " WHERE " + table.key()->column + " = ?1");
+    if (!s.ok()) return false;
+    s.bind(1, key);
+    const bool found = s.step() == SQLITE_ROW;
+    if (found) onRow(Row(s));
+    s.reset();
+    return found;
+}
+
+bool Store::exists(const TableDef& table, std::int64_t key) {
+    return readRecord(table, key, {}, [](const Row&) {});
+}
+
+std::optional<FieldValue> Store::readField(const TableDef& table, std::int64_t key, const FieldDef& field) {
+    std::optional<FieldValue> value;
+    readRecord(table, key, {&field}, [&](const Row& r) {
+        if (field.isNumber())
+            value = r.integer(0);
+        else
+            value = r.text(0);
+    });
+    return value;
+}
+
+// ---------------------------------------------------------------- writes
+
+Status Store::writeField(const TableDef& table, std::int64_t key, const FieldDef& field, const FieldValue& value) {
+    if (!field.writable) return Status::failure(std::string(field.name) + " cannot be changed");
+    if (field.kind == FieldKind::Password) {
+        if (!std::holds_alternative<std::string>(value)) return Status::failure("Password: not a text");
+        return setPassword(key, std::get<std::string>(value));
+    }
+    Statement& s = cached("UPDATE " + quoted(table.sqlTable) + " SET " + quoted(field.name) + " = ?1 WHERE " +
+                          quoted(plainKey(table)) + " = ?2");
+    if (!s.ok()) return Status::failure(s.error());
+    if (std::holds_alternative<std::int64_t>(value))
+        s.bind(1, std::get<std::int64_t>(value));
+    else
+        s.bind(1, std::get<std::string>(value));
+    s.bind(2, key);
+    if (!s.run()) return Status::failure(sqlite3_errmsg(db_.get()));
+    return Status::success();
+}
+
+Status Store::deleteRecord(const TableDef& table, std::int64_t key) {
+    Statement& s = cached("DELETE FROM " + quoted(table.sqlTable) + " WHERE " + quoted(plainKey(table)) + " = ?1");
+    if (!s.ok()) return Status::failure(s.error());
+    s.bind(1, key);
+    if (!s.run()) return Status::failure(sqlite3_errmsg(db_.get()));
+    return Status::success();
+}
+
+std::vector<std::string> Store::flags(std::int64_t userId) {
+    std::vector<std::string> out;
+    Statement& s = cached("SELECT flag FROM userflag WHERE userid = ?1 ORDER BY seq");
+    s.bind(1, userId);
+    while (s.step() == SQLITE_ROW) out.push_back(s.text(0));
+    s.reset();
+    return out;
+}
+
+bool Store::hasFlag(std::int64_t userId, const std::string& flag) {
+    Statement& s = cached("SELECT 1 FROM userflag WHERE userid = ?1 AND flag = ?2");
+    s.bind(1, userId).bind(2, flag);
+    const bool found = s.step() == SQLITE_ROW;
+    s.reset();
+    return found;
+}
+
+Status Store::addFlag(std::int64_t userId, const std::string& flag) {
+    Statement& s = cached("INSERT OR IGNORE INTO userflag(userid, flag) VALUES (?1, ?2)");
+    s.bind(1, userId).bind(2, flag);
+    if (!s.run()) return Status::failure(sqlite3_errmsg(db_.get()));
+    return Status::success();
+}
+
+Status Store::removeFlag(std::int64_t userId, const std::string& flag) {
+    Statement& s = cached("DELETE FROM userflag WHERE userid = ?1 AND flag = ?2");
+    s.bind(1, userId).bind(2, flag);
+    if (!s.run()) return Status::failure(sqlite3_errmsg(db_.get()));
+    return Status::success();
+}
+
+Status Store::setPassword(std::int64_t userId, const std::string& password) {
+    const auto hash = hashPassword(password, options_.passwordCost);
+    if (!hash) return Status::failure("Password: the password could not be hashed; not saved");
+    Statement& s = cached("UPDATE \"user\" SET PasswordHash = ?1 WHERE id = ?2");
+    s.bind(1, *hash).bind(2, userId);
+    if (!s.run()) return Status::failure(sqlite3_errmsg(db_.get()));
+    return Status::success();
+}
+
+bool Store::checkPassword(std::int64_t userId, const std::string& password) {
+    Statement& s = cached("SELECT PasswordHash FROM \"user\" WHERE id = ?1");
+    s.bind(1, userId);
+    std::optional<std::string> hash;
+    if (s.step() == SQLITE_ROW && !s.isNull(0)) hash = s.text(0);
+    s.reset();
+    return hash && verifyPassword(*hash, password);
+}
+
+// ---------------------------------------------------------------- settings
+
+std::optional<std::string> Store::setting(const std::string& name) {
+    Statement& s = cached("SELECT value FROM settings WHERE name = ?1");
+    s.bind(1, name);
+    std::optional<std::string> value;
+    if (s.step() == SQLITE_ROW) value = s.text(0);
+    s.reset();
+    return value;
+}
+
+Status Store::setSetting(const std::string& name, const FieldValue& value) {
+    Statement& s = cached("INSERT INTO settings(name, value) VALUES (?1, ?2) "
+                          "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+    s.bind(1, name);
+    if (std::holds_alternative<std::int64_t>(value))
+        s.bind(2, std::get<std::int64_t>(value));
+    else
+        s.bind(2, std::get<std::string>(value));
+    if (!s.run()) return Status::failure(sqlite3_errmsg(db_.get()));
+    return Status::success();
+}
+
+std::string Store::textSetting(const char* name) { return setting(name).value_or(std::string()); }
+
+int Store::numberSetting(const char* name) {
+    const auto v = setting(name);
+    if (!v) return 0;
+    return static_cast<int>(std::strtol(v->c_str(), nullptr, 10));
+}
+
+// ---------------------------------------------------------------- filling
+
+std::int64_t Store::insertUser(const UserRow& row) {
+    std::string columns = "first, middle, last, handle, PasswordHash";
+    std::string params = "?1, ?2, ?3, ?4, ?5";
+    int n = 5;
+    std::vector<const FieldValue*> values;
+    if (row.id != 0) {
+        columns += ", id";
+        params += ", ?" + std::to_string(++n);
+    }
+    for (const auto& [name, value] : row.fields) {
+        const FieldDef* f = userTable().field(name);
+        if (!f || f->kind == FieldKind::Password || std::strcmp(f->column, f->name) != 0) {
+            lastError_ = "user: no field " + name;
+            return 0;
+        }
+        columns += ", " + quoted(f->name);
+        params += ", ?" + std::to_string(++n);
+        values.push_back(&value);
+    }
+    Statement& s = cached("INSERT INTO \"user\"(" + columns + ") VALUES (" + params + ")");
+    if (!s.ok()) return 0;
+    s.bind(1, row.first).bind(2, row.middle).bind(3, row.last).bind(4, row.handle);
+    if (row.passwordHash) s.bind(5, *row.passwordHash); else s.bindNull(5);
+    int i = 6;
+    if (row.id != 0) s.bind(i++, row.id);
+    for (const FieldValue* v : values) {
+        if (std::holds_alternative<std::int64_t>(*v)) s.bind(i++, std::get<std::int64_t>(*v));
+        else s.bind(i++, std::get<std::string>(*v));
+    }
+    if (!s.run()) {
+        lastError_ = sqlite3_errmsg(db_.get());
+        return 0;
+    }
+    return sqlite3_last_insert_rowid(db_.get());
+}
+
+std::int64_t Store::insertCredit(const CreditRow& r) {
+    Statement& s = cached(
+        "INSERT INTO credit(ID, UserID, Amount, Date, Processed, Expire, Card, Number, Approval, Item, Holder, Address) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+    if (r.id) s.bind(1, r.id); else s.bindNull(1);
+    s.bind(2, r.userId).bind(3, std::int64_t{r.amount}).bind(4, std::int64_t{r.date}).bind(5, std::int64_t{r.processed});
+    s.bind(6, std::int64_t{r.expire}).bind(7, r.card).bind(8, r.number).bind(9, r.approval).bind(10, r.item);
+    s.bind(11, r.holder).bind(12, r.address);
+    if (!s.run()) {
+        lastError_ = sqlite3_errmsg(db_.get());
+        return 0;
+    }
+    return sqlite3_last_insert_rowid(db_.get());
+}
+
+std::int64_t Store::insertLog(const LogRow& r) {
+    Statement& s = cached("INSERT INTO log(ID, UserID, Date, Second, Code) VALUES (?1, ?2, ?3, ?4, ?5)");
+    if (r.id) s.bind(1, r.id); else s.bindNull(1);
+    s.bind(2, r.userId).bind(3, std::int64_t{r.date}).bind(4, std::int64_t{r.second}).bind(5, std::int64_t{r.code});
+    if (!s.run()) {
+        lastError_ = sqlite3_errmsg(db_.get());
+        return 0;
+    }
+    return sqlite3_last_insert_rowid(db_.get());
+}
+
+std::int64_t Store::insertMail(const MailRow& r) {
+    Statement& s = cached("INSERT INTO mail(ID, userid, fromid, sent, received, attach, subject, body) "
+                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    if (r.id) s.bind(1, r.id); else s.bindNull(1);
+    s.bind(2, r.userId).bind(3, r.fromId).bind(4, std::int64_t{r.sent}).bind(5, std::int64_t{r.received});
+    s.bind(6, r.attach).bind(7, r.subject).bind(8, r.body);
+    if (!s.run()) {
+        lastError_ = sqlite3_errmsg(db_.get());
+        return 0;
+    }
+    return sqlite3_last_insert_rowid(db_.get());
+}
+
+std::int64_t Store::count(const TableDef& table) {
+    Statement& s = cached("SELECT count(*) FROM " + quoted(table.sqlTable));
+    const std::int64_t n = s.step() == SQLITE_ROW ? s.integer(0) : -1;
+    s.reset();
+    return n;
+}
+
+}  // namespace bbs::store

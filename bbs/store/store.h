@@ -1,0 +1,195 @@
+// The host's database: one SQLite file holding users, their flags, credits,
+// the call log, mail and the BBS settings. Every SQL statement of the host is
+// in this folder; callers name tables and fields through the catalog and
+// pass values, which are always bound.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "bbs/store/catalog.h"
+#include "bbs/store/password.h"
+#include "bbs/store/sqlite.h"
+#include "host/types.h"
+
+namespace bbs::store {
+
+// A field's value: numbers of every kind as integers, texts as bytes.
+using FieldValue = std::variant<std::int64_t, std::string>;
+
+// Success, or a message a sysop can act on.
+struct Status {
+    bool ok = true;
+    std::string message;
+    static Status success() { return {}; }
+    static Status failure(std::string m) { return {false, std::move(m)}; }
+    explicit operator bool() const { return ok; }
+};
+
+// One row read by a Scan, its columns in the order of the scan's fields.
+class Row {
+public:
+    explicit Row(const Statement& s) : s_(s) {}
+    std::int64_t integer(int field) const { return s_.integer(field + 1); }
+    std::string text(int field) const { return s_.text(field + 1); }
+private:
+    const Statement& s_;
+};
+
+// Reads rows of one table in key order, a page at a time: each page is a
+// fresh bounded query that starts after the last key read, so memory does
+// not grow with the table and no read transaction stays open between pages.
+class Scan {
+public:
+    // Calls onRow for up to limit rows after the last one read; returns the
+    // number read (fewer than limit at the end of the table).
+    std::size_t fetch(std::size_t limit, const std::function<void(const Row&)>& onRow);
+    bool ok() const { return stmt_.ok(); }
+    const std::string& error() const { return stmt_.error(); }
+
+private:
+    friend class Store;
+    Statement stmt_;
+    bool filtered_ = false;
+    std::int64_t filterValue_ = 0;
+    std::int64_t after_ = INT64_MIN;
+};
+
+// Plain rows for filling a database (demo data, tests). Unset numbers are empty.
+struct UserRow {
+    std::int64_t id = 0;  // 0: the next free id
+    std::string first, middle, last, handle;
+    std::map<std::string, FieldValue> fields;  // any other field of the user table, by name
+    std::optional<std::string> passwordHash;
+};
+struct CreditRow {
+    std::int64_t id = 0;
+    std::int64_t userId = 0;
+    HostMoney amount = kEmpty32;
+    HostDate date = kEmpty32, processed = kEmpty32, expire = kEmpty32;
+    std::string card, number, approval, item, holder, address;
+};
+struct LogRow {
+    std::int64_t id = 0;
+    std::int64_t userId = 0;
+    HostDate date = kEmpty32;
+    int second = 0;
+    int code = 0;
+};
+struct MailRow {
+    std::int64_t id = 0;
+    std::int64_t userId = 0, fromId = 0;
+    HostDate sent = kEmpty32, received = kEmpty32;
+    std::string attach, subject, body;
+};
+
+class Store {
+public:
+    struct Options {
+        PasswordCost passwordCost = PasswordCost::Interactive;
+        int busyTimeoutMs = 5000;
+    };
+
+    // Opens (and on first use creates, with mode 0600) the database file and
+    // brings its schema up to date. ":memory:" opens a private database in
+    // memory. Null with a message when the file cannot be used.
+    static std::unique_ptr<Store> open(const std::string& path, std::string& error);
+    static std::unique_ptr<Store> open(const std::string& path, std::string& error, const Options& options);
+
+    // The schema version the database now has (the last migration applied).
+    int schemaVersion();
+    // The newest schema version this program knows.
+    static int latestSchemaVersion();
+
+    // --- transactions. A Transaction rolls back unless committed; savepoints
+    // nest inside it so one command can be undone without the others.
+    class Transaction {
+    public:
+        Transaction(Transaction&& other) noexcept;
+        ~Transaction();
+        Status commit();
+    private:
+        friend class Store;
+        explicit Transaction(Store* s) : store_(s) {}
+        Store* store_;
+    };
+    // BEGIN IMMEDIATE: takes the write lock at once (waiting up to the busy timeout).
+    std::optional<Transaction> begin(std::string& error);
+    Status savepoint();
+    Status releaseSavepoint();
+    Status rollbackToSavepoint();
+
+    // --- reads for the query engine.
+    // A scan of the listed fields of table, all rows or those whose filter
+    // field equals filterValue, in key order.
+    std::unique_ptr<Scan> scan(const TableDef& table, const std::vector<const FieldDef*>& fields,
+                               const FieldDef* filter, std::int64_t filterValue);
+    // The listed fields of the record with this key; false when it does not exist.
+    bool readRecord(const TableDef& table, std::int64_t key, const std::vector<const FieldDef*>& fields,
+                    const std::function<void(const Row&)>& onRow);
+
+    // --- single records and fields, for the command language.
+    bool exists(const TableDef& table, std::int64_t key);
+    std::optional<FieldValue> readField(const TableDef& table, std::int64_t key, const FieldDef& field);
+    // Writes a writable field; the Password field takes the new password and stores its hash.
+    Status writeField(const TableDef& table, std::int64_t key, const FieldDef& field, const FieldValue& value);
+    Status deleteRecord(const TableDef& table, std::int64_t key);
+
+    std::vector<std::string> flags(std::int64_t userId);  // in the order they were added
+    bool hasFlag(std::int64_t userId, const std::string& flag);
+    Status addFlag(std::int64_t userId, const std::string& flag);
+    Status removeFlag(std::int64_t userId, const std::string& flag);
+
+    // Sets a user's password (stored as its hash); checks one against it.
+    Status setPassword(std::int64_t userId, const std::string& password);
+    bool checkPassword(std::int64_t userId, const std::string& password);
+
+    // --- settings (the settings table: name, value).
+    std::optional<std::string> setting(const std::string& name);
+    Status setSetting(const std::string& name, const FieldValue& value);
+
+    std::string systemName() { return textSetting("SystemName"); }
+    std::string creditCards() { return textSetting("CreditCards"); }
+    std::string sysopMailTopic() { return textSetting("SysopMailTopic"); }
+    std::string screenDirectory() { return textSetting("ScreenDirectory"); }
+    std::string userDirectory() { return textSetting("UserDirectory"); }
+    int previewCharge() { return numberSetting("PreviewCharge"); }  // percent
+    int adultAge() { return numberSetting("AdultAge"); }
+    int minimumTime() { return numberSetting("MinimumTime"); }
+    bool chargePartial() { return numberSetting("ChargePartial") == 1; }
+    bool stopClockUpload() { return numberSetting("StopClockUpload") == 1; }
+    bool creditUploadsNow() { return numberSetting("CreditUploadsNow") == 1; }
+    bool noAttachments() { return numberSetting("NoAttachments") == 1; }
+    bool allowHandles() { return numberSetting("AllowHandles") == 1; }
+
+    // --- filling (demo data, tests). Each returns the new id, 0 on failure.
+    std::int64_t insertUser(const UserRow& row);
+    std::int64_t insertCredit(const CreditRow& row);
+    std::int64_t insertLog(const LogRow& row);
+    std::int64_t insertMail(const MailRow& row);
+    Status addFlagUnchecked(std::int64_t userId, const std::string& flag) { return addFlag(userId, flag); }
+    std::int64_t count(const TableDef& table);
+
+    PasswordCost passwordCost() const { return options_.passwordCost; }
+    const std::string& lastError() const { return lastError_; }
+
+private:
+    Store() = default;
+    Status exec(const std::string& sql);
+    Statement& cached(const std::string& sql);
+    Status migrate();
+    std::string textSetting(const char* name);
+    int numberSetting(const char* name);
+
+    DbHandle db_;
+    Options options_;
+    std::map<std::string, Statement> statements_;
+    std::string lastError_;
+};
+
+}  // namespace bbs::store
