@@ -1,21 +1,247 @@
-// Not built yet: every state of this screen family behaves as "no action".
+// The limits screen ("USERS LIMITS") and its confirmation ("LIMITS UPDATE
+// COMPLETE"): time and byte limits, remaining quotas and account data of the
+// current user, saved in three steps.
 #include "screens/limits/limits.h"
 
+#include <stdio.h>
+
+#include "commands/command_text.h"
 #include "host/host_services.h"
+#include "host/records.h"
+#include "instance/instance_record.h"
+#include "plugin/buttons.h"
 #include "plugin/screen.h"
 #include "plugin/states.h"
+#include "screens/limits/user_record.h"
 
-int16_t LimitsOpen(PluginHandle) { return PROCESS_MORE; }
-void LimitsFill(PluginHandle, const uint8_t*) {}
-int16_t LimitsPress(PluginHandle h, uint16_t) {
-    HostUnlockData(h);
-    return DIALOG_TO_HOST;
+namespace {
+
+using namespace user_record;
+
+enum : uint16_t {
+    DLG_LIMITS = 5,
+    DLG_LIMITS_DONE = 6,
+
+    // Header
+    IDC_USER_NUMBER = 100,
+    IDC_NAME = 101,
+    IDC_HANDLE = 102,
+    IDC_LOCATION = 103,
+
+    // "Limits" frame: Time and Bytes columns
+    IDC_CALL_TIME = 201,
+    IDC_CALL_BYTES = 200,
+    IDC_DAY_TIME = 203,
+    IDC_DAY_BYTES = 202,
+    IDC_WEEK_TIME = 209,
+    IDC_WEEK_BYTES = 208,
+    IDC_MONTH_TIME = 207,
+    IDC_MONTH_BYTES = 206,
+    IDC_FOREVER_TIME = 205,
+    IDC_FOREVER_BYTES = 204,
+
+    // "Remaining" frame
+    IDC_DAY_TIME_LEFT = 211,
+    IDC_DAY_BYTES_LEFT = 210,
+    IDC_WEEK_TIME_LEFT = 215,
+    IDC_WEEK_BYTES_LEFT = 214,
+    IDC_MONTH_TIME_LEFT = 213,
+    IDC_MONTH_BYTES_LEFT = 212,
+
+    // Account
+    IDC_EXPIRATION = 231,
+    IDC_BALANCE = 230,
+    IDC_LOCAL_ID = 240,
+    IDC_REMOTE_ID = 241,
+    IDC_OTHER_MAIL_READABLE = 235,
+
+    // Buttons of both screens
+    IDC_NEW_USER = 130,
+    IDC_SECURITY = 131,
+    IDC_LIMITS = 132,
+    IDC_USER_INFO = 133,
+    IDC_UPDATE = 134,
+    IDC_CREDITS = 135,
+    IDC_USERS_LOG = 137,
+    IDC_USERS_MAIL = 138,
+    IDC_MAIN = 250,
+};
+
+// Character limits set when the screen opens, in the order they are set.
+struct EditLimit {
+    uint16_t control;
+    int16_t maxChars;
+};
+constexpr EditLimit kEditLimits[] = {
+    {IDC_CALL_TIME, 5},       {IDC_DAY_TIME, 5},        {IDC_WEEK_TIME, 5},
+    {IDC_MONTH_TIME, 5},      {IDC_FOREVER_TIME, 5},    {IDC_CALL_BYTES, 9},
+    {IDC_DAY_BYTES, 9},       {IDC_WEEK_BYTES, 9},      {IDC_MONTH_BYTES, 9},
+    {IDC_FOREVER_BYTES, 9},   {IDC_DAY_TIME_LEFT, 5},   {IDC_WEEK_TIME_LEFT, 5},
+    {IDC_MONTH_TIME_LEFT, 5}, {IDC_DAY_BYTES_LEFT, 9},  {IDC_WEEK_BYTES_LEFT, 9},
+    {IDC_MONTH_BYTES_LEFT, 9}, {IDC_OTHER_MAIL_READABLE, 10}, {IDC_LOCAL_ID, 20},
+    {IDC_REMOTE_ID, 60},      {IDC_EXPIRATION, 10},     {IDC_BALANCE, 10},
+};
+
+// The number fields of the fill, in the order they are shown. A negative
+// value (the empty value among them) shows an empty field.
+struct ShownNumber {
+    uint16_t control;
+    size_t offset;
+    bool wide;  // 32-bit; otherwise 16-bit
+};
+constexpr ShownNumber kShownNumbers[] = {
+    {IDC_CALL_TIME, kCallTime, false},
+    {IDC_DAY_TIME, kDayTime, false},
+    {IDC_WEEK_TIME, kWeekTime, false},
+    {IDC_MONTH_TIME, kMonthTime, false},
+    {IDC_FOREVER_TIME, kPermTime, true},
+    {IDC_CALL_BYTES, kCallByte, true},
+    {IDC_DAY_BYTES, kDayByte, true},
+    {IDC_WEEK_BYTES, kWeekByte, true},
+    {IDC_MONTH_BYTES, kMonthByte, true},
+    {IDC_FOREVER_BYTES, kPermByte, true},
+    {IDC_DAY_TIME_LEFT, kDayTimeLeft, false},
+    {IDC_WEEK_TIME_LEFT, kWeekTimeLeft, false},
+    {IDC_MONTH_TIME_LEFT, kMonthTimeLeft, false},
+    {IDC_DAY_BYTES_LEFT, kDayByteLeft, true},
+    {IDC_WEEK_BYTES_LEFT, kWeekByteLeft, true},
+    {IDC_MONTH_BYTES_LEFT, kMonthByteLeft, true},
+    {IDC_OTHER_MAIL_READABLE, kOtherMail, true},
+};
+
+// Save steps: one row a command, in the order each step builds them. A
+// remaining-quota row names the row of its period's limit.
+constexpr StepField kSaveTime[] = {
+    {IDC_CALL_TIME, 21, KIND_NUMBER16, -1, "[set(user,%ld,CallTime=%s)]"},
+    {IDC_DAY_TIME, 21, KIND_NUMBER16, -1, "[set(user,%ld,DayTime=%s)]"},
+    {IDC_WEEK_TIME, 21, KIND_NUMBER16, -1, "[set(user,%ld,WeekTime=%s)]"},
+    {IDC_MONTH_TIME, 21, KIND_NUMBER16, -1, "[set(user,%ld,MonthTime=%s)]"},
+    {IDC_FOREVER_TIME, 21, KIND_NUMBER32, -1, "[set(user,%ld,PermTime=%s)]"},
+    {IDC_DAY_TIME_LEFT, 21, KIND_QUOTA16, 1, "[set(user,%ld,DayTimeLeft=%s)]"},
+    {IDC_WEEK_TIME_LEFT, 21, KIND_QUOTA16, 2, "[set(user,%ld,WeekTimeLeft=%s)]"},
+    {IDC_MONTH_TIME_LEFT, 21, KIND_QUOTA16, 3, "[set(user,%ld,MonthTimeLeft=%s)]"},
+};
+
+constexpr StepField kSaveBytes[] = {
+    {IDC_CALL_BYTES, 21, KIND_NUMBER32, -1, "[set(user,%ld,CallByte=%s)]"},
+    {IDC_DAY_BYTES, 21, KIND_NUMBER32, -1, "[set(user,%ld,DayByte=%s)]"},
+    {IDC_WEEK_BYTES, 21, KIND_NUMBER32, -1, "[set(user,%ld,WeekByte=%s)]"},
+    {IDC_MONTH_BYTES, 21, KIND_NUMBER32, -1, "[set(user,%ld,MonthByte=%s)]"},
+    {IDC_FOREVER_BYTES, 21, KIND_NUMBER32, -1, "[set(user,%ld,PermByte=%s)]"},
+    {IDC_DAY_BYTES_LEFT, 21, KIND_QUOTA32, 1, "[set(user,%ld,DayByteLeft=%s)]"},
+    {IDC_WEEK_BYTES_LEFT, 21, KIND_QUOTA32, 2, "[set(user,%ld,WeekByteLeft=%s)]"},
+    {IDC_MONTH_BYTES_LEFT, 21, KIND_QUOTA32, 3, "[set(user,%ld,MonthByteLeft=%s)]"},
+};
+
+constexpr StepField kSaveAccount[] = {
+    {IDC_OTHER_MAIL_READABLE, 21, KIND_NUMBER32_PARENS, -1, "[set(user,%ld,OtherMail=%s)]"},
+    {IDC_LOCAL_ID, 21, KIND_TEXT, -1, "[set(user,%ld,LocalNet=\"%s\")]"},
+    {IDC_REMOTE_ID, 60, KIND_TEXT, -1, "[set(user,%ld,NetID=\"%s\")]"},
+    {IDC_BALANCE, 15, KIND_MONEY, -1, "[set(user,%ld,Balance=%s)]"},
+    {IDC_EXPIRATION, 21, KIND_DATE, -1, "[set(user,%ld,expiration=%s)]"},
+};
+
+// Exit and every control not named here are the host's (result 2, nothing touched).
+constexpr ButtonRow kLimitsButtons[] = {
+    {IDC_UPDATE, SW_NONE, ST_LIMITS_SAVE_TIME, DIALOG_HANDLED},
+    {IDC_NEW_USER, SW_NONE, ST_USER_SEARCH, DIALOG_HANDLED},
+    {IDC_SECURITY, SW_NONE, ST_SECURITY_OPEN, DIALOG_HANDLED},
+    {IDC_USER_INFO, SW_NONE, ST_USER_INFO_OPEN, DIALOG_HANDLED},
+    {IDC_CREDITS, SW_CREDIT_FOR_USER, ST_CREDIT_QUERY, DIALOG_HANDLED},
+    {IDC_USERS_MAIL, SW_NONE, ST_MAIL_OPEN, DIALOG_HANDLED},
+    {IDC_USERS_LOG, SW_LOG_FOR_USER, ST_LOG_FILTER, DIALOG_HANDLED},
+    {IDC_MAIN, SW_NONE, ST_MAIN_MENU, DIALOG_HANDLED},
+};
+
+constexpr ButtonRow kLimitsDoneButtons[] = {
+    {IDC_NEW_USER, SW_NONE, ST_USER_SEARCH, DIALOG_HANDLED},
+    {IDC_USER_INFO, SW_NONE, ST_USER_INFO_OPEN, DIALOG_HANDLED},
+    {IDC_SECURITY, SW_NONE, ST_SECURITY_OPEN, DIALOG_HANDLED},
+    {IDC_LIMITS, SW_NONE, ST_LIMITS_OPEN, DIALOG_HANDLED},
+    {IDC_CREDITS, SW_CREDIT_FOR_USER, ST_CREDIT_QUERY, DIALOG_HANDLED},
+    {IDC_USERS_MAIL, SW_NONE, ST_MAIL_OPEN, DIALOG_HANDLED},
+    {IDC_USERS_LOG, SW_LOG_FOR_USER, ST_LOG_FILTER, DIALOG_HANDLED},
+    {IDC_MAIN, SW_NONE, ST_MAIN_MENU, DIALOG_HANDLED},
+};
+
+void ShowNumber(PluginHandle h, const uint8_t* record, const ShownNumber& field) {
+    long value = field.wide ? RecordInt32(record, field.offset) : RecordInt16(record, field.offset);
+    char text[16] = "";
+    if (value >= 0) snprintf(text, sizeof text, "%ld", value);
+    HostSetItemText(h, field.control, text);
 }
-int16_t LimitsSaveTime(PluginHandle) { return PROCESS_MORE; }
-int16_t LimitsSaveBytes(PluginHandle) { return PROCESS_MORE; }
-int16_t LimitsSaveAccount(PluginHandle) { return PROCESS_MORE; }
-int16_t LimitsDoneOpen(PluginHandle h) { return OpenShowOnlyScreen(h, 6); }
-int16_t LimitsDonePress(PluginHandle h, uint16_t) {
-    HostUnlockData(h);
-    return DIALOG_TO_HOST;
+
+}  // namespace
+
+int16_t LimitsOpen(PluginHandle h) {
+    InstanceRecord* instance = LockRecord(h);
+    LoadScreen(h, DLG_LIMITS);  // the limits and the query follow whatever the host did
+    for (const EditLimit& limit : kEditLimits) HostLimitItemText(h, limit.control, limit.maxChars);
+    HostSetState(h, ST_LIMITS_WAIT);
+    char filter[32];
+    snprintf(filter, sizeof filter, "id==%ld", static_cast<long>(instance->currentUserId));
+    HostQuery(h, "user", "all", filter);
+    ReleaseRecord(h);
+    return PROCESS_MORE;
+}
+
+void LimitsFill(PluginHandle h, const uint8_t* record) {
+    InstanceRecord* instance = LockRecord(h);
+    UserDisplayName(record, instance->currentUserName, sizeof instance->currentUserName);
+
+    char text[160];
+    snprintf(text, sizeof text, "%ld", static_cast<long>(RecordInt32(record, kId)));
+    HostSetItemText(h, IDC_USER_NUMBER, text);
+    HostSetItemText(h, IDC_NAME, instance->currentUserName);
+    UserText(record, kHandle, text, sizeof text);
+    HostSetItemText(h, IDC_HANDLE, text);
+
+    char city[kCity.width], state[kState.width], country[kCountry.width];
+    UserText(record, kCity, city, sizeof city);
+    UserText(record, kState, state, sizeof state);
+    UserText(record, kCountry, country, sizeof country);
+    snprintf(text, sizeof text, "%s, %s   %s", city, state, country);
+    HostSetItemText(h, IDC_LOCATION, text);
+
+    for (const ShownNumber& field : kShownNumbers) ShowNumber(h, record, field);
+
+    // Dates are always the host's text, the empty date too, so an untouched
+    // field reads back to the value it came from.
+    enum { kExpirationTextSize = 20 };
+    char date[kExpirationTextSize] = "";
+    HostFormatDate(h, RecordInt32(record, kExpiration), date, sizeof date);
+    HostSetItemText(h, IDC_EXPIRATION, date);
+
+    ShowMoney(h, IDC_BALANCE, RecordInt32(record, kBalance));
+
+    UserText(record, kLocalNet, text, sizeof text);
+    HostSetItemText(h, IDC_LOCAL_ID, text);
+    UserText(record, kNetID, text, sizeof text);
+    HostSetItemText(h, IDC_REMOTE_ID, text);
+
+    ReleaseRecord(h);
+    HostShowDialog(h);
+    HostSetState(h, ST_LIMITS);
+}
+
+int16_t LimitsPress(PluginHandle h, uint16_t control) {
+    return PressButton(h, kLimitsButtons, CountOf(kLimitsButtons), control);
+}
+
+int16_t LimitsSaveTime(PluginHandle h) {
+    return RunUserSaveStep(h, kSaveTime, CountOf(kSaveTime), ST_LIMITS_SAVE_BYTES);
+}
+
+int16_t LimitsSaveBytes(PluginHandle h) {
+    return RunUserSaveStep(h, kSaveBytes, CountOf(kSaveBytes), ST_LIMITS_SAVE_ACCOUNT);
+}
+
+int16_t LimitsSaveAccount(PluginHandle h) {
+    return RunUserSaveStep(h, kSaveAccount, CountOf(kSaveAccount), ST_LIMITS_DONE);
+}
+
+int16_t LimitsDoneOpen(PluginHandle h) { return OpenShowOnlyScreen(h, DLG_LIMITS_DONE); }
+
+int16_t LimitsDonePress(PluginHandle h, uint16_t control) {
+    return PressButton(h, kLimitsDoneButtons, CountOf(kLimitsDoneButtons), control);
 }

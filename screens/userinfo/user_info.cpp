@@ -1,20 +1,250 @@
-// Not built yet: every state of this screen family behaves as "no action".
+// The user-information screen ("USER INFORMATION AND RECORDS") and its
+// confirmation ("USER INFO UPDATE COMPLETE"): personal data, phone numbers and
+// password of the current user, saved in two steps, and the call and transfer
+// records shown read-only.
 #include "screens/userinfo/user_info.h"
 
+#include <stdio.h>
+
+#include "commands/command_text.h"
 #include "host/host_services.h"
+#include "host/records.h"
+#include "instance/instance_record.h"
+#include "plugin/buttons.h"
 #include "plugin/screen.h"
 #include "plugin/states.h"
+#include "screens/limits/user_record.h"
 
-int16_t UserInfoOpen(PluginHandle) { return PROCESS_MORE; }
-void UserInfoFill(PluginHandle, const uint8_t*) {}
-int16_t UserInfoPress(PluginHandle h, uint16_t) {
-    HostUnlockData(h);
-    return DIALOG_TO_HOST;
+namespace {
+
+using namespace user_record;
+
+enum : uint16_t {
+    DLG_USER_INFO = 7,
+    DLG_USER_INFO_DONE = 8,
+
+    // Name, shown read-only
+    IDC_USER_NUMBER = 101,
+    IDC_FIRST = 150,
+    IDC_LAST = 151,
+    IDC_MIDDLE = 152,
+    IDC_HANDLE = 154,
+
+    // Editable fields
+    IDC_PASSWORD = 119,
+    IDC_TITLE = 153,
+    IDC_COMPANY = 155,
+    IDC_POSITION = 156,
+    IDC_ADDRESS = 157,
+    IDC_ADDRESS_LINE2 = 158,
+    IDC_CITY = 159,
+    IDC_STATE = 160,
+    IDC_POSTAL = 161,
+    IDC_COUNTRY = 162,
+    IDC_DATE_OF_BIRTH = 163,
+    IDC_PHONE_HOME = 165,
+    IDC_PHONE_WORK = 166,
+    IDC_PHONE_FAX = 167,
+    IDC_PHONE_BBS = 168,
+
+    // "Users Records", shown read-only
+    IDC_FIRST_CALL = 169,
+    IDC_FIRST_CALL_FROM = 170,
+    IDC_LAST_CALL = 171,
+    IDC_LAST_CALL_FROM = 172,
+    IDC_TOTAL_CALLS = 173,
+    IDC_FILES_UPLOADED = 174,
+    IDC_BYTES_UPLOADED = 175,
+    IDC_FILES_DOWNLOADED = 176,
+    IDC_BYTES_DOWNLOADED = 177,
+    IDC_TOTAL_REVENUE = 178,
+
+    // Buttons of both screens
+    IDC_NEW_USER = 130,
+    IDC_SECURITY = 131,
+    IDC_LIMITS = 132,
+    IDC_USER_INFO = 133,
+    IDC_UPDATE = 134,
+    IDC_CREDITS = 135,
+    IDC_USERS_LOG = 137,
+    IDC_USERS_MAIL = 138,
+    IDC_MAIN = 250,
+};
+
+// Character limits set when the screen opens, in the order they are set.
+struct EditLimit {
+    uint16_t control;
+    int16_t maxChars;
+};
+constexpr EditLimit kEditLimits[] = {
+    {IDC_TITLE, 10},        {IDC_COMPANY, 50},       {IDC_POSITION, 20},   {IDC_ADDRESS, 40},
+    {IDC_ADDRESS_LINE2, 40}, {IDC_CITY, 40},         {IDC_STATE, 2},       {IDC_POSTAL, 10},
+    {IDC_COUNTRY, 40},      {IDC_DATE_OF_BIRTH, 10}, {IDC_PHONE_HOME, 40}, {IDC_PHONE_WORK, 40},
+    {IDC_PHONE_FAX, 40},    {IDC_PHONE_BBS, 40},     {IDC_PASSWORD, 20},
+};
+
+// A text field of the record and the control that shows it.
+struct ShownText {
+    uint16_t control;
+    TextField field;
+};
+
+// The fill up to the date of birth, in the order it is shown.
+constexpr ShownText kNameAndAddress[] = {
+    {IDC_FIRST, kFirst},       {IDC_MIDDLE, kMiddle},     {IDC_LAST, kLast},
+    {IDC_TITLE, kTitle},       {IDC_HANDLE, kHandle},     {IDC_COMPANY, kCompany},
+    {IDC_POSITION, kPosition}, {IDC_ADDRESS, kAddress1},  {IDC_ADDRESS_LINE2, kAddress2},
+    {IDC_CITY, kCity},         {IDC_STATE, kState},       {IDC_POSTAL, kPostal},
+    {IDC_COUNTRY, kCountry},
+};
+
+// After the date of birth: the password as the record holds it, then the phones.
+constexpr ShownText kPasswordAndPhones[] = {
+    {IDC_PASSWORD, kPassword},    {IDC_PHONE_HOME, kPhoneHome}, {IDC_PHONE_WORK, kPhoneWork},
+    {IDC_PHONE_FAX, kPhoneFax},   {IDC_PHONE_BBS, kPhoneBBS},
+};
+
+// The counts of the records frame: signed decimal whatever the value.
+struct ShownCount {
+    uint16_t control;
+    size_t offset;
+    bool wide;  // 32-bit; otherwise 16-bit
+};
+constexpr ShownCount kCounts[] = {
+    {IDC_TOTAL_CALLS, kTotalCalls, false},
+    {IDC_FILES_UPLOADED, kFilesUploaded, false},
+    {IDC_BYTES_UPLOADED, kBytesUploaded, true},
+    {IDC_FILES_DOWNLOADED, kFilesDownloaded, false},
+    {IDC_BYTES_DOWNLOADED, kBytesDownloaded, true},
+};
+
+// Save steps: one row a command, in the order each step builds them. The
+// phone edits take 40 characters but at most 20 reach the record.
+constexpr StepField kSaveAddress[] = {
+    {IDC_TITLE, 11, KIND_TEXT, -1, "[set(user,%ld,Title=\"%s\")]"},
+    {IDC_COMPANY, 51, KIND_TEXT, -1, "[set(user,%ld,Company=\"%s\")]"},
+    {IDC_POSITION, 21, KIND_TEXT, -1, "[set(user,%ld,Position=\"%s\")]"},
+    {IDC_ADDRESS, 41, KIND_TEXT, -1, "[set(user,%ld,Address1=\"%s\")]"},
+    {IDC_ADDRESS_LINE2, 41, KIND_TEXT, -1, "[set(user,%ld,Address2=\"%s\")]"},
+    {IDC_CITY, 41, KIND_TEXT, -1, "[set(user,%ld,City=\"%s\")]"},
+    {IDC_STATE, 3, KIND_TEXT, -1, "[set(user,%ld,State=\"%s\")]"},
+};
+
+constexpr StepField kSaveContact[] = {
+    {IDC_POSTAL, 11, KIND_TEXT, -1, "[set(user,%ld,Postal=\"%s\")]"},
+    {IDC_COUNTRY, 41, KIND_TEXT, -1, "[set(user,%ld,Country=\"%s\")]"},
+    {IDC_PASSWORD, 21, KIND_TEXT, -1, "[set(user,%ld,Password=\"%s\")]"},
+    {IDC_DATE_OF_BIRTH, 21, KIND_DATE, -1, "[set(user,%ld,birth=%s)]"},
+    {IDC_PHONE_HOME, 21, KIND_TEXT, -1, "[set(user,%ld,PhoneHome=\"%s\")]"},
+    {IDC_PHONE_WORK, 21, KIND_TEXT, -1, "[set(user,%ld,PhoneWork=\"%s\")]"},
+    {IDC_PHONE_FAX, 21, KIND_TEXT, -1, "[set(user,%ld,PhoneFax=\"%s\")]"},
+    {IDC_PHONE_BBS, 21, KIND_TEXT, -1, "[set(user,%ld,PhoneBBS=\"%s\")]"},
+};
+
+// Exit and every control not named here are the host's (result 2, nothing touched).
+constexpr ButtonRow kUserInfoButtons[] = {
+    {IDC_UPDATE, SW_NONE, ST_USER_INFO_SAVE_ADDRESS, DIALOG_HANDLED},
+    {IDC_NEW_USER, SW_NONE, ST_USER_SEARCH, DIALOG_HANDLED},
+    {IDC_SECURITY, SW_NONE, ST_SECURITY_OPEN, DIALOG_HANDLED},
+    {IDC_LIMITS, SW_NONE, ST_LIMITS_OPEN, DIALOG_HANDLED},
+    {IDC_CREDITS, SW_CREDIT_FOR_USER, ST_CREDIT_QUERY, DIALOG_HANDLED},
+    {IDC_USERS_MAIL, SW_NONE, ST_MAIL_OPEN, DIALOG_HANDLED},
+    {IDC_USERS_LOG, SW_LOG_FOR_USER, ST_LOG_FILTER, DIALOG_HANDLED},
+    {IDC_MAIN, SW_NONE, ST_MAIN_MENU, DIALOG_HANDLED},
+};
+
+constexpr ButtonRow kUserInfoDoneButtons[] = {
+    {IDC_NEW_USER, SW_NONE, ST_USER_SEARCH, DIALOG_HANDLED},
+    {IDC_USER_INFO, SW_NONE, ST_USER_INFO_OPEN, DIALOG_HANDLED},
+    {IDC_SECURITY, SW_NONE, ST_SECURITY_OPEN, DIALOG_HANDLED},
+    {IDC_LIMITS, SW_NONE, ST_LIMITS_OPEN, DIALOG_HANDLED},
+    {IDC_CREDITS, SW_CREDIT_FOR_USER, ST_CREDIT_QUERY, DIALOG_HANDLED},
+    {IDC_USERS_MAIL, SW_NONE, ST_MAIL_OPEN, DIALOG_HANDLED},
+    {IDC_USERS_LOG, SW_LOG_FOR_USER, ST_LOG_FILTER, DIALOG_HANDLED},
+    {IDC_MAIN, SW_NONE, ST_MAIN_MENU, DIALOG_HANDLED},
+};
+
+enum { kDateTextSize = 11 };
+
+void ShowTexts(PluginHandle h, const uint8_t* record, const ShownText* rows, size_t count) {
+    char text[kLongestText];
+    for (size_t i = 0; i < count; ++i) {
+        UserText(record, rows[i].field, text, sizeof text);
+        HostSetItemText(h, rows[i].control, text);
+    }
 }
-int16_t UserInfoSaveAddress(PluginHandle) { return PROCESS_MORE; }
-int16_t UserInfoSaveContact(PluginHandle) { return PROCESS_MORE; }
-int16_t UserInfoDoneOpen(PluginHandle h) { return OpenShowOnlyScreen(h, 8); }
-int16_t UserInfoDonePress(PluginHandle h, uint16_t) {
-    HostUnlockData(h);
-    return DIALOG_TO_HOST;
+
+void ShowDate(PluginHandle h, uint16_t control, HostDate value) {
+    char text[kDateTextSize] = "";
+    HostFormatDate(h, value, text, sizeof text);
+    HostSetItemText(h, control, text);
+}
+
+void ShowSigned(PluginHandle h, uint16_t control, long value) {
+    char text[16];
+    snprintf(text, sizeof text, "%ld", value);
+    HostSetItemText(h, control, text);
+}
+
+template <size_t N>
+constexpr size_t RowCount(const ShownText (&)[N]) { return N; }
+
+}  // namespace
+
+int16_t UserInfoOpen(PluginHandle h) {
+    InstanceRecord* instance = LockRecord(h);
+    LoadScreen(h, DLG_USER_INFO);  // the limits and the query follow whatever the host did
+    for (const EditLimit& limit : kEditLimits) HostLimitItemText(h, limit.control, limit.maxChars);
+    HostSetState(h, ST_USER_INFO_WAIT);
+    char filter[32];
+    snprintf(filter, sizeof filter, "id==%ld", static_cast<long>(instance->currentUserId));
+    HostQuery(h, "user", "all", filter);
+    ReleaseRecord(h);
+    return PROCESS_MORE;
+}
+
+void UserInfoFill(PluginHandle h, const uint8_t* record) {
+    InstanceRecord* instance = LockRecord(h);
+    // Not shown here, but the credit and call-log screens show it next.
+    UserDisplayName(record, instance->currentUserName, sizeof instance->currentUserName);
+
+    ShowSigned(h, IDC_USER_NUMBER, RecordInt32(record, kId));
+    ShowTexts(h, record, kNameAndAddress, RowCount(kNameAndAddress));
+    ShowDate(h, IDC_DATE_OF_BIRTH, RecordInt32(record, kBirth));
+    ShowTexts(h, record, kPasswordAndPhones, RowCount(kPasswordAndPhones));
+
+    char text[kLongestText];
+    ShowDate(h, IDC_FIRST_CALL, RecordInt32(record, kFirstCall));
+    UserText(record, kFirstCallFrom, text, sizeof text);
+    HostSetItemText(h, IDC_FIRST_CALL_FROM, text);
+    ShowDate(h, IDC_LAST_CALL, RecordInt32(record, kLastCall));
+    UserText(record, kLastCallFrom, text, sizeof text);
+    HostSetItemText(h, IDC_LAST_CALL_FROM, text);
+    for (const ShownCount& count : kCounts) {
+        long value = count.wide ? RecordInt32(record, count.offset) : RecordInt16(record, count.offset);
+        ShowSigned(h, count.control, value);
+    }
+    ShowMoney(h, IDC_TOTAL_REVENUE, RecordInt32(record, kTotalRevenue));
+
+    ReleaseRecord(h);
+    HostSetState(h, ST_USER_INFO);
+    HostShowDialog(h);
+}
+
+int16_t UserInfoPress(PluginHandle h, uint16_t control) {
+    return PressButton(h, kUserInfoButtons, CountOf(kUserInfoButtons), control);
+}
+
+int16_t UserInfoSaveAddress(PluginHandle h) {
+    return RunUserSaveStep(h, kSaveAddress, CountOf(kSaveAddress), ST_USER_INFO_SAVE_CONTACT);
+}
+
+int16_t UserInfoSaveContact(PluginHandle h) {
+    return RunUserSaveStep(h, kSaveContact, CountOf(kSaveContact), ST_USER_INFO_DONE);
+}
+
+int16_t UserInfoDoneOpen(PluginHandle h) { return OpenShowOnlyScreen(h, DLG_USER_INFO_DONE); }
+
+int16_t UserInfoDonePress(PluginHandle h, uint16_t control) {
+    return PressButton(h, kUserInfoDoneButtons, CountOf(kUserInfoDoneButtons), control);
 }

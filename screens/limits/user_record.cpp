@@ -1,0 +1,41 @@
+#include "screens/limits/user_record.h"
+
+#include <stdio.h>
+
+#include "commands/command_text.h"
+#include "host/host_services.h"
+#include "host/records.h"
+#include "instance/instance_record.h"
+#include "plugin/states.h"
+
+void UserText(const uint8_t* record, user_record::TextField field, char* out, size_t outSize) {
+    RecordText(record, field.offset, field.width, out, outSize);
+}
+
+void UserDisplayName(const uint8_t* record, char* out, size_t outSize) {
+    char first[user_record::kFirst.width];
+    char middle[user_record::kMiddle.width];
+    char last[user_record::kLast.width];
+    UserText(record, user_record::kFirst, first, sizeof first);
+    UserText(record, user_record::kMiddle, middle, sizeof middle);
+    UserText(record, user_record::kLast, last, sizeof last);
+    snprintf(out, outSize, "%s, %s %s", last, first, middle);
+}
+
+void ShowMoney(PluginHandle h, uint16_t control, HostMoney cents) {
+    enum : uint32_t { kLargestShown = 20000000 };
+    // The host writes its money text without a size; give it ample room.
+    char text[64] = "";
+    if (static_cast<uint32_t>(cents) < kLargestShown) HostFormatMoney(h, text, cents);
+    HostSetItemText(h, control, text);
+}
+
+int16_t RunUserSaveStep(PluginHandle h, const StepField* rows, size_t count, uint16_t nextState) {
+    InstanceRecord* instance = LockRecord(h);
+    CommandText step;
+    BuildCommandStep(h, instance->currentUserId, rows, count, &step);
+    ExecuteCommandText(h, &step);
+    HostSetState(h, nextState);
+    ReleaseRecord(h);
+    return PROCESS_MORE;
+}
