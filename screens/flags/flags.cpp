@@ -1,16 +1,164 @@
-// Not built yet: every state of this screen family behaves as "no action".
+// "Modify Users Flags" (dialog 4): the current user's security flags. Every
+// add or remove is one host command, after which the whole screen is built
+// again from fresh host data: header, then the flag record, then show.
 #include "screens/flags/flags.h"
 
+#include <stdio.h>
+#include <string.h>
+
+#include "commands/command_text.h"
 #include "host/host_services.h"
+#include "host/records.h"
+#include "instance/instance_record.h"
+#include "plugin/buttons.h"
+#include "plugin/screen.h"
 #include "plugin/states.h"
 
-int16_t SecurityOpen(PluginHandle) { return PROCESS_MORE; }
-int16_t FlagsQuery(PluginHandle) { return PROCESS_MORE; }
-void FlagsFill(PluginHandle, const uint8_t*) {}
-int16_t FlagDeleteQuery(PluginHandle) { return PROCESS_MORE; }
-void FlagPick(PluginHandle, const uint8_t*) {}
-int16_t FlagClear(PluginHandle) { return PROCESS_MORE; }
-int16_t FlagsPress(PluginHandle h, uint16_t) {
-    HostUnlockData(h);
-    return DIALOG_TO_HOST;
+namespace {
+
+enum : uint16_t {
+    DLG_FLAGS = 4,
+    IDC_FLAG_LIST = 106,
+    IDC_FLAG_TO_ADD = 108,
+    IDC_ADD_FLAG = 140,
+    IDC_DELETE_FLAG = 141,
+    IDC_LIMITS = 132,
+    IDC_USER_INFO = 133,
+    IDC_CREDITS = 135,
+    IDC_USERS_MAIL = 138,
+    IDC_USERS_LOG = 137,
+    IDC_NEW_USER = 130,
+    IDC_MAIN = 250,
+};
+
+// UserFlagRecord: table "userflag", fields "all". The first four bytes are not ours.
+enum : size_t {
+    kFlagCount = 4,       // unsigned 16-bit
+    kFlagEntries = 6,     // entry i at kFlagEntries + kFlagEntryWidth * i
+    kFlagEntryWidth = 11, // up to 10 characters
+};
+
+constexpr int16_t kFlagMax = kFlagEntryWidth - 1;
+
+constexpr ButtonRow kFlagButtons[] = {
+    {IDC_ADD_FLAG, SW_NONE, ST_SECURITY_OPEN, DIALOG_HANDLED},
+    {IDC_DELETE_FLAG, SW_NONE, ST_FLAG_DELETE_QUERY, DIALOG_HANDLED},
+    {IDC_LIMITS, SW_NONE, ST_LIMITS_OPEN, DIALOG_HANDLED},
+    {IDC_USER_INFO, SW_NONE, ST_USER_INFO_OPEN, DIALOG_HANDLED},
+    {IDC_CREDITS, SW_CREDIT_FOR_USER, ST_CREDIT_QUERY, DIALOG_HANDLED},
+    {IDC_USERS_MAIL, SW_NONE, ST_MAIL_OPEN, DIALOG_HANDLED},
+    {IDC_USERS_LOG, SW_LOG_FOR_USER, ST_LOG_FILTER, DIALOG_HANDLED},
+    {IDC_NEW_USER, SW_NONE, ST_USER_SEARCH, DIALOG_HANDLED},
+    {IDC_MAIN, SW_NONE, ST_MAIN_MENU, DIALOG_HANDLED},
+    {IDC_EXIT, SW_NONE, kKeepState, DIALOG_TO_HOST},
+};
+
+void UserFilter(const InstanceRecord* record, char* filter, size_t size) {
+    snprintf(filter, size, "id==%ld", static_cast<long>(record->currentUserId));
+}
+
+void QueryFlags(PluginHandle h, const InstanceRecord* record) {
+    char filter[32];
+    UserFilter(record, filter, sizeof filter);
+    HostQuery(h, "userflag", "all", filter);
+}
+
+// Add Flag: the typed flag goes out unquoted, so it must pass the value check;
+// an empty text or one that begins with a space sends nothing.
+void SendTypedFlag(PluginHandle h, const InstanceRecord* record) {
+    char flag[kFlagEntryWidth];
+    HostGetItemText(h, IDC_FLAG_TO_ADD, flag, sizeof flag);
+    flag[kFlagMax] = '\0';
+    if (flag[0] == '\0' || flag[0] == ' ' || !ValueCheckUnquoted(flag)) return;
+    char command[kCommandSize];
+    snprintf(command, sizeof command, "[setflag(%ld,%s)]", static_cast<long>(record->currentUserId), flag);
+    HostExecute(h, command);
+}
+
+}  // namespace
+
+int16_t SecurityOpen(PluginHandle h) {
+    LoadScreen(h, DLG_FLAGS);  // not looked at: the header and flags follow anyway
+    HostLimitItemText(h, IDC_FLAG_TO_ADD, kFlagMax);
+    InstanceRecord* record = LockRecord(h);
+    char filter[32];
+    UserFilter(record, filter, sizeof filter);
+    HostSetState(h, ST_FLAGS_HEADER_WAIT);
+    HostQuery(h, "user", "id,first,middle,last,handle,city,state,country", filter);
+    ReleaseRecord(h);
+    return PROCESS_MORE;
+}
+
+int16_t FlagsQuery(PluginHandle h) {
+    InstanceRecord* record = LockRecord(h);
+    QueryFlags(h, record);
+    HostSetState(h, ST_FLAGS_FILL_WAIT);
+    ReleaseRecord(h);
+    return PROCESS_MORE;
+}
+
+void FlagsFill(PluginHandle h, const uint8_t* rec) {
+    if (!rec) return;  // the screen is shown only once the flags arrive
+    // Row n of the list is entry n of the record; nothing is selected.
+    const uint16_t count = RecordUInt16(rec, kFlagCount);
+    for (uint16_t i = 0; i < count; ++i) {
+        char flag[kFlagEntryWidth];
+        RecordText(rec, kFlagEntries + kFlagEntryWidth * i, kFlagEntryWidth, flag, sizeof flag);
+        HostListAddString(h, IDC_FLAG_LIST, flag);
+    }
+    HostShowDialog(h);
+    HostSetState(h, ST_FLAGS);
+}
+
+int16_t FlagDeleteQuery(PluginHandle h) {
+    // The flag to remove is taken from a fresh record, not from the list on display.
+    InstanceRecord* record = LockRecord(h);
+    HostSetState(h, ST_FLAG_DELETE_WAIT);
+    QueryFlags(h, record);
+    ReleaseRecord(h);
+    return PROCESS_MORE;
+}
+
+void FlagPick(PluginHandle h, const uint8_t* rec) {
+    if (!rec) return;
+    InstanceRecord* record = LockRecord(h);
+    const int32_t row = record->selectedRow;
+    if (row >= 0 && row < RecordUInt16(rec, kFlagCount)) {
+        RecordText(rec, kFlagEntries + kFlagEntryWidth * static_cast<size_t>(row), kFlagEntryWidth,
+                   record->flagToClear, kFlagToClearSize);
+        HostSetState(h, ST_FLAG_CLEAR);
+    } else {
+        HostSetState(h, ST_SECURITY_OPEN);
+    }
+    ReleaseRecord(h);
+}
+
+int16_t FlagClear(PluginHandle h) {
+    InstanceRecord* record = LockRecord(h);
+    char flag[kFlagToClearSize];
+    const size_t n = strnlen(record->flagToClear, kFlagToClearSize - 1);
+    memcpy(flag, record->flagToClear, n);
+    flag[n] = '\0';
+    // The flag comes from the host's record; one that the command language
+    // cannot carry unquoted is not sent, rather than sent as another command.
+    if (ValueCheckUnquoted(flag)) {
+        char command[kCommandSize];
+        snprintf(command, sizeof command, "[clearflag(%ld,%s)]", static_cast<long>(record->currentUserId), flag);
+        HostExecute(h, command);
+    }
+    HostSetState(h, ST_SECURITY_OPEN);
+    ReleaseRecord(h);
+    return PROCESS_MORE;
+}
+
+int16_t FlagsPress(PluginHandle h, uint16_t control) {
+    const ButtonRow* row = FindButton(kFlagButtons, CountOf(kFlagButtons), control);
+    if (!row) return DIALOG_TO_HOST;
+    InstanceRecord* record = LockRecord(h);
+    if (control == IDC_ADD_FLAG) SendTypedFlag(h, record);
+    if (control == IDC_DELETE_FLAG) record->selectedRow = HostListGetSelection(h, IDC_FLAG_LIST);
+    ApplySwitches(record, row->switches);
+    if (row->nextState != kKeepState) HostSetState(h, row->nextState);
+    ReleaseRecord(h);
+    return row->result;
 }

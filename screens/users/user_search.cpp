@@ -1,17 +1,244 @@
-// Not built yet: every state of this screen family behaves as "no action".
+// User search (dialog 2) and user listing (dialog 3). Search asks the host
+// for every user; the listing's fill keeps the users that match the letter or
+// the "Starting With" prefix, by last name or by handle.
 #include "screens/users/user_search.h"
 
-#include "host/host_services.h"
-#include "plugin/states.h"
+#include <stdio.h>
+#include <string.h>
 
-int16_t UserSearchOpen(PluginHandle) { return PROCESS_MORE; }
-int16_t UserSearchPress(PluginHandle h, uint16_t) {
-    HostUnlockData(h);
-    return DIALOG_TO_HOST;
+#include "host/host_services.h"
+#include "host/records.h"
+#include "instance/instance_record.h"
+#include "plugin/buttons.h"
+#include "plugin/screen.h"
+#include "plugin/states.h"
+#include "plugin/text.h"
+
+namespace {
+
+enum : uint16_t {
+    DLG_USER_SEARCH = 2,
+    DLG_USER_LIST = 3,
+
+    // Search screen.
+    IDC_LETTERS = 101,
+    IDC_STARTING_WITH = 12,
+    IDC_SEARCH = 11,
+    IDC_MAIN_MENU = 250,
+    IDC_LAST_NAME = 102,
+    IDC_HANDLE = 103,
+
+    // User listing.
+    IDC_USERS = 101,
+    IDC_SECURITY = 131,
+    IDC_LIMITS = 132,
+    IDC_USER_INFO = 133,
+    IDC_CREDITS = 135,
+    IDC_USERS_MAIL = 138,
+    IDC_USERS_LOG = 137,
+    IDC_MAIN = 250,
+    IDC_NEW_USER = 130,
+};
+
+// UserIndexRecord: table "user", fields "id,last,first,handle".
+enum : size_t {
+    kUserIndexSize = 87,
+    kIndexId = 0,
+    kIndexLast = 4, kIndexLastWidth = 21,
+    kIndexFirst = 25, kIndexFirstWidth = 21,
+    kIndexHandle = 46, kIndexHandleWidth = 41,
+};
+
+constexpr int16_t kPrefixMax = kSearchPrefixSize - 1;
+
+// ---------------------------------------------------------------- search screen
+
+constexpr ButtonRow kSearchButtons[] = {
+    {IDC_MAIN_MENU, SW_NONE, ST_MAIN_MENU, DIALOG_HANDLED},
+    {IDC_EXIT, SW_NONE, kKeepState, DIALOG_TO_HOST},
+};
+
+// Reads the "Starting With" edit into the prefix, without its leading blanks;
+// trailing blanks stay, since they are part of what the sysop asked for.
+void ReadPrefix(PluginHandle h, InstanceRecord* record) {
+    char* prefix = record->searchPrefix;
+    prefix[0] = '\0';
+    if (HostGetItemTextLength(h, IDC_STARTING_WITH) > 0) {
+        HostGetItemText(h, IDC_STARTING_WITH, prefix, kSearchPrefixSize);
+    }
+    // The edit's reported length may exceed what fits; only what was read counts.
+    prefix[kPrefixMax] = '\0';
+    size_t n = strlen(prefix);
+    size_t lead = 0;
+    while (lead < n && prefix[lead] == ' ') ++lead;
+    memmove(prefix, prefix + lead, n - lead + 1);
 }
-void UserListCreate(PluginHandle) {}
-void UserListFill(PluginHandle, int16_t, const uint8_t*) {}
-int16_t UserListPress(PluginHandle h, uint16_t) {
-    HostUnlockData(h);
-    return DIALOG_TO_HOST;
+
+int16_t Search(PluginHandle h) {
+    InstanceRecord* record = LockRecord(h);
+    const int16_t row = HostListGetSelection(h, IDC_LETTERS);
+    ReadPrefix(h, record);
+    record->searchLetter = static_cast<char>('A' + row);
+    record->rowCount = 0;
+    record->searchByLastName = HostIsItemChecked(h, IDC_LAST_NAME) ? 1 : 0;
+    HostSetState(h, ST_USER_LIST_WAIT);
+    // Every user comes back; the fill does the matching.
+    HostQuery(h, "user", "id,last,first,handle", nullptr);
+    ReleaseRecord(h);
+    return DIALOG_HANDLED;
+}
+
+// ---------------------------------------------------------------- matching
+
+bool SameFolded(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (FoldUpper(a[i]) != FoldUpper(b[i])) return false;
+    }
+    return true;
+}
+
+bool MatchesLetter(const char* text, char letter) {
+    // A letter outside A to Z (no row selected) matches nothing, so a name
+    // that begins with anything but a letter never matches in letter mode.
+    if (letter < 'A' || letter > 'Z') return false;
+    return FoldUpper(text[0]) == letter;
+}
+
+// A last name must be at least as long as the prefix.
+bool LastNameMatchesPrefix(const char* last, const char* prefix, size_t p) {
+    return strlen(last) >= p && SameFolded(last, prefix, p);
+}
+
+// A handle is compared only over its own length, so a shorter handle that is
+// the prefix's beginning matches, and an empty handle matches every prefix.
+bool HandleMatchesPrefix(const char* handle, const char* prefix, size_t p) {
+    const size_t n = strlen(handle);
+    return SameFolded(handle, prefix, n < p ? n : p);
+}
+
+struct UserIndex {
+    int32_t id;
+    char last[kIndexLastWidth + 1];
+    char first[kIndexFirstWidth + 1];
+    char handle[kIndexHandleWidth + 1];
+};
+
+void ReadUserIndex(const uint8_t* rec, UserIndex* out) {
+    out->id = RecordInt32(rec, kIndexId);
+    RecordText(rec, kIndexLast, kIndexLastWidth, out->last, sizeof out->last);
+    RecordText(rec, kIndexFirst, kIndexFirstWidth, out->first, sizeof out->first);
+    RecordText(rec, kIndexHandle, kIndexHandleWidth, out->handle, sizeof out->handle);
+}
+
+bool Matches(const InstanceRecord* record, const UserIndex& user, const char* prefix, size_t p) {
+    const char* name = record->searchByLastName ? user.last : user.handle;
+    if (p == 0) return MatchesLetter(name, record->searchLetter);
+    return record->searchByLastName ? LastNameMatchesPrefix(name, prefix, p)
+                                    : HandleMatchesPrefix(name, prefix, p);
+}
+
+// ---------------------------------------------------------------- listing buttons
+
+// One row a button of the listing; a button that picks a user makes the
+// selected row's user current first, or goes back to the search without one.
+struct ListingButton {
+    ButtonRow press;
+    bool picksUser;
+};
+
+constexpr ListingButton kListingButtons[] = {
+    {{IDC_SECURITY, SW_NONE, ST_SECURITY_OPEN, DIALOG_HANDLED}, true},
+    {{IDC_LIMITS, SW_NONE, ST_LIMITS_OPEN, DIALOG_HANDLED}, true},
+    {{IDC_USER_INFO, SW_NONE, ST_USER_INFO_OPEN, DIALOG_HANDLED}, true},
+    {{IDC_CREDITS, SW_CREDIT_FOR_USER | SW_LOOKUP_THEN_CREDITS, ST_USER_NAME_QUERY, DIALOG_HANDLED}, true},
+    {{IDC_USERS_LOG, SW_LOG_FOR_USER | SW_LOOKUP_THEN_LOG, ST_USER_NAME_QUERY, DIALOG_HANDLED}, true},
+    {{IDC_USERS_MAIL, SW_NONE, ST_MAIL_OPEN, DIALOG_HANDLED}, true},
+    {{IDC_MAIN, SW_NONE, ST_MAIN_MENU, DIALOG_HANDLED}, false},
+    {{IDC_NEW_USER, SW_NONE, ST_USER_SEARCH, DIALOG_HANDLED}, false},
+    // Exit is the host's, as on every other screen.
+    {{IDC_EXIT, SW_NONE, kKeepState, DIALOG_TO_HOST}, false},
+};
+
+}  // namespace
+
+int16_t UserSearchOpen(PluginHandle h) {
+    InstanceRecord* record = LockRecord(h);
+    record->rowsAdded = 0;
+    record->searchPrefix[0] = '\0';
+    ReleaseRecord(h);
+    if (!LoadScreen(h, DLG_USER_SEARCH)) return PROCESS_WAIT;
+
+    record = LockRecord(h);
+    record->rowCount = 0;
+    HostLimitItemText(h, IDC_STARTING_WITH, kPrefixMax);
+    // Row r of the letter list is the letter 'A' + r.
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const char text[2] = {letter, '\0'};
+        HostListAddString(h, IDC_LETTERS, text);
+    }
+    HostCheckItem(h, IDC_LAST_NAME);
+    HostListSetSelection(h, IDC_LETTERS, 0);
+    ReleaseRecord(h);
+    HostShowDialog(h);
+    return PROCESS_WAIT;
+}
+
+int16_t UserSearchPress(PluginHandle h, uint16_t control) {
+    if (control == IDC_SEARCH) return Search(h);
+    return PressButton(h, kSearchButtons, CountOf(kSearchButtons), control);
+}
+
+void UserListCreate(PluginHandle h) {
+    LoadScreen(h, DLG_USER_LIST);  // a missing screen does not stop the fill
+    HostSetState(h, ST_USER_LIST);
+}
+
+void UserListFill(PluginHandle h, int16_t more, const uint8_t* block) {
+    InstanceRecord* record = LockRecord(h);
+    const char* prefix = record->searchPrefix;
+    const size_t p = strnlen(prefix, kPrefixMax);  // empty: letter mode
+
+    const int32_t count = block ? ResultBlockCount(block) : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        UserIndex user;
+        ReadUserIndex(ResultBlockRecord(block, kUserIndexSize, i), &user);
+        if (!Matches(record, user, prefix, p)) continue;
+        // rowUserIds holds 7500 entries; matching users beyond them get no row.
+        if (record->rowCount < 0 || record->rowCount >= kRowCapacity) continue;
+        char row[kIndexLastWidth + 2 + kIndexFirstWidth + 1];
+        if (record->searchByLastName) snprintf(row, sizeof row, "%s, %s", user.last, user.first);
+        else CopyText(row, sizeof row, user.handle);
+        record->rowUserIds[record->rowCount] = user.id;
+        record->rowCount = static_cast<int16_t>(record->rowCount + 1);
+        HostListAddString(h, IDC_USERS, row);
+    }
+
+    if (more == 0) {
+        HostListSetSelection(h, IDC_USERS, 0);
+        HostShowDialog(h);
+    }
+    ReleaseRecord(h);
+}
+
+int16_t UserListPress(PluginHandle h, uint16_t control) {
+    const ListingButton* button = nullptr;
+    for (const ListingButton& b : kListingButtons) {
+        if (b.press.control == control) button = &b;
+    }
+    // The listing acts on the controls it names and leaves everything else be.
+    if (!button) return DIALOG_HANDLED;
+    if (!button->picksUser) return PressButton(h, &button->press, 1, control);
+
+    InstanceRecord* record = LockRecord(h);
+    const int16_t row = HostListGetSelection(h, IDC_USERS);
+    if (row < 0 || row >= record->rowCount) {
+        HostSetState(h, ST_USER_SEARCH);
+        ReleaseRecord(h);
+        return DIALOG_HANDLED;
+    }
+    record->currentUserId = record->rowUserIds[row];
+    ApplySwitches(record, button->press.switches);
+    HostSetState(h, button->press.nextState);
+    ReleaseRecord(h);
+    return button->press.result;
 }
