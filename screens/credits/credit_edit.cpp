@@ -1,20 +1,234 @@
-// Not built yet: every state of this screen family behaves as "no action".
 #include "screens/credits/credit_edit.h"
 
+#include <stdio.h>
+
+#include "commands/command_text.h"
 #include "host/host_services.h"
+#include "host/records.h"
+#include "instance/instance_record.h"
+#include "plugin/buttons.h"
 #include "plugin/screen.h"
 #include "plugin/states.h"
+#include "plugin/text.h"
+#include "screens/credits/credit_money.h"
 
-int16_t CreditEditOpen(PluginHandle) { return PROCESS_MORE; }
-void CreditEditFill(PluginHandle, const uint8_t*) {}
-int16_t CreditEditPress(PluginHandle h, uint16_t) {
-    HostUnlockData(h);
-    return DIALOG_TO_HOST;
+namespace {
+
+enum : uint16_t {
+    DLG_CREDIT_EDIT = 10,
+    DLG_CREDIT_DELETE = 11,
+
+    // "CREDIT EDIT"
+    IDC_EDIT_USER_NUMBER = 100,
+    IDC_EDIT_USER_NAME = 101,
+    IDC_EDIT_PURCHASE_DATE = 110,
+    IDC_EDIT_AMOUNT = 103,
+    IDC_EDIT_ITEM = 102,
+    IDC_EDIT_PROCESSED_DATE = 111,
+    IDC_EDIT_CARD_USED = 104,
+    IDC_EDIT_CARD_NUMBER = 106,
+    IDC_EDIT_EXPIRATION_DATE = 107,
+    IDC_EDIT_HOLDER_NAME = 105,
+    IDC_EDIT_HOLDER_ADDRESS = 109,
+    IDC_EDIT_APPROVAL_CODE = 108,
+    IDC_EDIT_UPDATE = 134,
+    IDC_EDIT_DELETE = 139,
+    IDC_EDIT_SECURITY = 131,
+    IDC_EDIT_LIMITS = 132,
+    IDC_EDIT_USER_INFO = 133,
+    IDC_EDIT_USERS_MAIL = 138,
+    IDC_EDIT_USERS_LOG = 137,
+    IDC_EDIT_CREDIT_LIST = 135,
+    IDC_EDIT_MAIN = 130,
+};
+
+// CreditRecord: the single record of "Credit" / "all" / "ID==%ld". Only these
+// fields are read; the rest of the record is the host's.
+enum : size_t {
+    kCreditUserId = 4,
+    kCreditFirst = 8, kCreditFirstWidth = 21,
+    kCreditLast = 50, kCreditLastWidth = 21,
+    kCreditExpire = 112,
+    kCreditAmount = 116,
+    kCreditDate = 120,
+    kCreditProcessed = 124,
+    kCreditCard = 128, kCreditCardWidth = 21,
+    kCreditNumber = 149, kCreditNumberWidth = 21,
+    kCreditApproval = 170, kCreditApprovalWidth = 11,
+    kCreditItem = 181, kCreditItemWidth = 41,
+    kCreditHolder = 222, kCreditHolderWidth = 41,
+    kCreditAddress = 263, kCreditAddressWidth = 121,  // as much as the edit takes
+};
+
+enum : uint32_t { kEditDateTextSize = 11 };
+
+// Edits and their limits, set in this order when the screen opens.
+struct EditLimit {
+    uint16_t control;
+    int16_t maxChars;
+};
+constexpr EditLimit kEditLimits[] = {
+    {IDC_EDIT_AMOUNT, 11},       {IDC_EDIT_ITEM, 40},          {IDC_EDIT_PROCESSED_DATE, 9},
+    {IDC_EDIT_CARD_USED, 20},    {IDC_EDIT_CARD_NUMBER, 20},   {IDC_EDIT_EXPIRATION_DATE, 11},
+    {IDC_EDIT_HOLDER_NAME, 40},  {IDC_EDIT_HOLDER_ADDRESS, 120}, {IDC_EDIT_APPROVAL_CODE, 10},
+};
+
+// Save step 1. The text edits are read with one byte more than they take, so
+// a value at full length (as the record can hold it) is saved whole.
+constexpr StepField kPaymentStep[] = {
+    {IDC_EDIT_EXPIRATION_DATE, 12, KIND_DATE, -1, "[set(credit,%ld,Expire=%s)]"},
+    {IDC_EDIT_AMOUNT, 15, KIND_MONEY, -1, "[set(credit,%ld,Amount=%s)]"},
+    {IDC_EDIT_PROCESSED_DATE, 10, KIND_DATE, -1, "[set(credit,%ld,Processed=%s)]"},
+    {IDC_EDIT_CARD_USED, 21, KIND_TEXT, -1, "[set(credit,%ld,Card=\"%s\")]"},
+    {IDC_EDIT_CARD_NUMBER, 21, KIND_TEXT, -1, "[set(credit,%ld,Number=\"%s\")]"},
+    {IDC_EDIT_APPROVAL_CODE, 20, KIND_TEXT, -1, "[set(credit,%ld,Approval=\"%s\")]"},
+};
+
+// Save step 2. The address assignment is quoted whole, field name included.
+constexpr StepField kItemStep[] = {
+    {IDC_EDIT_ITEM, 41, KIND_TEXT, -1, "[set(credit,%ld,Item=\"%s\")]"},
+    {IDC_EDIT_HOLDER_NAME, 41, KIND_TEXT, -1, "[set(credit,%ld,Holder=\"%s\")]"},
+    {IDC_EDIT_HOLDER_ADDRESS, 125, KIND_TEXT_PADDED, -1, "[set(credit,%ld,\"Address=%s\")]"},
+};
+
+// Edit screen buttons. UPDATE, DELETE and Users Log work under the record's
+// lock; the others only move the state.
+struct EditButton {
+    ButtonRow button;
+    bool locks;
+};
+constexpr EditButton kEditButtons[] = {
+    {{IDC_EDIT_UPDATE, SW_NONE, ST_CREDIT_SAVE_PAYMENT, DIALOG_HANDLED}, true},
+    {{IDC_EDIT_DELETE, SW_NONE, ST_CREDIT_DELETE, DIALOG_HANDLED}, true},
+    {{IDC_EDIT_SECURITY, SW_NONE, ST_SECURITY_OPEN, DIALOG_HANDLED}, false},
+    {{IDC_EDIT_LIMITS, SW_NONE, ST_LIMITS_OPEN, DIALOG_HANDLED}, false},
+    {{IDC_EDIT_USER_INFO, SW_NONE, ST_USER_INFO_OPEN, DIALOG_HANDLED}, false},
+    {{IDC_EDIT_USERS_MAIL, SW_NONE, ST_MAIL_OPEN, DIALOG_HANDLED}, false},
+    // The entry's user is already current: straight to the filter, no name lookup.
+    {{IDC_EDIT_USERS_LOG, SW_LOG_FOR_USER, ST_LOG_FILTER, DIALOG_HANDLED}, true},
+    {{IDC_EDIT_CREDIT_LIST, SW_NONE, ST_CREDIT_QUERY, DIALOG_HANDLED}, false},
+    {{IDC_EDIT_MAIN, SW_NONE, ST_MAIN_MENU, DIALOG_HANDLED}, false},
+};
+
+// The credit behind the row that EDIT or DELETE chose, read afresh each time.
+int32_t SelectedCreditId(const InstanceRecord* record) {
+    const int16_t row = record->selectedRow;
+    return (row >= 0 && row < kRowCapacity) ? record->rowRecordIds[row] : 0;
 }
-int16_t CreditSavePayment(PluginHandle) { return PROCESS_MORE; }
-int16_t CreditSaveItem(PluginHandle) { return PROCESS_MORE; }
-int16_t CreditDeleteOpen(PluginHandle h) { return OpenShowOnlyScreen(h, 11); }
-int16_t CreditDeletePress(PluginHandle h, uint16_t) {
-    HostUnlockData(h);
+
+void SetDateText(PluginHandle h, uint16_t control, HostDate date) {
+    char text[kEditDateTextSize] = "";
+    HostFormatDate(h, date, text, sizeof text);
+    text[sizeof text - 1] = '\0';
+    HostSetItemText(h, control, text);
+}
+
+void SetRecordText(PluginHandle h, uint16_t control, const uint8_t* credit, size_t offset, size_t width) {
+    char text[kCreditAddressWidth + 1];
+    RecordText(credit, offset, width, text, sizeof text);
+    HostSetItemText(h, control, text);
+}
+
+// A save step: build, set the next state, then execute, all under the lock.
+int16_t RunSaveStep(PluginHandle h, const StepField* fields, size_t count, uint16_t nextState) {
+    InstanceRecord* record = LockRecord(h);
+    CommandText step;
+    BuildCommandStep(h, SelectedCreditId(record), fields, count, &step);
+    HostSetState(h, nextState);
+    ExecuteCommandText(h, &step);
+    ReleaseRecord(h);
+    return PROCESS_MORE;
+}
+
+}  // namespace
+
+int16_t CreditEditOpen(PluginHandle h) {
+    LoadScreen(h, DLG_CREDIT_EDIT);  // not examined: the fill goes on
+    for (const EditLimit& limit : kEditLimits) HostLimitItemText(h, limit.control, limit.maxChars);
+    InstanceRecord* record = LockRecord(h);
+    char filter[32];
+    snprintf(filter, sizeof filter, "ID==%ld", static_cast<long>(SelectedCreditId(record)));
+    HostQuery(h, "Credit", "all", filter);
+    ReleaseRecord(h);
+    return PROCESS_MORE;
+}
+
+void CreditEditFill(PluginHandle h, const uint8_t* credit) {
+    if (!credit) return;
+    InstanceRecord* record = LockRecord(h);
+
+    char number[16];
+    snprintf(number, sizeof number, "%ld", static_cast<long>(RecordInt32(credit, kCreditUserId)));
+    HostSetItemText(h, IDC_EDIT_USER_NUMBER, number);
+
+    char first[kCreditFirstWidth + 1];
+    char last[kCreditLastWidth + 1];
+    RecordText(credit, kCreditFirst, kCreditFirstWidth, first, sizeof first);
+    RecordText(credit, kCreditLast, kCreditLastWidth, last, sizeof last);
+    char name[kUserNameSize];
+    snprintf(name, sizeof name, "%s  %s", first, last);
+    HostSetItemText(h, IDC_EDIT_USER_NAME, name);
+    CopyText(record->currentUserName, sizeof record->currentUserName, name);
+
+    SetDateText(h, IDC_EDIT_PURCHASE_DATE, RecordInt32(credit, kCreditDate));
+    char money[kMoneyTextSize];
+    CreditMoneyText(h, RecordInt32(credit, kCreditAmount), money);
+    HostSetItemText(h, IDC_EDIT_AMOUNT, money);
+
+    SetRecordText(h, IDC_EDIT_ITEM, credit, kCreditItem, kCreditItemWidth);
+    SetDateText(h, IDC_EDIT_PROCESSED_DATE, RecordInt32(credit, kCreditProcessed));
+    SetRecordText(h, IDC_EDIT_CARD_USED, credit, kCreditCard, kCreditCardWidth);
+    SetRecordText(h, IDC_EDIT_CARD_NUMBER, credit, kCreditNumber, kCreditNumberWidth);
+    SetDateText(h, IDC_EDIT_EXPIRATION_DATE, RecordInt32(credit, kCreditExpire));
+    SetRecordText(h, IDC_EDIT_HOLDER_NAME, credit, kCreditHolder, kCreditHolderWidth);
+    SetRecordText(h, IDC_EDIT_HOLDER_ADDRESS, credit, kCreditAddress, kCreditAddressWidth);
+    SetRecordText(h, IDC_EDIT_APPROVAL_CODE, credit, kCreditApproval, kCreditApprovalWidth);
+
+    ReleaseRecord(h);
+    HostSetState(h, ST_CREDIT_EDIT);
+    HostShowDialog(h);
+}
+
+int16_t CreditEditPress(PluginHandle h, uint16_t control) {
+    for (const EditButton& row : kEditButtons) {
+        if (row.button.control != control) continue;
+        if (!row.locks) {
+            HostSetState(h, row.button.nextState);
+            return row.button.result;
+        }
+        return PressButton(h, &row.button, 1, control);
+    }
+    return DIALOG_TO_HOST;  // Exit and controls this screen does not act on
+}
+
+int16_t CreditSavePayment(PluginHandle h) {
+    return RunSaveStep(h, kPaymentStep, CountOf(kPaymentStep), ST_CREDIT_SAVE_ITEM);
+}
+
+int16_t CreditSaveItem(PluginHandle h) {
+    return RunSaveStep(h, kItemStep, CountOf(kItemStep), ST_CREDIT_QUERY);
+}
+
+int16_t CreditDeleteOpen(PluginHandle h) { return OpenShowOnlyScreen(h, DLG_CREDIT_DELETE); }
+
+int16_t CreditDeletePress(PluginHandle h, uint16_t control) {
+    if (control == IDC_YES) {
+        InstanceRecord* record = LockRecord(h);
+        char command[kCommandSize];
+        snprintf(command, sizeof command, "[delete(credit,%ld)]", static_cast<long>(SelectedCreditId(record)));
+        CommandText step;
+        ClearCommandText(&step);
+        AppendCommand(&step, command);
+        // The list query follows whatever the host did with the command.
+        HostSetState(h, ST_CREDIT_QUERY);
+        ExecuteCommandText(h, &step);
+        ReleaseRecord(h);
+        return DIALOG_HANDLED;
+    }
+    if (control == IDC_NO) {
+        HostSetState(h, ST_CREDIT_QUERY);
+        return DIALOG_HANDLED;
+    }
+    ReleaseRecord(h);
     return DIALOG_TO_HOST;
 }
