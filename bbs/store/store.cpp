@@ -140,6 +140,15 @@ Status Store::migrate() {
 
 Store::Transaction::Transaction(Transaction&& other) noexcept : store_(other.store_) { other.store_ = nullptr; }
 
+Store::Transaction& Store::Transaction::operator=(Transaction&& other) noexcept {
+    if (this != &other) {
+        if (store_) store_->exec("ROLLBACK");
+        store_ = other.store_;
+        other.store_ = nullptr;
+    }
+    return *this;
+}
+
 Store::Transaction::~Transaction() {
     if (store_) store_->exec("ROLLBACK");
 }

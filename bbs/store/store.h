@@ -111,6 +111,7 @@ public:
     class Transaction {
     public:
         Transaction(Transaction&& other) noexcept;
+        Transaction& operator=(Transaction&& other) noexcept;
         ~Transaction();
         Status commit();
     private:

@@ -1,0 +1,98 @@
+// Applying a text of host commands (parser.h) to the store.
+//
+// All commands of one text run in one transaction. Each command is checked
+// first: the table and record exist, the field is known and writable, a
+// number is made of digits (an optional leading minus) and fits its field
+// (16-bit fields -32768 to 32767, 32-bit fields their range), a text stands
+// in quotes and fits its field's width. A command that fails is skipped with
+// a message naming the field and the reason ("CallTime: 'abc' is not a
+// number; not saved"); the others are applied. Each command runs inside its
+// own savepoint, so none is ever half applied.
+//
+// Rules beyond the shapes:
+//  - Password: the placeholder text the record carries (kPasswordPlaceholder)
+//    keeps the stored password; an empty text is refused; any other text
+//    becomes the new password, stored as its argon2id hash.
+//  - A date value that HostParseDate left for unreadable text
+//    (values::kUnreadableDate) is refused, so a typo cannot clear a date.
+//  - The quoted-assignment form  "Field=text"  is how the credit screen writes
+//    the address, padding a non-empty text with one blank on each side; one
+//    such blank is taken off each side, so an unchanged address is stored
+//    unchanged rather than growing by two blanks on every save.
+//  - setflag of a flag the user holds, and clearflag of one he lacks, change
+//    nothing (reported as unchanged). A user holds at most kMaxFlags flags.
+//  - A set that gives a field the value it has changes nothing (unchanged).
+//  - delete works on credit, Log and mail; users are not deleted by command.
+//
+// Every change goes through one function that knows the table, the record,
+// the field and the old and new value (Change). An observer sees each change
+// inside the transaction before it is applied; it may refuse it (a check of
+// the values a session was shown) or write its own rows (a change journal),
+// which then commit or roll back with the command.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bbs/script/parser.h"
+#include "bbs/store/store.h"
+
+namespace bbs::script {
+
+struct Change {
+    enum class Kind { SetField, SetSetting, AddFlag, RemoveFlag, DeleteRecord };
+    Kind kind = Kind::SetField;
+    const store::TableDef* table = nullptr;   // null for a setting
+    std::int64_t id = 0;                       // record id; the user's for flags
+    const store::FieldDef* field = nullptr;    // SetField only
+    std::string name;                          // the setting's name or the flag
+    // SetField and SetSetting: the value before and after. A password is
+    // never carried: both hold kPasswordPlaceholder.
+    std::optional<store::FieldValue> before, after;
+};
+
+class ChangeObserver {
+public:
+    virtual ~ChangeObserver() = default;
+    // Called inside the transaction before the change is made; a failure
+    // skips the command with the failure's message. For a delete the record
+    // can still be read here.
+    virtual store::Status onChange(const Change& change) = 0;
+};
+
+struct Outcome {
+    enum class Result { Applied, Unchanged, Rejected };
+    std::string command;  // as written (shortened for a stretch that is no command)
+    Result result = Result::Rejected;
+    std::string message;  // the reason for Rejected, a note for Unchanged, empty for Applied
+};
+
+struct ExecuteResult {
+    std::vector<Outcome> outcomes;  // one per command or stretch of text, in order
+    bool committed = false;         // false: nothing was saved (the transaction failed)
+    std::string error;              // why nothing was saved
+    int applied() const;
+    int rejected() const;
+    // The messages, one a line, for the status line or a log.
+    std::string messages() const;
+};
+
+class Executor {
+public:
+    explicit Executor(store::Store& store, ChangeObserver* observer = nullptr);
+    ExecuteResult execute(const std::string& text);
+
+private:
+    // Checks one command and turns it into the change it makes; the Outcome's
+    // result is Rejected or Unchanged when there is nothing to apply.
+    std::optional<Change> plan(const Command& c, Outcome& outcome);
+    // The one place where a command changes data.
+    store::Status apply(const Change& change);
+
+    store::Store& store_;
+    ChangeObserver* observer_;
+    std::string secret_;  // the new password of the command being applied
+};
+
+}  // namespace bbs::script
