@@ -1,0 +1,60 @@
+// Small databases and hand-made record bytes for the data-side tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bbs/store/store.h"
+
+namespace bbs::testing {
+
+// Expected record bytes, written field by field at the offsets of the layout.
+struct Bytes {
+    std::vector<std::uint8_t> b;
+    explicit Bytes(std::size_t size) : b(size, 0) {}
+    Bytes& i32(std::size_t at, std::int32_t v) {
+        const auto u = static_cast<std::uint32_t>(v);
+        for (int k = 0; k < 4; ++k) b.at(at + k) = static_cast<std::uint8_t>(u >> (8 * k));
+        return *this;
+    }
+    Bytes& i16(std::size_t at, std::int16_t v) {
+        const auto u = static_cast<std::uint16_t>(v);
+        b.at(at) = static_cast<std::uint8_t>(u);
+        b.at(at + 1) = static_cast<std::uint8_t>(u >> 8);
+        return *this;
+    }
+    Bytes& u8(std::size_t at, std::uint8_t v) {
+        b.at(at) = v;
+        return *this;
+    }
+    // The text's bytes; the terminator is the zero already there.
+    Bytes& text(std::size_t at, const std::string& s) {
+        for (std::size_t k = 0; k < s.size(); ++k) b.at(at + k) = static_cast<std::uint8_t>(s[k]);
+        return *this;
+    }
+};
+
+inline std::unique_ptr<store::Store> memoryStore() {
+    std::string error;
+    store::Store::Options options;
+    options.passwordCost = store::PasswordCost::Minimum;
+    auto s = store::Store::open(":memory:", error, options);
+    EXPECT_TRUE(s) << error;
+    return s;
+}
+
+// Where two byte strings first differ, for a readable failure.
+inline std::string firstDifference(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& want) {
+    if (got.size() != want.size())
+        return "size " + std::to_string(got.size()) + ", expected " + std::to_string(want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (got[i] != want[i])
+            return "byte " + std::to_string(i) + " is " + std::to_string(got[i]) + ", expected " + std::to_string(want[i]);
+    return "";
+}
+
+}  // namespace bbs::testing
