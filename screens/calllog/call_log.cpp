@@ -1,25 +1,407 @@
-// Not built yet: every state of this screen family behaves as "no action".
 #include "screens/calllog/call_log.h"
 
+#include <stddef.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "commands/command_text.h"
 #include "host/host_services.h"
+#include "host/records.h"
+#include "instance/instance_record.h"
+#include "plugin/buttons.h"
 #include "plugin/screen.h"
 #include "plugin/states.h"
+#include "plugin/text.h"
 
-int16_t LogFilterOpen(PluginHandle) { return PROCESS_MORE; }
-int16_t LogFilterPress(PluginHandle h, uint16_t) {
-    HostUnlockData(h);
-    return DIALOG_TO_HOST;
+namespace {
+
+enum : uint16_t {
+    DLG_LOG_FILTER = 14,
+    DLG_LOG_LIST = 15,
+    DLG_LOG_DELETE = 16,
+
+    // "CALL LOG" filter
+    IDC_FILTER_FROM = 101,
+    IDC_FILTER_TO = 102,
+    IDC_FILTER_TODAYS_CALLS = 103,
+    IDC_FILTER_NEW_USERS = 105,
+    IDC_FILTER_ADDED_CREDIT_ENTRY = 108,
+    IDC_FILTER_LOGGED_IN = 110,
+    IDC_FILTER_EXECUTE = 138,
+    IDC_FILTER_MAIN_MENU = 130,
+    IDC_FILTER_HEADING = 135,
+    IDC_FILTER_SUBHEADING = 136,
+
+    // "CALL LOG" list
+    IDC_LIST_ROWS = 114,
+    IDC_LIST_SUMMARY = 106,
+    IDC_LIST_DELETE = 139,
+    IDC_LIST_TYPE = 105,
+    IDC_LIST_SECURITY = 131,
+    IDC_LIST_LIMITS = 132,
+    IDC_LIST_USER_INFO = 133,
+    IDC_LIST_USERS_MAIL = 138,
+    IDC_LIST_USER_LOG = 137,
+    IDC_LIST_CREDITS = 135,
+    IDC_LIST_MAIN = 130,
+};
+
+enum : int16_t {
+    kDateModeToday = 1,
+    kDateModeRange = 2,
+    kRowCap = 3000,
+};
+
+enum : HostDate { kEarliestFrom = 1440 };
+
+// LogListRecord: one record of the log query, 118 bytes.
+constexpr char kLogTable[] = "Log";
+constexpr char kLogFields[] = "ID,UserID,First,Middle,Last,Handle,Date,Second,Code";
+enum : size_t {
+    kLogRecordSize = 118,
+    kLogId = 0,
+    kLogUserId = 4,
+    kLogFirst = 8, kLogFirstWidth = 21,
+    kLogMiddle = 29, kLogMiddleWidth = 21,
+    kLogLast = 50, kLogLastWidth = 21,
+    kLogHandle = 71, kLogHandleWidth = 41,  // not shown
+    kLogDate = 112,
+    kLogSecond = 116,                       // not shown
+    kLogCode = 117,
+};
+
+enum : size_t {
+    kDateReadSize = 11,      // at most 10 characters of a typed date
+    kColumnTextSize = 20,    // date and time columns
+    kSameDayTextSize = 40,   // texts compared by the day tests
+    kRowTextSize = 160,
+    kSummarySize = 128,
+    kFilterSize = 32,
+};
+
+// The kinds of logged action the list shows, in the order of the tests and
+// of the summary. Each flag is a 16-bit field of the instance record, named
+// by its offset because the record is packed.
+struct LogKind {
+    uint8_t code;
+    size_t flag;
+    uint16_t checkBox;
+    const char* label;
+    const char* summaryItem;
+};
+constexpr LogKind kKinds[] = {
+    {15, offsetof(InstanceRecord, logShowNewUsers), 105, "NEW USER - ", "NewUsers,"},
+    {8, offsetof(InstanceRecord, logShowDownloads), 106, "DOWNLOADED FILE - ", "Download File,"},
+    {7, offsetof(InstanceRecord, logShowUploads), 107, "UPLOADED FILE - ", "Upload File,"},
+    {14, offsetof(InstanceRecord, logShowCreditEntries), 108, "CREDIT ENTRY - ", "Credit Entry,"},
+    {17, offsetof(InstanceRecord, logShowPagedSysop), 109, "PAGED SYSOP - ", "Page Sysop,"},
+    {1, offsetof(InstanceRecord, logShowLoggedIn), 110, "LOGGED IN - ", "Logged In,"},
+};
+
+int16_t KindFlag(const InstanceRecord* record, const LogKind& kind) {
+    int16_t value;
+    memcpy(&value, reinterpret_cast<const char*>(record) + kind.flag, sizeof value);
+    return value;
 }
-int16_t LogQuery(PluginHandle) { return PROCESS_MORE; }
-void LogListCreate(PluginHandle) {}
-void LogListFill(PluginHandle, int16_t, const uint8_t*) {}
+
+void SetKindFlag(InstanceRecord* record, const LogKind& kind, int16_t value) {
+    memcpy(reinterpret_cast<char*>(record) + kind.flag, &value, sizeof value);
+}
+
+bool AnyKindShown(const InstanceRecord* record) {
+    for (const LogKind& kind : kKinds) {
+        if (KindFlag(record, kind) == 1) return true;
+    }
+    return false;
+}
+
+const LogKind* ShownKind(const InstanceRecord* record, uint8_t code) {
+    for (const LogKind& kind : kKinds) {
+        if (kind.code == code) return KindFlag(record, kind) == 1 ? &kind : nullptr;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- filter screen
+
+void ReadTypedDate(PluginHandle h, uint16_t control, char* text) {
+    text[0] = '\0';
+    HostGetItemText(h, control, text, kDateReadSize);
+    text[kDateReadSize - 1] = '\0';
+    RemoveWhiteSpace(text);
+}
+
+// A text the host cannot read leaves 0, which counts as no bound.
+HostDate ParseBound(PluginHandle h, const char* text) {
+    HostDate value = 0;
+    HostParseDate(h, &value, text);
+    return value;
+}
+
+void ReadFilter(PluginHandle h, InstanceRecord* record) {
+    char from[kDateReadSize];
+    char to[kDateReadSize];
+    ReadTypedDate(h, IDC_FILTER_FROM, from);
+    ReadTypedDate(h, IDC_FILTER_TO, to);
+    for (const LogKind& kind : kKinds) SetKindFlag(record, kind, 0);
+
+    record->dateMode = HostIsItemChecked(h, IDC_FILTER_TODAYS_CALLS) ? kDateModeToday : kDateModeRange;
+    // A typed date always means a range, even with "Todays Calls" selected.
+    if (from[0] != '\0' || to[0] != '\0') record->dateMode = kDateModeRange;
+
+    for (const LogKind& kind : kKinds) {
+        if (HostIsItemChecked(h, kind.checkBox)) SetKindFlag(record, kind, 1);
+    }
+
+    record->fromDate = 0;
+    record->toDate = 0;
+    if (record->dateMode == kDateModeRange) {
+        if (from[0] != '\0') record->fromDate = ParseBound(h, from);
+        if (to[0] != '\0') record->toDate = ParseBound(h, to);
+    }
+}
+
+// ---------------------------------------------------------------- list fill
+
+bool SameDay(PluginHandle h, HostDate a, HostDate b) {
+    char textA[kSameDayTextSize] = "";
+    char textB[kSameDayTextSize] = "";
+    HostFormatDate(h, a, textA, sizeof textA);
+    HostFormatDate(h, b, textB, sizeof textB);
+    textA[sizeof textA - 1] = '\0';
+    textB[sizeof textB - 1] = '\0';
+    return strcmp(textA, textB) == 0;
+}
+
+bool DatePasses(PluginHandle h, const InstanceRecord* record, HostDate date) {
+    if (record->dateMode == kDateModeToday) return SameDay(h, date, HostToday());
+    if (record->fromDate == 0 && record->toDate == 0) return true;
+    // One day typed as both bounds: every entry of that day, whatever its time.
+    if (record->fromDate == record->toDate) return SameDay(h, record->fromDate, date);
+    const uint32_t value = static_cast<uint32_t>(date);
+    return static_cast<uint32_t>(record->fromDate) <= value && value <= static_cast<uint32_t>(record->toDate);
+}
+
+// Short dates are pushed right so the time column still lines up.
+const char* LeadingBlanks(size_t dateLength) {
+    if (dateLength == 7) return " ";
+    if (dateLength < 7) return "   ";
+    return "";
+}
+
+void ComposeRow(const char* dateText, const char* timeText, const char* label, const uint8_t* entry,
+                char* row, size_t rowSize) {
+    char first[kLogFirstWidth + 1];
+    char middle[kLogMiddleWidth + 1];
+    char last[kLogLastWidth + 1];
+    RecordText(entry, kLogFirst, kLogFirstWidth, first, sizeof first);
+    RecordText(entry, kLogMiddle, kLogMiddleWidth, middle, sizeof middle);
+    RecordText(entry, kLogLast, kLogLastWidth, last, sizeof last);
+
+    const char* blanks = LeadingBlanks(strlen(dateText));
+    snprintf(row, rowSize, "%s%s\t%s%s\t\t%s%s, %s %s", blanks, dateText, blanks[0] ? "\t" : "", timeText, label,
+             last, first, middle);
+}
+
+void ComposeSummary(const InstanceRecord* record, char* summary, size_t size) {
+    snprintf(summary, size, "Total=%d (", static_cast<int>(record->rowCount));
+    for (const LogKind& kind : kKinds) {
+        if (KindFlag(record, kind) == 1) AppendText(summary, size, kind.summaryItem);
+    }
+    // Closes over the last comma; with no kind shown it replaces the "(" itself.
+    const size_t length = strlen(summary);
+    if (length > 0) summary[length - 1] = ')';
+}
+
+void FillOne(PluginHandle h, InstanceRecord* record, const uint8_t* entry) {
+    const HostDate date = RecordInt32(entry, kLogDate);
+    char dateText[kColumnTextSize] = "";
+    char timeText[kColumnTextSize] = "";
+    HostFormatDate(h, date, dateText, sizeof dateText);
+    HostFormatTime(h, date, timeText, sizeof timeText);
+    dateText[sizeof dateText - 1] = '\0';
+    timeText[sizeof timeText - 1] = '\0';
+
+    if (!DatePasses(h, record, date)) return;
+    // With no kind ticked the list falls back to new users, and says so.
+    if (!AnyKindShown(record)) record->logShowNewUsers = 1;
+    const LogKind* kind = ShownKind(record, RecordUInt8(entry, kLogCode));
+    if (!kind) return;
+
+    char row[kRowTextSize];
+    ComposeRow(dateText, timeText, kind->label, entry, row, sizeof row);
+    HostListAddString(h, IDC_LIST_ROWS, row);
+    record->rowUserIds[record->rowsAdded] = RecordInt32(entry, kLogUserId);
+    record->rowRecordIds[record->rowsAdded] = RecordInt32(entry, kLogId);
+    ++record->rowsAdded;
+}
+
+// ---------------------------------------------------------------- list buttons
+
+// How a list button uses the selected row.
+enum RowUse : uint8_t {
+    ROW_NOT_READ,     // the selection is not asked for
+    ROW_USER,         // the row's user becomes the current user
+    ROW_USER_DELETE,  // as ROW_USER, and the row is the one to delete
+};
+
+struct LogButton {
+    uint16_t control;
+    RowUse use;
+    uint8_t switches;     // written only when a row is selected
+    uint16_t withRow;
+    uint16_t withoutRow;
+};
+
+constexpr LogButton kListButtons[] = {
+    {IDC_LIST_SECURITY, ROW_USER, SW_NONE, ST_SECURITY_OPEN, ST_MAIN_MENU},
+    {IDC_LIST_LIMITS, ROW_USER, SW_NONE, ST_LIMITS_OPEN, ST_MAIN_MENU},
+    {IDC_LIST_USER_INFO, ROW_USER, SW_NONE, ST_USER_INFO_OPEN, ST_MAIN_MENU},
+    {IDC_LIST_USERS_MAIL, ROW_USER, SW_NONE, ST_MAIL_OPEN, ST_MAIN_MENU},
+    {IDC_LIST_USER_LOG, ROW_USER, SW_LOG_FOR_USER | SW_LOOKUP_THEN_LOG, ST_USER_NAME_QUERY, ST_MAIN_MENU},
+    {IDC_LIST_CREDITS, ROW_USER, SW_CREDIT_FOR_USER | SW_LOOKUP_THEN_CREDITS, ST_USER_NAME_QUERY, ST_MAIN_MENU},
+    {IDC_LIST_DELETE, ROW_USER_DELETE, SW_NONE, ST_LOG_DELETE, ST_LOG_FILTER},
+    {IDC_LIST_TYPE, ROW_NOT_READ, SW_NONE, ST_LOG_FILTER, ST_LOG_FILTER},
+    {IDC_LIST_MAIN, ROW_NOT_READ, SW_NONE, ST_MAIN_MENU, ST_MAIN_MENU},
+};
+
+// The selected row of the list, or -1 when none is selected (or the host
+// names a row this list never added).
+int16_t SelectedRow(PluginHandle h, const InstanceRecord* record) {
+    const int16_t row = HostListGetSelection(h, IDC_LIST_ROWS);
+    if (row < 0 || row >= record->rowCount || row >= kRowCapacity) return -1;
+    return row;
+}
+
+}  // namespace
+
+int16_t LogFilterOpen(PluginHandle h) {
+    if (!LoadScreen(h, DLG_LOG_FILTER)) return PROCESS_MORE;
+    InstanceRecord* record = LockRecord(h);
+    if (record->logForUser == 1) {
+        HostCheckItem(h, IDC_FILTER_NEW_USERS);
+        HostCheckItem(h, IDC_FILTER_ADDED_CREDIT_ENTRY);
+        HostCheckItem(h, IDC_FILTER_LOGGED_IN);
+        char name[kUserNameSize];
+        CopyText(name, sizeof name, record->currentUserName);  // bounded even if the field lost its NUL
+        HostSetItemText(h, IDC_FILTER_HEADING, "Getting log entries for");
+        HostSetItemText(h, IDC_FILTER_SUBHEADING, name);
+    } else {
+        HostCheckItem(h, IDC_FILTER_NEW_USERS);
+        HostSetItemText(h, IDC_FILTER_HEADING, "Getting log entries for all users.");
+        HostSetItemText(h, IDC_FILTER_SUBHEADING, "(A maximum of 3000 entries)");
+    }
+    HostCheckItem(h, IDC_FILTER_TODAYS_CALLS);
+    HostShowDialog(h);
+    ReleaseRecord(h);
+    return PROCESS_WAIT;
+}
+
+int16_t LogFilterPress(PluginHandle h, uint16_t control) {
+    InstanceRecord* record = LockRecord(h);
+    record->rowCount = 0;
+    int16_t result = DIALOG_HANDLED;
+    if (control == IDC_FILTER_MAIN_MENU) {
+        HostSetState(h, ST_MAIN_MENU);
+    } else if (control == IDC_FILTER_EXECUTE) {
+        ReadFilter(h, record);
+        HostSetState(h, ST_LOG_QUERY);
+    } else {
+        result = DIALOG_TO_HOST;
+    }
+    ReleaseRecord(h);
+    return result;
+}
+
+int16_t LogQuery(PluginHandle h) {
+    HostSetState(h, ST_LOG_LIST_WAIT);
+    InstanceRecord* record = LockRecord(h);
+    record->rowsAdded = 0;
+    record->rowCount = 0;
+    if (record->logForUser == 1) {
+        char filter[kFilterSize];
+        snprintf(filter, sizeof filter, "UserID==%ld", static_cast<long>(record->currentUserId));
+        HostQuery(h, kLogTable, kLogFields, filter);
+    } else {
+        HostQuery(h, kLogTable, kLogFields, nullptr);
+    }
+    ReleaseRecord(h);
+    return PROCESS_MORE;
+}
+
+void LogListCreate(PluginHandle h) {
+    LoadScreen(h, DLG_LOG_LIST);  // not examined: the fill goes on either way
+    HostSetState(h, ST_LOG_LIST_FILL);
+}
+
+void LogListFill(PluginHandle h, int16_t more, const uint8_t* block) {
+    InstanceRecord* record = LockRecord(h);
+    // An open end of the range runs to today; an open start from the earliest date.
+    if (record->fromDate != 0 && record->toDate == 0) {
+        record->toDate = HostToday();
+    } else if (record->toDate != 0 && record->fromDate == 0) {
+        record->fromDate = kEarliestFrom;
+    }
+
+    const int32_t count = block ? ResultBlockCount(block) : 0;
+    for (int32_t i = 0; i < count && record->rowsAdded < kRowCap; ++i) {
+        FillOne(h, record, ResultBlockRecord(block, kLogRecordSize, i));
+    }
+    record->rowCount = record->rowsAdded;
+
+    if (more == 0) {
+        char summary[kSummarySize];
+        ComposeSummary(record, summary, sizeof summary);
+        HostSetItemText(h, IDC_LIST_SUMMARY, summary);
+        HostListSetSelection(h, IDC_LIST_ROWS, 0);
+        HostSetState(h, ST_LOG_LIST);
+    }
+    ReleaseRecord(h);
+}
+
 int16_t LogListShow(PluginHandle h) { return ShowCurrentScreen(h); }
-int16_t LogListPress(PluginHandle h, uint16_t) {
-    HostUnlockData(h);
-    return DIALOG_TO_HOST;
+
+int16_t LogListPress(PluginHandle h, uint16_t control) {
+    const LogButton* button = nullptr;
+    for (const LogButton& b : kListButtons) {
+        if (b.control == control) button = &b;
+    }
+    if (!button) return DIALOG_TO_HOST;
+
+    InstanceRecord* record = LockRecord(h);
+    uint16_t next = button->withRow;
+    if (button->use != ROW_NOT_READ) {
+        const int16_t row = SelectedRow(h, record);
+        if (row < 0) {
+            next = button->withoutRow;
+        } else {
+            ApplySwitches(record, button->switches);
+            if (button->use == ROW_USER_DELETE) record->selectedRow = row;
+            record->currentUserId = record->rowUserIds[row];
+        }
+    }
+    HostSetState(h, next);
+    ReleaseRecord(h);
+    return DIALOG_HANDLED;
 }
-int16_t LogDeleteOpen(PluginHandle h) { return OpenShowOnlyScreen(h, 16); }
-int16_t LogDeletePress(PluginHandle h, uint16_t) {
-    HostUnlockData(h);
-    return DIALOG_TO_HOST;
+
+int16_t LogDeleteOpen(PluginHandle h) { return OpenShowOnlyScreen(h, DLG_LOG_DELETE); }
+
+int16_t LogDeletePress(PluginHandle h, uint16_t control) {
+    if (control != IDC_YES && control != IDC_NO) return DIALOG_TO_HOST;
+    InstanceRecord* record = LockRecord(h);
+    // Either answer lists again with the filter of the last fill.
+    if (control == IDC_YES) {
+        const int16_t row = record->selectedRow;
+        HostSetState(h, ST_LOG_QUERY);
+        if (row >= 0 && row < kRowCapacity) {
+            char command[kCommandSize];
+            snprintf(command, sizeof command, "[delete(Log,%ld)]", static_cast<long>(record->rowRecordIds[row]));
+            HostExecute(h, command);
+        }
+    } else {
+        HostSetState(h, ST_LOG_QUERY);
+    }
+    ReleaseRecord(h);
+    return DIALOG_HANDLED;
 }

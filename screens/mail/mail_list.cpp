@@ -1,20 +1,174 @@
-// Not built yet: every state of this screen family behaves as "no action".
 #include "screens/mail/mail_list.h"
 
+#include <stdio.h>
+#include <string.h>
+
+#include "commands/command_text.h"
 #include "host/host_services.h"
+#include "host/records.h"
+#include "instance/instance_record.h"
+#include "plugin/buttons.h"
 #include "plugin/screen.h"
 #include "plugin/states.h"
+#include "screens/mail/mail_buttons.h"
 
-int16_t MailOpen(PluginHandle) { return PROCESS_MORE; }
-int16_t MailQuery(PluginHandle) { return PROCESS_MORE; }
-void MailListFill(PluginHandle, int16_t, const uint8_t*) {}
-int16_t MailListShow(PluginHandle h) { return ShowCurrentScreen(h); }
-int16_t MailListPress(PluginHandle h, uint16_t) {
-    HostUnlockData(h);
-    return DIALOG_TO_HOST;
+namespace {
+
+enum : uint16_t {
+    DLG_MAIL_LIST = 19,
+    DLG_MAIL_DELETE = 20,
+
+    // "USERS MAIL" list
+    IDC_MAIL_ROWS = 104,
+    IDC_MAIL_READ = 105,
+    IDC_MAIL_DELETE = 106,
+};
+
+enum : int16_t { kRowCap = 500 };
+
+constexpr char kUserTable[] = "user";
+constexpr char kUserBriefFields[] = "id,first,middle,last,handle,city,state,country";
+
+// MailListRecord: one record of the mail query, 199 bytes. first, middle,
+// last and handle name the addressee and are not shown.
+constexpr char kMailTable[] = "mail";
+constexpr char kMailListFields[] = "ID,first,middle,last,handle,sent,sendfirst,sendlast,received,subject";
+enum : size_t {
+    kMailListRecordSize = 199,
+    kListId = 0,
+    kListSent = 108,
+    kListSendFirst = 112, kListSendFirstWidth = 21,
+    kListSendLast = 133, kListSendLastWidth = 21,
+    kListReceived = 154,
+    kListSubject = 158, kListSubjectWidth = 41,
+};
+
+enum : size_t {
+    kDateTextSize = 20,
+    kRowTextSize = 160,
+    kFilterSize = 32,
+};
+
+// Read Mail and Delete Mail work on the selected row; without one the list is built again.
+struct RowButton {
+    uint16_t control;
+    uint16_t withRow;
+    uint16_t withoutRow;
+};
+constexpr RowButton kRowButtons[] = {
+    {IDC_MAIL_READ, ST_MAIL_READ_OPEN, ST_MAIL_OPEN},
+    {IDC_MAIL_DELETE, ST_MAIL_DELETE, ST_MAIL_OPEN},
+};
+
+// Short dates are pushed right so the received column still lines up.
+const char* LeadingBlanks(size_t dateLength) {
+    if (dateLength == 7) return " ";
+    if (dateLength < 7) return "   ";
+    return "";
 }
-int16_t MailDeleteOpen(PluginHandle h) { return OpenShowOnlyScreen(h, 20); }
-int16_t MailDeletePress(PluginHandle h, uint16_t) {
-    HostUnlockData(h);
-    return DIALOG_TO_HOST;
+
+void ComposeRow(PluginHandle h, const uint8_t* mail, char* row, size_t rowSize) {
+    char dateText[kDateTextSize] = "";
+    HostFormatDate(h, RecordInt32(mail, kListSent), dateText, sizeof dateText);
+    dateText[sizeof dateText - 1] = '\0';
+    char first[kListSendFirstWidth + 1];
+    char last[kListSendLastWidth + 1];
+    char subject[kListSubjectWidth + 1];
+    RecordText(mail, kListSendFirst, kListSendFirstWidth, first, sizeof first);
+    RecordText(mail, kListSendLast, kListSendLastWidth, last, sizeof last);
+    RecordText(mail, kListSubject, kListSubjectWidth, subject, sizeof subject);
+    const char* received = RecordInt32(mail, kListReceived) != kEmpty32 ? "    YES" : "       ";
+    snprintf(row, rowSize, "%s%s%s\t%s %s - %s", LeadingBlanks(strlen(dateText)), dateText, received, first, last,
+             subject);
+}
+
+// The selected row, or -1 when none is selected (or the host names a row
+// this list never added).
+int16_t SelectedRow(PluginHandle h, const InstanceRecord* record) {
+    const int16_t row = HostListGetSelection(h, IDC_MAIL_ROWS);
+    if (row < 0 || row >= record->rowCount || row >= kRowCapacity) return -1;
+    return row;
+}
+
+}  // namespace
+
+int16_t MailOpen(PluginHandle h) {
+    InstanceRecord* record = LockRecord(h);
+    record->rowCount = 0;
+    record->selectedRow = 0;
+    record->rowsAdded = 0;
+    record->currentMailId = 0;
+    LoadScreen(h, DLG_MAIL_LIST);  // not examined: the header and list calls go ahead
+    HostSetState(h, ST_MAIL_HEADER_WAIT);
+    char filter[kFilterSize];
+    snprintf(filter, sizeof filter, "id==%ld", static_cast<long>(record->currentUserId));
+    HostQuery(h, kUserTable, kUserBriefFields, filter);
+    ReleaseRecord(h);
+    return PROCESS_MORE;  // shown in ST_MAIL_LIST, once header and list are in
+}
+
+int16_t MailQuery(PluginHandle h) {
+    InstanceRecord* record = LockRecord(h);
+    char filter[kFilterSize];
+    snprintf(filter, sizeof filter, "userid==%ld", static_cast<long>(record->currentUserId));
+    ReleaseRecord(h);
+    HostSetState(h, ST_MAIL_LIST_FILL);
+    HostQuery(h, kMailTable, kMailListFields, filter);
+    return PROCESS_MORE;
+}
+
+void MailListFill(PluginHandle h, int16_t more, const uint8_t* block) {
+    InstanceRecord* record = LockRecord(h);
+    const int32_t count = block ? ResultBlockCount(block) : 0;
+    for (int32_t i = 0; i < count && record->rowsAdded < kRowCap; ++i) {
+        const uint8_t* mail = ResultBlockRecord(block, kMailListRecordSize, i);
+        char row[kRowTextSize];
+        ComposeRow(h, mail, row, sizeof row);
+        HostListAddString(h, IDC_MAIL_ROWS, row);
+        record->rowUserIds[record->rowsAdded] = record->currentUserId;
+        record->rowRecordIds[record->rowsAdded] = RecordInt32(mail, kListId);
+        ++record->rowsAdded;
+    }
+    record->rowCount = record->rowsAdded;
+    if (more == 0) {
+        HostListSetSelection(h, IDC_MAIL_ROWS, 0);
+        HostSetState(h, ST_MAIL_LIST);
+    }
+    ReleaseRecord(h);
+}
+
+int16_t MailListShow(PluginHandle h) { return ShowCurrentScreen(h); }
+
+int16_t MailListPress(PluginHandle h, uint16_t control) {
+    for (const RowButton& button : kRowButtons) {
+        if (button.control != control) continue;
+        InstanceRecord* record = LockRecord(h);
+        const int16_t row = SelectedRow(h, record);
+        if (row >= 0) {
+            record->selectedRow = row;
+            record->currentUserId = record->rowUserIds[row];
+            record->currentMailId = record->rowRecordIds[row];
+        }
+        HostSetState(h, row >= 0 ? button.withRow : button.withoutRow);
+        ReleaseRecord(h);
+        return DIALOG_HANDLED;
+    }
+    // The other buttons act on the listed user, whatever row is selected.
+    return PressButton(h, kMailNavigation, CountOf(kMailNavigation), control);
+}
+
+int16_t MailDeleteOpen(PluginHandle h) { return OpenShowOnlyScreen(h, DLG_MAIL_DELETE); }
+
+int16_t MailDeletePress(PluginHandle h, uint16_t control) {
+    if (control != IDC_YES && control != IDC_NO) return DIALOG_TO_HOST;
+    InstanceRecord* record = LockRecord(h);
+    if (control == IDC_YES) {
+        char command[kCommandSize];
+        snprintf(command, sizeof command, "[delete(mail,%ld)]", static_cast<long>(record->currentMailId));
+        HostExecute(h, command);
+    }
+    // Either answer builds the mail screen again from the header on.
+    HostSetState(h, ST_MAIL_OPEN);
+    ReleaseRecord(h);
+    return DIALOG_HANDLED;
 }

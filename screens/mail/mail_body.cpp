@@ -1,0 +1,96 @@
+#include "screens/mail/mail_body.h"
+
+namespace {
+
+// Control characters the reader hides; tab, LF and CR keep their meaning.
+bool IsHiddenControl(char ch) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '\t' || c == '\n' || c == '\r') return false;
+    return (c >= 1 && c <= 31) || c == 127;
+}
+
+size_t BoundedLength(const char* body, size_t bound) {
+    size_t n = 0;
+    while (n < bound && body[n] != '\0') ++n;
+    return n;
+}
+
+// Reads the body one character at a time as the cleaning leaves it. A hidden
+// control character turns itself and the two characters after it into CRs,
+// so the reader carries how many of those CRs are still to come.
+struct CleanReader {
+    const char* body;
+    size_t length;   // position of the terminating NUL (or the bound)
+    size_t pos;
+    unsigned carriageReturnsLeft;
+};
+
+char ReadNext(CleanReader& r) {
+    char c = r.body[r.pos];
+    if (r.carriageReturnsLeft > 0) {
+        --r.carriageReturnsLeft;
+        c = '\r';
+    } else if (IsHiddenControl(c) && r.pos + 2 < r.length) {
+        r.carriageReturnsLeft = 2;
+        c = '\r';
+    }
+    ++r.pos;
+    return c;
+}
+
+// The last blank or comma at positions 1 to 79 of a full row; 0 when none.
+size_t BreakPoint(const char* row) {
+    for (size_t b = kMailColumns - 1; b > 0; --b) {
+        if (row[b] == ' ' || row[b] == ',') return b;
+    }
+    return 0;
+}
+
+}  // namespace
+
+size_t CleanMailBody(char* body, size_t bound) {
+    const size_t length = BoundedLength(body, bound);
+    for (size_t i = 0; i < length; ++i) {
+        if (IsHiddenControl(body[i]) && i + 2 < length) {
+            body[i] = '\r';
+            body[i + 1] = '\r';
+            body[i + 2] = '\r';
+        }
+    }
+    return length;
+}
+
+void WrapMailBody(const char* body, size_t bound, MailRowSink sink, void* context) {
+    CleanReader reader = {body, BoundedLength(body, bound), 0, 0};
+    if (reader.length == 0) return;
+    do {
+        const CleanReader rowStart = reader;
+        char row[kMailRowSize];
+        size_t columns = 0;
+        bool lineFeedTaken = false;
+        while (columns < kMailColumns && reader.pos < reader.length && !lineFeedTaken) {
+            const char c = ReadNext(reader);
+            if (c == '\n') {
+                row[columns++] = ' ';
+                lineFeedTaken = true;
+            } else if (c != '\r') {
+                row[columns++] = c;
+            }
+        }
+        if (columns == kMailColumns && row[kMailColumns - 1] != ' ') {
+            const size_t b = BreakPoint(row);
+            if (b > 0) {
+                // Give back the 80 - b characters from the break on: the read
+                // position moves back that far, so the next row starts at the
+                // break when no CR was skipped. A full row took at least 80
+                // characters, so the row still advances by at least one.
+                const size_t resumeAt = reader.pos - (kMailColumns - b);
+                columns = b;
+                reader = rowStart;
+                while (reader.pos < resumeAt) ReadNext(reader);
+            }
+        }
+        row[columns] = '\0';
+        sink(context, row);
+    } while (reader.pos < reader.length);
+}
