@@ -124,6 +124,8 @@ TEST_P(FailingTemplate, GivesTheResultOfItsState) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FailingTemplate,
     ::testing::Values(TemplateFailure{ST_MAIN_MENU, 1, PROCESS_WAIT, ST_MAIN_MENU},
+                      TemplateFailure{ST_USER_SEARCH, 2, PROCESS_WAIT, ST_USER_SEARCH},
+                      TemplateFailure{ST_SECURITY_OPEN, 4, PROCESS_MORE, ST_FLAGS_HEADER_WAIT},
                       TemplateFailure{ST_LIMITS_DONE, 6, PROCESS_MORE, ST_LIMITS_DONE},
                       TemplateFailure{ST_USER_INFO_DONE, 8, PROCESS_MORE, ST_USER_INFO_DONE},
                       TemplateFailure{ST_CREDIT_DELETE, 11, PROCESS_MORE, ST_CREDIT_DELETE},
