@@ -196,7 +196,7 @@ void LimitsFill(PluginHandle h, const uint8_t* record) {
     UserText(record, kHandle, text, sizeof text);
     HostSetItemText(h, IDC_HANDLE, text);
 
-    char city[kCity.width], state[kState.width], country[kCountry.width];
+    char city[kCity.width + 1], state[kState.width + 1], country[kCountry.width + 1];
     UserText(record, kCity, city, sizeof city);
     UserText(record, kState, state, sizeof state);
     UserText(record, kCountry, country, sizeof country);

@@ -13,9 +13,10 @@ void UserText(const uint8_t* record, user_record::TextField field, char* out, si
 }
 
 void UserDisplayName(const uint8_t* record, char* out, size_t outSize) {
-    char first[user_record::kFirst.width];
-    char middle[user_record::kMiddle.width];
-    char last[user_record::kLast.width];
+    // A field may fill its whole width without a NUL; keep every character.
+    char first[user_record::kFirst.width + 1];
+    char middle[user_record::kMiddle.width + 1];
+    char last[user_record::kLast.width + 1];
     UserText(record, user_record::kFirst, first, sizeof first);
     UserText(record, user_record::kMiddle, middle, sizeof middle);
     UserText(record, user_record::kLast, last, sizeof last);

@@ -72,8 +72,8 @@ constexpr TextField kLocalNet{614, 21};
 // The last field read; the screen takes up to 60 characters of it.
 constexpr TextField kNetID{635, 61};
 
-// The widest text field above, terminator included.
-enum : size_t { kLongestText = 61 };
+// Room for the widest text field above when it fills its whole width.
+enum : size_t { kLongestText = 62 };
 
 }  // namespace user_record
 
