@@ -129,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TemplateFailure{ST_LIMITS_DONE, 6, PROCESS_MORE, ST_LIMITS_DONE},
                       TemplateFailure{ST_USER_INFO_DONE, 8, PROCESS_MORE, ST_USER_INFO_DONE},
                       TemplateFailure{ST_CREDIT_DELETE, 11, PROCESS_MORE, ST_CREDIT_DELETE},
+                      TemplateFailure{ST_CREDIT_RANGE_OPEN, 13, PROCESS_RANGE_FAILED, ST_CREDIT_RANGE},
+                      TemplateFailure{ST_CREDIT_RANGE, 13, PROCESS_RANGE_FAILED, ST_CREDIT_RANGE},
                       TemplateFailure{ST_LOG_DELETE, 16, PROCESS_MORE, ST_LOG_DELETE},
                       TemplateFailure{ST_MAIL_DELETE, 20, PROCESS_MORE, ST_MAIL_DELETE}));
 
