@@ -1,0 +1,240 @@
+// The database file, its schema and settings, and the demo data answering
+// every query and command text the screens use.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <set>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "bbs/demo/demo.h"
+#include "bbs/query/query.h"
+#include "bbs/script/executor.h"
+#include "bbs/values/values.h"
+#include "fixture.h"
+
+namespace bbs::testing {
+namespace {
+
+std::string tempPath(const char* name) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string p = std::string(dir ? dir : "/tmp") + "/bbs_" + std::to_string(getpid()) + "_" + name;
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((p + suffix).c_str());
+    return p;
+}
+
+TEST(StoreFile, CreatedPrivateInWalModeWithItsSchema) {
+    const std::string path = tempPath("file.db");
+    std::string error;
+    {
+        auto db = store::Store::open(path, error);
+        ASSERT_TRUE(db) << error;
+        EXPECT_EQ(db->schemaVersion(), store::Store::latestSchemaVersion());
+        EXPECT_EQ(db->systemName(), "Velloran BBS");
+        store::UserRow u;
+        u.last = "Kept";
+        EXPECT_EQ(db->insertUser(u), 1);
+        struct stat wal{};
+        EXPECT_EQ(::stat((path + "-wal").c_str(), &wal), 0) << "write-ahead log in use";
+        EXPECT_EQ(wal.st_mode & 0777, 0600u);
+    }
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    auto again = store::Store::open(path, error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ(again->count(store::userTable()), 1) << "reopening keeps the data and runs no migration twice";
+    EXPECT_EQ(again->setting("journal").value_or("-"), "-");
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+}
+
+TEST(StoreFile, ANonDatabaseFileIsRefusedWithAMessage) {
+    const std::string path = tempPath("junk.db");
+    FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs("this is not a database, just some text that is long enough to look like a header", f);
+    std::fclose(f);
+    std::string error;
+    EXPECT_FALSE(store::Store::open(path, error));
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_FALSE(store::Store::open("/nonexistent/dir/x.db", error));
+    EXPECT_NE(error.find("/nonexistent/dir/x.db"), std::string::npos) << error;
+    std::remove(path.c_str());
+}
+
+TEST(StoreSettings, TheValuesBehindThePreferencesScreen) {
+    auto db = memoryStore();
+    EXPECT_EQ(db->creditCards(), "VISA,MasterCard,Discover");
+    EXPECT_EQ(db->sysopMailTopic(), "Sysop");
+    EXPECT_EQ(db->screenDirectory(), "screens");
+    EXPECT_EQ(db->userDirectory(), "users");
+    EXPECT_EQ(db->previewCharge(), 10);
+    EXPECT_EQ(db->adultAge(), 18);
+    EXPECT_EQ(db->minimumTime(), 5);
+    EXPECT_FALSE(db->chargePartial());
+    EXPECT_TRUE(db->stopClockUpload());
+    EXPECT_FALSE(db->creditUploadsNow());
+    EXPECT_FALSE(db->noAttachments());
+    EXPECT_TRUE(db->allowHandles());
+    ASSERT_TRUE(db->setSetting("AllowHandles", std::int64_t{2}));
+    EXPECT_FALSE(db->allowHandles()) << "only 1 is on";
+}
+
+class DemoTest : public ::testing::Test {
+protected:
+    static constexpr HostDate kToday = 65000000 + 600;  // 10:00 on a fixed day
+    void SetUp() override {
+        db = memoryStore();
+        demo::DemoOptions o;
+        o.today = kToday;
+        ASSERT_TRUE(demo::fillDemo(*db, o));
+    }
+    std::vector<query::Delivery> all(const char* table, const char* fields, const char* filter) {
+        query::QueryEngine engine(*db);
+        query::QueryRun run = engine.run(table, fields, filter);
+        EXPECT_FALSE(run.refused()) << table << " " << fields << ": " << run.message();
+        std::vector<query::Delivery> out;
+        query::Delivery d;
+        while (run.next(d)) out.push_back(d);
+        return out;
+    }
+    std::unique_ptr<store::Store> db;
+};
+
+TEST_F(DemoTest, SameSeedSameDatabase) {
+    auto other = memoryStore();
+    demo::DemoOptions o;
+    o.today = kToday;
+    ASSERT_TRUE(demo::fillDemo(*other, o));
+    query::QueryEngine a(*db), b(*other);
+    for (const char* table : {"user", "Credit", "Log"}) {
+        query::QueryRun ra = a.run(table, "all", nullptr);
+        query::QueryRun rb = b.run(table, "all", nullptr);
+        query::Delivery da, dbb;
+        while (ra.next(da)) {
+            ASSERT_TRUE(rb.next(dbb));
+            ASSERT_EQ(da.bytes, dbb.bytes) << table;
+        }
+    }
+    EXPECT_FALSE(demo::fillDemo(*db, o)) << "a database with users is not filled again";
+}
+
+TEST_F(DemoTest, HoldsWhatTheScreensNeed) {
+    EXPECT_EQ(db->count(store::userTable()), 300);
+    EXPECT_EQ(db->count(store::creditTable()), 600);
+    EXPECT_EQ(db->count(store::logTable()), 3000);
+    EXPECT_EQ(db->count(store::mailTable()), 500);
+    const std::string today = values::formatDate(kToday);
+    // Scan the list records for the variety the screens are tested with.
+    bool letters[26] = {}, lower = false, digit = false, blank = false;
+    for (const auto& d : all("user", "id,last,first,handle", nullptr)) {
+        std::int32_t n;
+        std::memcpy(&n, d.bytes.data(), 4);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const char c = static_cast<char>(d.bytes[4 + 87 * i + 4]);
+            if (c >= 'A' && c <= 'Z') letters[c - 'A'] = true;
+            lower |= c >= 'a' && c <= 'z';
+            digit |= c >= '0' && c <= '9';
+            blank |= c == ' ';
+        }
+    }
+    for (int k = 0; k < 26; ++k) EXPECT_TRUE(letters[k]) << static_cast<char>('A' + k);
+    EXPECT_TRUE(lower && digit && blank);
+    std::set<int> codes;
+    bool logToday = false;
+    for (const auto& d : all("Log", "ID,UserID,First,Middle,Last,Handle,Date,Second,Code", nullptr)) {
+        std::int32_t n;
+        std::memcpy(&n, d.bytes.data(), 4);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const std::uint8_t* r = d.bytes.data() + 4 + 118 * i;
+            codes.insert(r[117]);
+            std::int32_t when;
+            std::memcpy(&when, r + 112, 4);
+            logToday |= values::formatDate(when) == today;
+        }
+    }
+    for (int code : {1, 7, 8, 14, 15, 17}) EXPECT_TRUE(codes.count(code)) << code;
+    EXPECT_GT(codes.size(), 6u);
+    EXPECT_TRUE(logToday);
+    bool creditToday = false, isNew = false, processed = false;
+    for (const auto& d : all("Credit", "ID,UserID,First,Last,Amount,Date,Processed,Approval,Item", nullptr)) {
+        std::int32_t n;
+        std::memcpy(&n, d.bytes.data(), 4);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const std::uint8_t* r = d.bytes.data() + 4 + 114 * i;
+            std::int32_t when, done;
+            std::memcpy(&when, r + 54, 4);
+            std::memcpy(&done, r + 58, 4);
+            creditToday |= values::formatDate(when) == today;
+            (done == kEmpty32 ? isNew : processed) = true;
+        }
+    }
+    EXPECT_TRUE(creditToday && isNew && processed);
+}
+
+// Every query of the screens, and every command text they build, on demo data.
+TEST_F(DemoTest, AnswersTheScreensQueriesAndCommands) {
+    struct Q { const char* table; const char* fields; const char* filter; bool bare; std::size_t size; };
+    const Q queries[] = {
+        {"user", "id,last,first,handle", nullptr, false, 87},
+        {"user", "id,first,middle,last,handle,city,state,country", "id==17", true, 193},
+        {"user", "first,middle,last", "id==17", true, 63},
+        {"user", "all", "id==17", true, 696},
+        {"userflag", "all", "id==1", true, 6 + 3 * 11},
+        {"Credit", "ID,UserID,First,Last,Amount,Date,Processed,Approval,Item", nullptr, false, 114},
+        {"Credit", "ID,UserID,First,Last,Amount,Date,Processed,Approval,Item", "UserID==17", false, 114},
+        {"Credit", "all", "ID==5", true, 519},
+        {"Log", "ID,UserID,First,Middle,Last,Handle,Date,Second,Code", nullptr, false, 118},
+        {"Log", "ID,UserID,First,Middle,Last,Handle,Date,Second,Code", "UserID==17", false, 118},
+        {"mail", "ID,first,middle,last,handle,sent,sendfirst,sendlast,received,subject", "userid==17", false, 199},
+    };
+    for (const Q& q : queries) {
+        const auto ds = all(q.table, q.fields, q.filter);
+        ASSERT_FALSE(ds.empty()) << q.table << " " << q.fields;
+        for (const auto& d : ds) {
+            if (q.bare) {
+                EXPECT_EQ(d.bytes.size(), q.size) << q.table << " " << q.fields;
+            } else {
+                std::int32_t n;
+                std::memcpy(&n, d.bytes.data(), 4);
+                EXPECT_EQ(d.bytes.size(), 4 + q.size * static_cast<std::size_t>(n)) << q.table << " " << q.fields;
+            }
+        }
+    }
+    const auto mail = all("mail", "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", "ID==1");
+    ASSERT_EQ(mail.size(), 1u);
+    EXPECT_GE(mail[0].bytes.size(), 526u);
+    EXPECT_EQ(mail[0].bytes.back(), 0);
+
+    script::Executor ex(*db);
+    const std::string texts[] = {
+        "[set(user,17,CallTime=30)][set(user,17,DayTime=60)][set(user,17,WeekTime=-32768)][set(user,17,MonthTime=600)]"
+        "[set(user,17,PermTime=-2147483648)][set(user,17,DayTimeLeft=0)][set(user,17,WeekTimeLeft=-32768)][set(user,17,MonthTimeLeft=15)]",
+        "[set(user,17,CallByte=100000)][set(user,17,DayByte=-2147483648)][set(user,17,WeekByte=5000000)][set(user,17,MonthByte=9)]"
+        "[set(user,17,PermByte=0)][set(user,17,DayByteLeft=-2147483648)][set(user,17,WeekByteLeft=0)][set(user,17,MonthByteLeft=1)]",
+        "[set(user,17,OtherMail=5)][set(user,17,LocalNet=\"js\")][set(user,17,NetID=\"" + std::string(59, 'n') +
+            "\")][set(user,17,Balance=125050)][set(user,17,expiration=65001440)]",
+        "[set(user,17,Title=\"Dr.\")][set(user,17,Company=\"Acme [East]\")][set(user,17,Position=\"\")]"
+        "[set(user,17,Address1=\"1 Main\")][set(user,17,Address2=\"\")][set(user,17,City=\"Salem\")][set(user,17,State=\"OR\")]",
+        "[set(user,17,Postal=\"97301\")][set(user,17,Country=\"USA\")][set(user,17,Password=\"********\")][set(user,17,birth=-2147483648)]"
+        "[set(user,17,PhoneHome=\"" + std::string(20, '5') + "\")][set(user,17,PhoneWork=\"\")][set(user,17,PhoneFax=\"\")][set(user,17,PhoneBBS=\"\")]",
+        "[set(credit,5,Expire=-2147483648)][set(credit,5,Amount=1999)][set(credit,5,Processed=65000000)]"
+        "[set(credit,5,Card=\"VISA\")][set(credit,5,Number=\"4111\")][set(credit,5,Approval=\"A1\")]",
+        "[set(credit,5,Item=\"Gold [1 yr]\")][set(credit,5,Holder=\"J Smith\")][set(credit,5,\"Address= 1 Oak\r\nTown \")]",
+        "[setflag(17,abc)]",
+        "[clearflag(17,abc)]",
+        "[delete(credit,6)]",
+        "[delete(Log,7)]",
+        "[delete(mail,9)]",
+        "[set(settings,SystemName=\"The [Board]\")]",
+    };
+    for (const std::string& t : texts) {
+        const auto r = ex.execute(t);
+        EXPECT_TRUE(r.committed) << r.error;
+        EXPECT_EQ(r.rejected(), 0) << t << "\n" << r.messages();
+    }
+    EXPECT_EQ(db->systemName(), "The [Board]");
+}
+
+}  // namespace
+}  // namespace bbs::testing
