@@ -1,0 +1,45 @@
+// Where a template's controls land on the terminal, and how their texts are
+// shown there. Pure functions: the widgets only ask these.
+#pragma once
+#include <string>
+
+#include "bbs/dialogs/dialog.h"
+
+namespace bbs::tui {
+
+using dialogs::kUnitsPerColumn;
+using dialogs::kUnitsPerRow;
+
+// A rectangle of character cells, 0-based within the dialog's client area.
+struct Cells {
+    int col = 0, row = 0, cols = 1, rows = 1;
+    bool operator==(const Cells& o) const {
+        return col == o.col && row == o.row && cols == o.cols && rows == o.rows;
+    }
+};
+
+// The client area a dialog of this size needs.
+Cells dialogCells(const dialogs::Rect& dialog);
+
+// The cells a rectangle covers; at least one of each.
+Cells areaCells(const dialogs::Rect& r);
+
+// A one-line control (button, radio, check box, single-line edit, a short
+// static) sits on the row through its middle, across its full width.
+Cells lineCells(const dialogs::Rect& r);
+
+// A caption with its '&' marks: the text to show, the position of the
+// underlined letter (or -1), and that letter folded to lower case (or 0).
+struct Caption {
+    std::string shown;
+    int hotkeyAt = -1;
+    char hotkey = 0;
+};
+Caption parseCaption(const std::string& text);
+
+// The text placed in a field of this width: cut at the width, and for a
+// centred or right-aligned static, padded on the left.
+enum class Align { Left, Center, Right };
+int alignedStart(int textWidth, int fieldWidth, Align align);
+
+}  // namespace bbs::tui
