@@ -15,7 +15,8 @@
 
 namespace bbs::values {
 
-// What parseDate leaves for a text that is no date. It is not the empty value,
+// What HostParseDate should leave in its out argument (with result 0) when
+// parseDate gives nullopt. It is not the empty value,
 // so a typo in a date field cannot pass for "cleared": the command language
 // refuses to store it (see bbs/script/executor.h), and as a range bound it
 // lies after every real date, so a range starting there lists nothing.
