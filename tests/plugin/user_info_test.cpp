@@ -379,7 +379,9 @@ TEST(UserInfoButtons, GoWhereTheirTableSays) {
         EXPECT_EQ(host.state(), c.next) << "state " << c.state << " control " << c.control;
         EXPECT_EQ(host.record().creditForUser, c.creditForUser) << "control " << c.control;
         EXPECT_EQ(host.record().logForUser, c.logForUser) << "control " << c.control;
-        if (c.result == DIALOG_TO_HOST) EXPECT_TRACE(host, {});
+        if (c.result == DIALOG_TO_HOST) {
+            EXPECT_TRACE(host, {});
+        }
     }
 }
 
