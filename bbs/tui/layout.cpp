@@ -22,6 +22,15 @@ Cells areaCells(const dialogs::Rect& r) {
     return c;
 }
 
+Cells touchedCells(const dialogs::Rect& r) {
+    Cells c;
+    c.col = r.x / kUnitsPerColumn;
+    c.row = r.y / kUnitsPerRow;
+    c.cols = std::max(1, ceilDiv(r.x + r.cx, kUnitsPerColumn) - c.col);
+    c.rows = std::max(1, ceilDiv(r.y + r.cy, kUnitsPerRow) - c.row);
+    return c;
+}
+
 Cells lineCells(const dialogs::Rect& r) {
     Cells c = areaCells(r);
     c.row = (r.y + r.cy / 2) / kUnitsPerRow;

@@ -24,6 +24,10 @@ Cells dialogCells(const dialogs::Rect& dialog);
 // The cells a rectangle covers; at least one of each.
 Cells areaCells(const dialogs::Rect& r);
 
+// Every cell a rectangle touches: frames and rules, so that the controls
+// inside a frame keep clear of its lines.
+Cells touchedCells(const dialogs::Rect& r);
+
 // A one-line control (button, radio, check box, single-line edit, a short
 // static) sits on the row through its middle, across its full width.
 Cells lineCells(const dialogs::Rect& r);

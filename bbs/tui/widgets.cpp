@@ -111,10 +111,11 @@ void PushButtonWidget::draw() {
     const int textWidth = static_cast<int>(cap.shown.size());
     std::string open = isDefault ? "\xbb" : "[", close = isDefault ? "\xab" : "]";
     const bool spaced = textWidth + 4 <= w;
-    const int total = textWidth + 2 + (spaced ? 2 : 0);
+    if (textWidth + 2 > w) open = close = "";  // too narrow for the marks: the text alone
+    const int total = textWidth + static_cast<int>(open.size() + close.size()) + (spaced ? 2 : 0);
     int col = 1 + std::max(0, (w - total) / 2);
     put(col, 1, open + (spaced ? " " : ""));
-    col += spaced ? 2 : 1;
+    col += static_cast<int>(open.size()) + (spaced ? 1 : 0);
     put(col, 1, cap.shown);
     if (cap.hotkeyAt >= 0) {
         setColor(focused ? FColor::Yellow : Palette::hotkey, bg);
@@ -202,6 +203,19 @@ void StaticWidget::draw() {
 }
 
 // ---------------------------------------------------------------- frames and rules
+
+Cells FrameWidget::cells() const {
+    const auto& r = live().tmpl->rect;
+    const std::uint32_t type = live().style() & st::BSS_TYPEMASK;
+    if (type == st::BSS_HDIP || type == st::BSS_HBUMP) return lineCells(r);
+    if (type == st::BSS_VDIP || type == st::BSS_VBUMP) {
+        Cells c = touchedCells(r);
+        c.col = (r.x + r.cx / 2) / kUnitsPerColumn;
+        c.cols = 1;
+        return c;
+    }
+    return touchedCells(r);
+}
 
 void FrameWidget::draw() {
     unsetVisibleCursor();
@@ -292,12 +306,14 @@ void EditWidget::clickAt(const FPoint& at) {
 void EditWidget::draw() {
     const std::string shown = live().shownText();
     const std::size_t w = static_cast<std::size_t>(std::max(1, width(*this)));
+    const bool focused = hasFocus();
+    // Away from the focus an edit shows the start of its text, as it opens.
+    if (!focused) cursor_ = 0;
     const std::size_t pos = std::min(cursor_, shown.size());
     // Keep the cursor in view; one cell stays free after the text for it.
     if (pos < scroll_) scroll_ = pos;
     if (pos >= scroll_ + w) scroll_ = pos - w + 1;
     if (scroll_ > shown.size()) scroll_ = 0;
-    const bool focused = hasFocus();
     fill(1, focused ? Palette::focusText : Palette::text, focused ? Palette::focus : Palette::field);
     put(1, 1, shown.substr(scroll_, w));
     if (focused) {

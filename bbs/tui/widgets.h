@@ -84,6 +84,7 @@ private:
 class FrameWidget : public ControlWidget {  // frames and rules
 public:
     using ControlWidget::ControlWidget;
+    Cells cells() const override;
 
 private:
     void draw() override;
