@@ -174,7 +174,10 @@ bool SameDay(PluginHandle h, HostDate a, HostDate b) {
 }
 
 bool DatePasses(PluginHandle h, const InstanceRecord* record, HostDate date) {
-    if (record->dateMode == kDateModeToday) return SameDay(h, date, HostToday());
+    if (record->dateMode == kDateModeToday) {
+        const HostDate today = HostToday();
+        return SameDay(h, date, today);
+    }
     if (record->fromDate == 0 && record->toDate == 0) return true;
     // One day typed as both bounds: every entry of that day, whatever its time.
     if (record->fromDate == record->toDate) return SameDay(h, record->fromDate, date);

@@ -132,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TemplateFailure{ST_CREDIT_RANGE_OPEN, 13, PROCESS_RANGE_FAILED, ST_CREDIT_RANGE},
                       TemplateFailure{ST_CREDIT_RANGE, 13, PROCESS_RANGE_FAILED, ST_CREDIT_RANGE},
                       TemplateFailure{ST_LOG_DELETE, 16, PROCESS_MORE, ST_LOG_DELETE},
-                      TemplateFailure{ST_MAIL_DELETE, 20, PROCESS_MORE, ST_MAIL_DELETE}));
+                      TemplateFailure{ST_MAIL_DELETE, 20, PROCESS_MORE, ST_MAIL_DELETE},
+                      TemplateFailure{ST_LOG_FILTER, 14, PROCESS_MORE, ST_LOG_FILTER}));
 
 TEST(FailingTemplate, MainMenuLeavesTheRecordUntouched) {
     RecordingHost host;
