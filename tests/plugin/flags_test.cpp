@@ -141,7 +141,7 @@ TEST(DeleteFlag, StoresTheSelectedRowAndAsksForAFreshRecord) {
         host.select(106, selection);
         EXPECT_EQ(host.press(141), DIALOG_HANDLED);
         EXPECT_TRACE(host, {"HostLockData()", "HostListGetSelection(106)", "HostSetState(10)", "HostUnlockData()"});
-        EXPECT_EQ(host.record().selectedRow, selection);
+        EXPECT_EQ(+host.record().selectedRow, selection);
 
         EXPECT_EQ(host.process(), PROCESS_MORE);
         EXPECT_TRACE(host, {"HostLockData()", "HostSetState(11)", "HostQuery(\"userflag\",\"all\",\"id==17\")",
@@ -257,9 +257,9 @@ TEST(SecurityFlagButtons, MoveOnAndSetTheirSwitches) {
         host.record().logForUser = 0;
         EXPECT_EQ(host.press(c.control), c.result) << c.control;
         EXPECT_EQ(host.state(), c.next) << c.control;
-        EXPECT_EQ(host.record().creditForUser, c.creditForUser) << c.control;
-        EXPECT_EQ(host.record().logForUser, c.logForUser) << c.control;
-        EXPECT_EQ(host.record().currentUserId, kUser);
+        EXPECT_EQ(+host.record().creditForUser, c.creditForUser) << c.control;
+        EXPECT_EQ(+host.record().logForUser, c.logForUser) << c.control;
+        EXPECT_EQ(+host.record().currentUserId, kUser);
         EXPECT_TRUE(host.executed.empty());
         EXPECT_FALSE(host.locked());
     }

@@ -48,8 +48,8 @@ TEST(UserSearch, OpensWithTheLettersLastNameAndAnEmptyPrefix) {
     EXPECT_EQ(host.control(101).rows, LetterRows());
     EXPECT_EQ(host.control(101).selection, 0);
     EXPECT_STREQ(r.searchPrefix, "");
-    EXPECT_EQ(r.rowsAdded, 0);
-    EXPECT_EQ(r.rowCount, 0);
+    EXPECT_EQ(+r.rowsAdded, 0);
+    EXPECT_EQ(+r.rowCount, 0);
     EXPECT_EQ(host.state(), ST_USER_SEARCH);
 }
 
@@ -64,8 +64,8 @@ TEST(UserSearch, AFailingTemplateShowsNothingButTheSearchIsAlreadyCleared) {
     EXPECT_EQ(host.process(), PROCESS_WAIT);
     EXPECT_TRACE(host, {"HostLockData()", "HostUnlockData()", "HostLoadDialog(2)"});
     EXPECT_STREQ(r.searchPrefix, "");
-    EXPECT_EQ(r.rowsAdded, 0);
-    EXPECT_EQ(r.rowCount, 9);
+    EXPECT_EQ(+r.rowsAdded, 0);
+    EXPECT_EQ(+r.rowCount, 9);
 }
 
 TEST(UserSearch, SearchStoresLetterModeAndPrefixThenAsksForEveryUser) {
@@ -83,10 +83,10 @@ TEST(UserSearch, SearchStoresLetterModeAndPrefixThenAsksForEveryUser) {
                         "HostGetItemText(12,6)", "HostIsItemChecked(102)", "HostSetState(4)",
                         "HostQuery(\"user\",\"id,last,first,handle\",null)", "HostUnlockData()"});
     const InstanceRecord& r = host.record();
-    EXPECT_EQ(r.searchLetter, 'D');
-    EXPECT_EQ(r.searchByLastName, 0);
+    EXPECT_EQ(+r.searchLetter, 'D');
+    EXPECT_EQ(+r.searchByLastName, 0);
     EXPECT_STREQ(r.searchPrefix, "SM");
-    EXPECT_EQ(r.rowCount, 0);
+    EXPECT_EQ(+r.rowCount, 0);
     EXPECT_EQ(host.state(), ST_USER_LIST_WAIT);
 }
 
@@ -111,7 +111,7 @@ TEST(UserSearch, ThePrefixLosesItsLeadingBlanksOnly) {
         host.type(12, c.typed);
         EXPECT_EQ(host.press(11), DIALOG_HANDLED);
         EXPECT_STREQ(host.record().searchPrefix, c.prefix) << "typed '" << c.typed << "'";
-        EXPECT_EQ(host.record().searchByLastName, 1);
+        EXPECT_EQ(+host.record().searchByLastName, 1);
     }
 }
 
@@ -165,7 +165,7 @@ TEST_P(UserMatch, DecidesTheRow) {
     host.setState(ST_USER_LIST);
     host.deliver(0, ResultBlock({UserIndex(7, c.last, "Ann", c.handle)}));
     EXPECT_EQ(host.control(101).rows.size(), c.matches ? 1u : 0u);
-    EXPECT_EQ(host.record().rowCount, c.matches ? 1 : 0);
+    EXPECT_EQ(+host.record().rowCount, c.matches ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -258,10 +258,10 @@ TEST(UserList, RowsArriveOverSeveralDeliveriesAndTheScreenShowsAfterTheLast) {
     EXPECT_EQ(host.state(), ST_USER_LIST);
 
     const InstanceRecord& r = host.record();
-    EXPECT_EQ(r.rowCount, 3);
-    EXPECT_EQ(r.rowUserIds[0], 10);
-    EXPECT_EQ(r.rowUserIds[1], 12);
-    EXPECT_EQ(r.rowUserIds[2], 13);
+    EXPECT_EQ(+r.rowCount, 3);
+    EXPECT_EQ(+r.rowUserIds[0], 10);
+    EXPECT_EQ(+r.rowUserIds[1], 12);
+    EXPECT_EQ(+r.rowUserIds[2], 13);
     EXPECT_EQ(host.control(101).rows, (std::vector<std::string>{"Smith, Al", "sanders, Cy", "Stone, Di"}));
     EXPECT_EQ(host.control(101).selection, 0);
 }
@@ -273,7 +273,7 @@ TEST(UserList, NoMatchOpensAnEmptyListing) {
     host.deliver(0, ResultBlock({}));
     EXPECT_TRACE(host, {"HostLoadDialog(3)", "HostSetState(5)", "HostLockData()", "HostListSetSelection(101,0)",
                         "HostShowDialog()", "HostUnlockData()"});
-    EXPECT_EQ(host.record().rowCount, 0);
+    EXPECT_EQ(+host.record().rowCount, 0);
     EXPECT_TRUE(host.control(101).rows.empty());
 }
 
@@ -284,8 +284,8 @@ TEST(UserList, AFailingTemplateDoesNotStopTheFill) {
     host.setState(ST_USER_LIST_WAIT);
     host.deliver(0, ResultBlock({UserIndex(10, "Smith", "Al", "a")}));
     EXPECT_EQ(host.state(), ST_USER_LIST);
-    EXPECT_EQ(host.record().rowCount, 1);
-    EXPECT_EQ(host.record().rowUserIds[0], 10);
+    EXPECT_EQ(+host.record().rowCount, 1);
+    EXPECT_EQ(+host.record().rowUserIds[0], 10);
 }
 
 TEST(UserList, StopsAddingRowsWhenTheIdsAreFull) {
@@ -299,10 +299,10 @@ TEST(UserList, StopsAddingRowsWhenTheIdsAreFull) {
     for (int i = 5000; i < 7600; ++i) second.push_back(UserIndex(1000 + i, "x", "y", "a"));
     host.deliver(1, ResultBlock(first));
     host.deliver(0, ResultBlock(second));
-    EXPECT_EQ(r.rowCount, kRowCapacity);
+    EXPECT_EQ(+r.rowCount, kRowCapacity);
     EXPECT_EQ(host.control(101).rows.size(), static_cast<size_t>(kRowCapacity));
-    EXPECT_EQ(r.rowUserIds[kRowCapacity - 1], 1000 + kRowCapacity - 1);
-    EXPECT_EQ(r.currentMailId, 0x13572468);
+    EXPECT_EQ(+r.rowUserIds[kRowCapacity - 1], 1000 + kRowCapacity - 1);
+    EXPECT_EQ(+r.currentMailId, 0x13572468);
     EXPECT_TRUE(host.shown());
 }
 
@@ -329,7 +329,7 @@ TEST(UserListing, SameNameGivesTwoRowsEachWithItsOwnId) {
         host.setState(ST_USER_LIST);
         host.select(101, row);
         EXPECT_EQ(host.press(132), DIALOG_HANDLED);
-        EXPECT_EQ(host.record().currentUserId, expected[row]) << "row " << row;
+        EXPECT_EQ(+host.record().currentUserId, expected[row]) << "row " << row;
     }
 }
 
@@ -356,10 +356,10 @@ TEST(UserListing, UserButtonsMakeTheSelectedUserCurrent) {
         EXPECT_EQ(host.press(c.control), DIALOG_HANDLED);
         EXPECT_TRACE(host, {"HostLockData()", "HostListGetSelection(101)", "HostSetState(" + std::to_string(c.next) + ")",
                             "HostUnlockData()"});
-        EXPECT_EQ(r.currentUserId, 23) << c.control;
-        EXPECT_EQ(r.creditForUser, c.creditForUser) << c.control;
-        EXPECT_EQ(r.logForUser, c.logForUser) << c.control;
-        EXPECT_EQ(r.nameLookupThenCredits, c.lookupThenCredits) << c.control;
+        EXPECT_EQ(+r.currentUserId, 23) << c.control;
+        EXPECT_EQ(+r.creditForUser, c.creditForUser) << c.control;
+        EXPECT_EQ(+r.logForUser, c.logForUser) << c.control;
+        EXPECT_EQ(+r.nameLookupThenCredits, c.lookupThenCredits) << c.control;
     }
 }
 
@@ -372,8 +372,8 @@ TEST(UserListing, WithoutASelectedRowAUserButtonGoesBackToTheSearch) {
         host.select(101, -1);
         EXPECT_EQ(host.press(control), DIALOG_HANDLED);
         EXPECT_TRACE(host, {"HostLockData()", "HostListGetSelection(101)", "HostSetState(3)", "HostUnlockData()"});
-        EXPECT_EQ(host.record().currentUserId, 5);
-        EXPECT_EQ(host.record().creditForUser, 0);
+        EXPECT_EQ(+host.record().currentUserId, 5);
+        EXPECT_EQ(+host.record().creditForUser, 0);
     }
 }
 
@@ -385,7 +385,7 @@ TEST(UserListing, ARowBeyondTheListIsNoSelection) {
     host.select(101, 3);  // the test host keeps what it is told
     EXPECT_EQ(host.press(131), DIALOG_HANDLED);
     EXPECT_EQ(host.state(), ST_USER_SEARCH);
-    EXPECT_EQ(host.record().currentUserId, 5);
+    EXPECT_EQ(+host.record().currentUserId, 5);
 }
 
 TEST(UserListing, MainAndNewUserReadNoSelection) {
@@ -496,9 +496,9 @@ TEST(NameLookup, StoresTheNameAndGoesOnByTheSwitch) {
         host.deliver(0, UserName("Ann", "", "Cole"));
         EXPECT_TRACE(host, {"HostLockData()", "HostSetState(" + std::to_string(c.next) + ")", "HostUnlockData()"});
         EXPECT_STREQ(r.currentUserName, "Cole, Ann ");
-        EXPECT_EQ(r.nameLookupThenCredits, 0);
-        EXPECT_EQ(r.rowsAdded, 0);
-        EXPECT_EQ(r.rowCount, 0);
+        EXPECT_EQ(+r.nameLookupThenCredits, 0);
+        EXPECT_EQ(+r.rowsAdded, 0);
+        EXPECT_EQ(+r.rowCount, 0);
     }
 }
 

@@ -91,7 +91,7 @@ TEST(UsersTour, MainMenuToListingToSecurityAddAndDeleteAFlag) {
     host.select(101, 1);
     EXPECT_EQ(host.press(131), DIALOG_HANDLED);
     EXPECT_TRACE(host, {"HostLockData()", "HostListGetSelection(101)", "HostSetState(14)", "HostUnlockData()"});
-    EXPECT_EQ(host.record().currentUserId, 42);
+    EXPECT_EQ(+host.record().currentUserId, 42);
     ExpectFlagsScreenBuilt(host, {"member"});
     EXPECT_STREQ(host.record().currentUserName, "smalley, Cy ");
 
@@ -137,6 +137,6 @@ TEST(UsersTour, ByLetterTheListingHoldsTheUsersOfThatLetter) {
                         "HostListAddString(101,\"smitty\")", "HostListAddString(101,\"Sparky\")",
                         "HostListSetSelection(101,0)", "HostShowDialog()", "HostUnlockData()"});
     host.press(131);
-    EXPECT_EQ(host.record().currentUserId, 40);  // row 0, selected by the fill
+    EXPECT_EQ(+host.record().currentUserId, 40);  // row 0, selected by the fill
     EXPECT_EQ(host.state(), ST_SECURITY_OPEN);
 }
