@@ -8,6 +8,9 @@
 
 #include "bbs/demo/demo.h"
 #include "bbs/store/store.h"
+#ifdef BBS_HAVE_RUNTIME
+#include "bbs/session/session.h"
+#endif
 
 namespace {
 
@@ -81,7 +84,14 @@ int runDemo(const Args& args) {
     return 0;
 }
 
+#ifdef BBS_HAVE_RUNTIME
+int runSession(const Args& args) { return bbs::session::runScriptedSession(args); }
+#endif
+
 const Subcommand kSubcommands[] = {
+#ifdef BBS_HAVE_RUNTIME
+    {"--db", "--db DB --script FILE|- [--plugin PATH] [--today M/D/YYYY]   run a scripted session", runSession},
+#endif
     {"demo", "demo FILE [--users N] [--credits N] [--log N] [--mail N]   fill a new database with demo data", runDemo},
 };
 

@@ -1,0 +1,99 @@
+#include "bbs/loader/plugin_library.h"
+
+#include <dlfcn.h>
+
+#include "host/ordinals.h"
+
+namespace bbs::loader {
+
+std::string missingHostServices() {
+    std::string missing;
+    void* self = dlopen(nullptr, RTLD_NOW);
+    for (const OrdinalEntry& s : kHostServiceOrdinals) {
+        if (self && dlsym(self, s.name)) continue;
+        if (!missing.empty()) missing += ", ";
+        missing += s.name;
+    }
+    if (self) dlclose(self);
+    return missing;
+}
+
+std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std::string& error) {
+    return load(path, error, Options{});
+}
+
+std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std::string& error,
+                                                   const Options& options) {
+    std::string missing = missingHostServices();
+    if (!missing.empty()) {
+        error = "this program does not export the host services " + missing;
+        return nullptr;
+    }
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        error = "cannot load the plug-in " + path + ": " + (why ? why : "unknown reason");
+        return nullptr;
+    }
+    std::unique_ptr<PluginLibrary> lib(new PluginLibrary);
+    lib->handle_ = handle;
+    lib->path_ = path;
+
+    std::string absent;
+    for (const OrdinalEntry& e : kEntryPointOrdinals) {
+        if (dlsym(handle, e.name)) continue;
+        if (!absent.empty()) absent += ", ";
+        absent += std::string(e.name) + " (ordinal " + std::to_string(e.ordinal) + ")";
+    }
+    if (!absent.empty()) {
+        error = path + ": the plug-in lacks the entry points " + absent;
+        lib->entry_.WEP = nullptr;  // never started: no WEP
+        return nullptr;
+    }
+    auto sym = [&](const char* name) { return dlsym(handle, name); };
+    EntryPoints& ep = lib->entry_;
+    ep.LIBMAIN = reinterpret_cast<decltype(ep.LIBMAIN)>(sym("LIBMAIN"));
+    ep.PLUGTYPE = reinterpret_cast<decltype(ep.PLUGTYPE)>(sym("PLUGTYPE"));
+    ep.PLUGPROCESS = reinterpret_cast<decltype(ep.PLUGPROCESS)>(sym("PLUGPROCESS"));
+    ep.PLUGDESTROY = reinterpret_cast<decltype(ep.PLUGDESTROY)>(sym("PLUGDESTROY"));
+    ep.PLUGUNIQUE = reinterpret_cast<decltype(ep.PLUGUNIQUE)>(sym("PLUGUNIQUE"));
+    ep.PLUGDIALOG = reinterpret_cast<decltype(ep.PLUGDIALOG)>(sym("PLUGDIALOG"));
+    ep.PLUGBUTTON = reinterpret_cast<decltype(ep.PLUGBUTTON)>(sym("PLUGBUTTON"));
+    ep.PLUGDATA = reinterpret_cast<decltype(ep.PLUGDATA)>(sym("PLUGDATA"));
+    ep.PLUGMOUSE = reinterpret_cast<decltype(ep.PLUGMOUSE)>(sym("PLUGMOUSE"));
+
+    auto script = static_cast<const char*>(sym("PluginResourceScript"));
+    if (!script) {
+        error = path + ": the plug-in exports no PluginResourceScript (its dialog templates)";
+        return nullptr;
+    }
+    lib->script_ = dialogs::parseResourceScript(script);
+    if (!lib->script_.ok()) {
+        error = path + ": the resource script has errors:";
+        for (const std::string& e : lib->script_.errors) error += "\n  " + e;
+        return nullptr;
+    }
+    if (options.requireAllDialogs) {
+        std::string lacking;
+        for (int n : kRequiredDialogs) {
+            if (lib->script_.find(n)) continue;
+            if (!lacking.empty()) lacking += ", ";
+            lacking += std::to_string(n);
+        }
+        if (!lacking.empty()) {
+            error = path + ": the resource script lacks the dialog templates " + lacking;
+            return nullptr;
+        }
+    }
+    ep.LIBMAIN(kModuleInstance, 0, 0, "");
+    // Only a started library gets its WEP.
+    ep.WEP = reinterpret_cast<decltype(ep.WEP)>(sym("WEP"));
+    return lib;
+}
+
+PluginLibrary::~PluginLibrary() {
+    if (entry_.WEP) entry_.WEP(0);
+    if (handle_) dlclose(handle_);
+}
+
+}  // namespace bbs::loader

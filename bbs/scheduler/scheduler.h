@@ -1,0 +1,80 @@
+// The calling order the host keeps with each plug-in instance.
+//
+//   attach:  PLUGTYPE, then the steps below.
+//   press:   PLUGDIALOG with the control id. Result 1: the steps below.
+//            Result 2 is the host's: Exit (143) closes the instance (PLUGDESTROY),
+//            any other control does nothing. A press answered 1 that changed
+//            nothing at all (state, record, screen, queries, commands) is
+//            treated like 2 as well, so Exit always leaves a screen that
+//            does not act on it.
+//   preferences: the host's own way into the preferences screen: the state
+//            is set to ST_PREFERENCES (47) and the steps below run.
+//
+// The steps ("settle"): first every outstanding delivery goes to PLUGDATA, in
+// the order of the queries and of their deliveries, always after the HostQuery
+// call has returned; then PLUGPROCESS, again and again while it has work:
+//
+//   result 0   a screen waits for the sysop: stop.
+//   result 1   stop when it made no progress (the same state, nothing issued,
+//              nothing shown) and a screen is up: the screen waits. With no
+//              screen up that is a stuck step: reported, not looped.
+//   result 2   the credit range screen could not be opened: reported.
+//
+// A query that delivers nothing (a record that does not exist, a refused
+// query) is told to the sysop; a step that then issues the same query again
+// in the same state is stopped and reported instead of asking forever.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "bbs/services/host.h"
+
+namespace bbs::scheduler {
+
+constexpr std::uint16_t kPreferencesState = 47;  // ST_PREFERENCES
+constexpr std::uint16_t kExitControl = 143;
+
+struct Report {
+    bool ok = true;          // false: the step failed; problem says why
+    std::string problem;
+    bool closed = false;     // the instance was closed (Exit)
+    int16_t result = 0;      // the result of the entry point called first
+    int processCalls = 0;    // PLUGPROCESS calls made
+    int deliveries = 0;      // PLUGDATA calls made
+    void fail(std::string why) {
+        if (ok) problem = std::move(why);
+        ok = false;
+    }
+};
+
+class Scheduler {
+public:
+    struct Options {
+        int maxSteps = 10000;  // PLUGPROCESS calls in one settle before it is called a loop
+    };
+    explicit Scheduler(services::Host& host);
+    Scheduler(services::Host& host, const Options& options);
+    // Closes every instance still attached.
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    // A new instance: PLUGTYPE, then its steps. 0 when PLUGTYPE failed.
+    PluginHandle attach(Report& report);
+    Report press(PluginHandle h, std::uint16_t control);
+    Report openPreferences(PluginHandle h);
+    // The steps after a call that may have left work (public for hosts that
+    // set a state themselves).
+    Report settle(PluginHandle h);
+    // PLUGDESTROY and forget the instance.
+    void close(PluginHandle h);
+
+    services::Host& host() { return host_; }
+
+private:
+    void run(services::Instance& inst, Report& report);
+    services::Host& host_;
+    Options options_;
+};
+
+}  // namespace bbs::scheduler

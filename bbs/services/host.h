@@ -1,0 +1,157 @@
+// The host side of the plug-in boundary: one loaded plug-in, its instances,
+// and the data side they reach through the host services.
+//
+// The services are C symbols the plug-in binds to (services.cpp); each one
+// finds the running Host and, by the PluginHandle, the Instance:
+//
+//   * state slot: the last value set;
+//   * instance memory: HostAllocData gives a zero-filled block; the lock does
+//     not nest (every HostLockData yields the same block, HostUnlockData on an
+//     unlocked block does nothing);
+//   * screens: HostLoadDialog creates a live dialog from the plug-in's
+//     template (the previous screen of the instance closes first, so a load
+//     that fails leaves no screen); control calls address that dialog;
+//   * data: HostQuery queues a query run whose deliveries the scheduler hands
+//     to PLUGDATA after the call has returned; HostExecute applies a command
+//     text at once;
+//   * dates, money and settings from bbs/values and the store. A date shown
+//     in a control and read back unchanged parses to the value it was shown
+//     from (bbs/values/date_readback.h).
+//
+// Anything the sysop should know (a command refused, a query that found
+// nothing, a template that is missing) goes into the instance's messages;
+// control calls that miss (no screen, no such control, wrong kind) go into
+// its diagnostics, which tests check stay empty.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bbs/dialogs/dialog.h"
+#include "bbs/loader/plugin_library.h"
+#include "bbs/query/query.h"
+#include "bbs/script/executor.h"
+#include "bbs/store/store.h"
+#include "bbs/values/date_readback.h"
+#include "host/types.h"
+
+namespace bbs::services {
+
+// One HostQuery as issued, with its run.
+struct IssuedQuery {
+    std::string table, fields;
+    std::optional<std::string> filter;
+    std::string describe() const;  // user "id,last,first,handle" id==5
+};
+
+struct PendingQuery {
+    IssuedQuery issued;
+    std::unique_ptr<query::QueryRun> run;
+    std::size_t delivered = 0;
+};
+
+// One HostExecute: the text and what came of it.
+struct ExecutedCommand {
+    std::string text;
+    script::ExecuteResult result;
+};
+
+// Counters the scheduler compares before and after an entry-point call.
+struct Activity {
+    std::uint64_t stateSets = 0, loads = 0, shows = 0, queries = 0, commands = 0, controlWrites = 0;
+    bool operator==(const Activity& o) const {
+        return stateSets == o.stateSets && loads == o.loads && shows == o.shows && queries == o.queries &&
+               commands == o.commands && controlWrites == o.controlWrites;
+    }
+    bool operator!=(const Activity& o) const { return !(*this == o); }
+};
+
+struct Instance {
+    PluginHandle handle = 0;
+    std::string pluginName;
+    std::uint16_t state = 0;
+
+    std::vector<std::uint8_t> data;  // the InstanceRecord block
+    bool allocated = false;
+    bool locked = false;
+
+    std::unique_ptr<dialogs::Dialog> dialog;  // the current screen; null when none
+    bool shown = false;                       // HostShowDialog since the last load
+    values::DateReadBack dates;
+
+    std::deque<PendingQuery> pending;         // queries whose deliveries are still to come
+    std::vector<IssuedQuery> queries;         // every query issued, in order
+    std::vector<ExecutedCommand> commands;    // every command text, in order
+
+    std::vector<std::string> messages;        // for the sysop's status line, oldest first
+    std::vector<std::string> diagnostics;     // service calls that missed
+    Activity activity;
+
+    // True when a screen is up and taking input.
+    bool screenUp() const { return dialog && shown; }
+    void tell(std::string message) { messages.push_back(std::move(message)); }
+    void note(std::string diagnostic) { diagnostics.push_back(std::move(diagnostic)); }
+};
+
+// The data the services reach: queries, commands and settings.
+class DataSide {
+public:
+    explicit DataSide(store::Store& store);
+    store::Store& store() { return store_; }
+    query::QueryEngine& queries() { return queries_; }
+    script::Executor& executor() { return executor_; }
+
+private:
+    store::Store& store_;
+    query::QueryEngine queries_;
+    script::Executor executor_;
+};
+
+class Host {
+public:
+    struct Options {
+        // HostToday's answer; unset: the clock. Scripts and tests pin the day.
+        std::optional<HostDate> today;
+        // The century window of two-digit years typed into date edits; 0: the current year.
+        int pivotYear = 0;
+    };
+
+    // Only one Host may exist at a time: the plug-in's services are process-wide symbols.
+    Host(loader::PluginLibrary& library, store::Store& store);
+    Host(loader::PluginLibrary& library, store::Store& store, const Options& options);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // The Host the services route to; null when none exists.
+    static Host* current();
+
+    loader::PluginLibrary& library() { return library_; }
+    DataSide& data() { return data_; }
+    const Options& options() const { return options_; }
+    HostDate today() const;
+
+    // A new instance with a fresh handle (no entry point called yet).
+    Instance& newInstance();
+    Instance* find(PluginHandle h);
+    void remove(PluginHandle h);
+    std::vector<PluginHandle> handles() const;
+
+    // A service call for a handle no instance has: noted here.
+    std::vector<std::string>& strayCalls() { return strayCalls_; }
+
+private:
+    loader::PluginLibrary& library_;
+    DataSide data_;
+    Options options_;
+    std::map<PluginHandle, std::unique_ptr<Instance>> instances_;
+    PluginHandle nextHandle_ = 0x00010001;
+    std::vector<std::string> strayCalls_;
+};
+
+}  // namespace bbs::services

@@ -1,0 +1,343 @@
+// The host services as the C symbols the plug-in imports. Each finds the
+// running Host and the caller's Instance and works on them; a call for an
+// unknown handle, or with no Host, does nothing and answers 0.
+#include <cstring>
+#include <limits>
+
+#include "bbs/services/host.h"
+#include "bbs/values/values.h"
+#include "host/host_services.h"
+
+using bbs::services::Host;
+using bbs::services::Instance;
+
+namespace {
+
+const std::size_t kMaxDataBlock = 16u * 1024u * 1024u;
+
+Instance* instanceFor(PluginHandle h, const char* service) {
+    Host* host = Host::current();
+    if (!host) return nullptr;
+    Instance* inst = host->find(h);
+    if (!inst) host->strayCalls().push_back(std::string(service) + " for unknown handle " + std::to_string(h));
+    return inst;
+}
+
+std::string textOf(const char* text) { return text ? std::string(text) : std::string(); }
+
+// The screen a control call addresses; notes the miss when there is none.
+bbs::dialogs::Dialog* screenFor(Instance& inst, const char* service, uint16_t control) {
+    if (!inst.dialog) {
+        inst.note(std::string(service) + "(" + std::to_string(control) + "): no screen is open");
+        return nullptr;
+    }
+    return inst.dialog.get();
+}
+
+void missed(Instance& inst, const char* service, uint16_t control) {
+    const bbs::dialogs::LiveControl* c = inst.dialog ? inst.dialog->find(control) : nullptr;
+    std::string why = c ? std::string("control is a ") + bbs::dialogs::kindName(c->kind)
+                        : "dialog " + std::to_string(inst.dialog ? inst.dialog->number() : 0) + " has no such control";
+    inst.note(std::string(service) + "(" + std::to_string(control) + "): " + why);
+}
+
+int16_t clamp16(std::size_t n) {
+    return n > 32767 ? int16_t{32767} : static_cast<int16_t>(n);
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---------------------------------------------------------------- naming, state, memory
+
+void HostSetPluginName(PluginHandle h, const char* name) {
+    if (Instance* inst = instanceFor(h, "HostSetPluginName")) inst->pluginName = textOf(name);
+}
+
+uint16_t HostGetState(PluginHandle h) {
+    Instance* inst = instanceFor(h, "HostGetState");
+    return inst ? inst->state : 0;
+}
+
+void HostSetState(PluginHandle h, uint16_t state) {
+    if (Instance* inst = instanceFor(h, "HostSetState")) {
+        inst->state = state;
+        ++inst->activity.stateSets;
+    }
+}
+
+int16_t HostAllocData(PluginHandle h, uint32_t size) {
+    Instance* inst = instanceFor(h, "HostAllocData");
+    if (!inst) return 0;
+    if (size == 0 || size > kMaxDataBlock) {
+        inst->tell("The plug-in asked for " + std::to_string(size) + " bytes of instance memory; refused");
+        return 0;
+    }
+    inst->data.assign(size, 0);
+    inst->allocated = true;
+    inst->locked = false;
+    return 1;
+}
+
+// Like the original, freeing answers 0 when it succeeds.
+int16_t HostFreeData(PluginHandle h) {
+    Instance* inst = instanceFor(h, "HostFreeData");
+    if (!inst || !inst->allocated) return 1;
+    inst->data.clear();
+    inst->data.shrink_to_fit();
+    inst->allocated = false;
+    inst->locked = false;
+    return 0;
+}
+
+void* HostLockData(PluginHandle h) {
+    Instance* inst = instanceFor(h, "HostLockData");
+    if (!inst) return nullptr;
+    if (!inst->allocated) {
+        inst->note("HostLockData: no instance memory was allocated");
+        return nullptr;
+    }
+    inst->locked = true;
+    return inst->data.data();
+}
+
+void HostUnlockData(PluginHandle h) {
+    if (Instance* inst = instanceFor(h, "HostUnlockData")) inst->locked = false;
+}
+
+// ---------------------------------------------------------------- screens
+
+int16_t HostLoadDialog(PluginHandle h, const char* templateName, uint16_t moduleInstance) {
+    Instance* inst = instanceFor(h, "HostLoadDialog");
+    if (!inst) return 0;
+    Host& host = *Host::current();
+    ++inst->activity.loads;
+    inst->dialog.reset();
+    inst->shown = false;
+    inst->dates.clear();
+    uint16_t number = DialogNumber(templateName);
+    if (moduleInstance != host.library().moduleInstance()) {
+        inst->tell("Dialog " + std::to_string(number) + " could not be created: module instance " +
+                   std::to_string(moduleInstance) + " is not the plug-in's");
+        return 0;
+    }
+    const bbs::dialogs::DialogTemplate* t = number ? host.library().script().find(number) : nullptr;
+    if (!t) {
+        inst->tell(number ? "Dialog " + std::to_string(number) + " could not be created: the plug-in has no such template"
+                          : std::string("A dialog could not be created: templates are found by number only"));
+        return 0;
+    }
+    inst->dialog = std::make_unique<bbs::dialogs::Dialog>(*t);
+    return 1;
+}
+
+void HostShowDialog(PluginHandle h) {
+    Instance* inst = instanceFor(h, "HostShowDialog");
+    if (!inst) return;
+    ++inst->activity.shows;
+    if (!inst->dialog) {
+        inst->note("HostShowDialog: no screen is open");
+        return;
+    }
+    inst->shown = true;
+}
+
+// ---------------------------------------------------------------- controls
+
+void HostSetItemText(PluginHandle h, uint16_t control, const char* text) {
+    Instance* inst = instanceFor(h, "HostSetItemText");
+    if (!inst) return;
+    ++inst->activity.controlWrites;
+    bbs::dialogs::Dialog* d = screenFor(*inst, "HostSetItemText", control);
+    if (!d) return;
+    std::string t = textOf(text);
+    if (!d->setText(control, t)) return missed(*inst, "HostSetItemText", control);
+    inst->dates.shown(control, t);
+}
+
+void HostGetItemText(PluginHandle h, uint16_t control, char* buffer, uint32_t size) {
+    Instance* inst = instanceFor(h, "HostGetItemText");
+    if (size && buffer) buffer[0] = '\0';
+    if (!inst || !buffer || size == 0) return;
+    bbs::dialogs::Dialog* d = screenFor(*inst, "HostGetItemText", control);
+    if (!d) return;
+    const std::string* t = d->text(control);
+    if (!t) return missed(*inst, "HostGetItemText", control);
+    bbs::values::copyToBuffer(*t, buffer, size);
+    inst->dates.read(control, std::string(buffer));
+}
+
+int16_t HostGetItemTextLength(PluginHandle h, uint16_t control) {
+    Instance* inst = instanceFor(h, "HostGetItemTextLength");
+    if (!inst) return 0;
+    bbs::dialogs::Dialog* d = screenFor(*inst, "HostGetItemTextLength", control);
+    if (!d) return 0;
+    const std::string* t = d->text(control);
+    if (!t) {
+        missed(*inst, "HostGetItemTextLength", control);
+        return 0;
+    }
+    return clamp16(t->size());
+}
+
+void HostLimitItemText(PluginHandle h, uint16_t control, int16_t maxChars) {
+    Instance* inst = instanceFor(h, "HostLimitItemText");
+    if (!inst) return;
+    bbs::dialogs::Dialog* d = screenFor(*inst, "HostLimitItemText", control);
+    if (d && !d->limitText(control, maxChars)) missed(*inst, "HostLimitItemText", control);
+}
+
+void HostCheckItem(PluginHandle h, uint16_t control) {
+    Instance* inst = instanceFor(h, "HostCheckItem");
+    if (!inst) return;
+    ++inst->activity.controlWrites;
+    bbs::dialogs::Dialog* d = screenFor(*inst, "HostCheckItem", control);
+    if (d && !d->check(control)) missed(*inst, "HostCheckItem", control);
+}
+
+int16_t HostIsItemChecked(PluginHandle h, uint16_t control) {
+    Instance* inst = instanceFor(h, "HostIsItemChecked");
+    if (!inst) return 0;
+    bbs::dialogs::Dialog* d = screenFor(*inst, "HostIsItemChecked", control);
+    if (!d) return 0;
+    const bbs::dialogs::LiveControl* c = d->find(control);
+    if (!c || (c->kind != bbs::dialogs::ControlKind::CheckBox && c->kind != bbs::dialogs::ControlKind::RadioButton)) {
+        missed(*inst, "HostIsItemChecked", control);
+        return 0;
+    }
+    return c->checked ? 1 : 0;
+}
+
+void HostListAddString(PluginHandle h, uint16_t control, const char* text) {
+    Instance* inst = instanceFor(h, "HostListAddString");
+    if (!inst) return;
+    ++inst->activity.controlWrites;
+    bbs::dialogs::Dialog* d = screenFor(*inst, "HostListAddString", control);
+    if (d && !d->addRow(control, textOf(text))) missed(*inst, "HostListAddString", control);
+}
+
+int16_t HostListGetSelection(PluginHandle h, uint16_t control) {
+    Instance* inst = instanceFor(h, "HostListGetSelection");
+    if (!inst) return -1;
+    bbs::dialogs::Dialog* d = screenFor(*inst, "HostListGetSelection", control);
+    if (!d) return -1;
+    const bbs::dialogs::LiveControl* c = d->find(control);
+    if (!c || c->kind != bbs::dialogs::ControlKind::ListBox) {
+        missed(*inst, "HostListGetSelection", control);
+        return -1;
+    }
+    return static_cast<int16_t>(c->selection);
+}
+
+void HostListSetSelection(PluginHandle h, uint16_t control, int16_t row) {
+    Instance* inst = instanceFor(h, "HostListSetSelection");
+    if (!inst) return;
+    ++inst->activity.controlWrites;
+    bbs::dialogs::Dialog* d = screenFor(*inst, "HostListSetSelection", control);
+    if (d && !d->setSelection(control, row)) missed(*inst, "HostListSetSelection", control);
+}
+
+// ---------------------------------------------------------------- data
+
+void HostQuery(PluginHandle h, const char* table, const char* fields, const char* filter) {
+    Instance* inst = instanceFor(h, "HostQuery");
+    if (!inst) return;
+    Host& host = *Host::current();
+    ++inst->activity.queries;
+    bbs::services::PendingQuery q;
+    q.issued.table = textOf(table);
+    q.issued.fields = textOf(fields);
+    if (filter) q.issued.filter = std::string(filter);
+    inst->queries.push_back(q.issued);
+    q.run = std::make_unique<bbs::query::QueryRun>(host.data().queries().run(q.issued.table, q.issued.fields, filter));
+    if (q.run->refused())
+        inst->tell("Query " + q.issued.describe() + " refused: " + q.run->message());
+    inst->pending.push_back(std::move(q));
+}
+
+void HostExecute(PluginHandle h, const char* command) {
+    Instance* inst = instanceFor(h, "HostExecute");
+    if (!inst) return;
+    Host& host = *Host::current();
+    ++inst->activity.commands;
+    bbs::services::ExecutedCommand done;
+    done.text = textOf(command);
+    done.result = host.data().executor().execute(done.text);
+    if (!done.result.committed)
+        inst->tell("Nothing was saved: " + done.result.error);
+    for (const bbs::script::Outcome& o : done.result.outcomes)
+        if (o.result == bbs::script::Outcome::Result::Rejected) inst->tell(o.message);
+    inst->commands.push_back(std::move(done));
+}
+
+// ---------------------------------------------------------------- dates and money
+
+HostDate HostToday(void) {
+    Host* host = Host::current();
+    return host ? host->today() : bbs::values::today();
+}
+
+int16_t HostParseDate(PluginHandle h, HostDate* out, const char* text) {
+    Instance* inst = instanceFor(h, "HostParseDate");
+    std::optional<HostDate> v;
+    if (inst) v = inst->dates.parse(textOf(text));
+    else v = bbs::values::parseDate(textOf(text));
+    if (out) *out = v ? *v : bbs::values::kUnreadableDate;
+    return v ? 1 : 0;
+}
+
+void HostFormatDate(PluginHandle h, HostDate value, char* buffer, uint32_t size) {
+    Instance* inst = instanceFor(h, "HostFormatDate");
+    if (!buffer || size == 0) return;
+    bbs::values::copyToBuffer(bbs::values::formatDate(value), buffer, size);
+    if (inst) inst->dates.formatted(value, std::string(buffer));
+}
+
+void HostFormatTime(PluginHandle h, HostDate value, char* buffer, uint32_t size) {
+    instanceFor(h, "HostFormatTime");
+    if (!buffer || size == 0) return;
+    bbs::values::copyToBuffer(bbs::values::formatTime(value), buffer, size);
+}
+
+// The caller's buffer has no size: the longest amount ("-$21474836.48") takes 14 bytes.
+void HostFormatMoney(PluginHandle h, char* buffer, HostMoney cents) {
+    instanceFor(h, "HostFormatMoney");
+    if (!buffer) return;
+    std::string text = bbs::values::formatMoney(cents);
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+}
+
+// ---------------------------------------------------------------- settings
+
+#define TEXT_SETTING(service, getter)                                          \
+    void service(PluginHandle h, char* buffer, uint32_t size) {                \
+        if (!instanceFor(h, #service) || !buffer || size == 0) {               \
+            if (buffer && size) buffer[0] = '\0';                              \
+            return;                                                            \
+        }                                                                      \
+        bbs::values::copyToBuffer(Host::current()->data().store().getter(), buffer, size); \
+    }
+TEXT_SETTING(HostGetSystemName, systemName)
+TEXT_SETTING(HostGetCreditCards, creditCards)
+TEXT_SETTING(HostGetSysopMailTopic, sysopMailTopic)
+TEXT_SETTING(HostGetScreenDirectory, screenDirectory)
+TEXT_SETTING(HostGetUserDirectory, userDirectory)
+#undef TEXT_SETTING
+
+#define NUMBER_SETTING(service, getter)                                                   \
+    int16_t service(PluginHandle h) {                                                     \
+        if (!instanceFor(h, #service)) return 0;                                          \
+        return static_cast<int16_t>(Host::current()->data().store().getter());            \
+    }
+NUMBER_SETTING(HostGetPreviewCharge, previewCharge)
+NUMBER_SETTING(HostGetAdultAge, adultAge)
+NUMBER_SETTING(HostGetMinimumTime, minimumTime)
+NUMBER_SETTING(HostGetChargePartial, chargePartial)
+NUMBER_SETTING(HostGetStopClockUpload, stopClockUpload)
+NUMBER_SETTING(HostGetCreditUploadsNow, creditUploadsNow)
+NUMBER_SETTING(HostGetNoAttachments, noAttachments)
+NUMBER_SETTING(HostGetAllowHandles, allowHandles)
+#undef NUMBER_SETTING
+
+}  // extern "C"

@@ -1,0 +1,76 @@
+// Sessions without a terminal: a script of sysop actions run against one
+// plug-in instance, printing what the screens show.
+//
+// One command a line; blank lines and lines starting with # are skipped.
+// CONTROL is a control id (136) or a caption in double quotes ("Execute";
+// '&' markers and letter case do not matter). TEXT is the rest of the line,
+// or a text in double quotes (\" for a quote, \\ for a backslash, \n for
+// Enter, \t for a tab).
+//
+//   press CONTROL        press a button (PLUGDIALOG); on a check box or radio
+//                        button, click it instead
+//   type ID TEXT         empty the edit and type TEXT as a person would:
+//                        limits, width and case styles apply
+//   append ID TEXT       type TEXT after the edit's text
+//   clear ID             empty the edit
+//   check CONTROL        click a check box (toggles) or radio button (picks it)
+//   select ID ROW        select row ROW (from 0; -1 for none) of a list
+//   select ID TEXT       select the first row that starts with TEXT
+//   preferences          open the preferences screen (the host's action)
+//   open                 attach a new instance after the last one was closed
+//   show                 print the current screen
+//   expect ID TEXT       fail unless the control's text is TEXT
+//   expect-row ID TEXT   fail unless the selected row of the list is TEXT
+//   expect-screen N      fail unless dialog N is on display
+//   expect-message TEXT  fail unless a message since the last command holds TEXT
+//
+// Messages for the sysop print as "! message" as they arise. A command that
+// cannot be done (no such control, not an edit, no screen up, a step of the
+// plug-in that failed) stops the script with "line N: ..." on the error stream.
+#pragma once
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "bbs/scheduler/scheduler.h"
+
+namespace bbs::session {
+
+// The current screen of an instance as text: caption, dialog number and
+// state, then every control in template order with its id, kind and value;
+// list rows with tabs expanded, the selected row marked '>'. Password
+// edits show masked. Frames without text or id are left out.
+std::string screenText(const services::Instance& inst);
+
+class Session {
+public:
+    Session(scheduler::Scheduler& scheduler, std::ostream& out);
+
+    // Attaches the instance the script works on.
+    bool start(std::string& error);
+    // Runs one line; false with a message when it fails.
+    bool runLine(const std::string& line, std::string& error);
+    // Runs every line; false at the first failure, with "line N: ..." in error.
+    bool runScript(std::istream& in, std::string& error);
+
+    PluginHandle handle() const { return handle_; }
+    services::Instance* instance();
+
+private:
+    bool report(const scheduler::Report& r, std::string& error);
+    void printNewMessages();
+
+    scheduler::Scheduler& scheduler_;
+    std::ostream& out_;
+    PluginHandle handle_ = 0;
+    std::size_t messagesPrinted_ = 0;
+    std::size_t diagnosticsPrinted_ = 0;
+    std::vector<std::string> recentMessages_;  // since the last command
+};
+
+// `bbshost --db DB --script FILE|- [--plugin PATH] [--today M/D/YYYY]`:
+// args are the words after "--db". Returns the exit status.
+int runScriptedSession(const std::vector<std::string>& args);
+
+}  // namespace bbs::session
