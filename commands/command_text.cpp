@@ -1,9 +1,6 @@
 #include "commands/command_text.h"
 
-#include <locale.h>
-#include <math.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "host/host_services.h"
@@ -34,39 +31,65 @@ static void WriteEmpty32(char* value, size_t valueSize) {
 
 static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The decimal number at the start of text, read as the C library reads one:
-// leading white space, a sign, digits with a decimal point, an exponent.
-// Only that form is taken (no "inf", "nan" or hexadecimal), and the point is
-// "." whatever the host's locale says. No number gives 0.
-static double LeadingDecimal(const char* text) {
+// The cents of the decimal number at the start of text, cut toward zero after
+// the second decimal: white space other than blanks is skipped, then a sign,
+// digits with a decimal point, an exponent. Reading stops at the first
+// character that does not fit; no number gives 0. The reading is exact, so
+// every amount the host shows reads back to itself (a reading in single
+// precision would move odd amounts above 167,772.16 by a cent on each save).
+// Amounts beyond the signed 32-bit range of cents are held at its ends, and
+// never at -2147483648, which stands for an empty field.
+static long LeadingCents(const char* text) {
     const char* p = text;
     while (*p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') ++p;
-    char number[64];
-    size_t n = 0;
-    size_t pointAt = sizeof number;
-    auto take = [&](char c) {
-        if (n + 1 < sizeof number) number[n++] = c;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+
+    char digits[24];           // significant digits, leading zeros dropped
+    size_t count = 0;
+    long scale = 0;            // value = digits * 10^scale
+    bool anyDigit = false;
+    auto take = [&](char c, bool fraction) {
+        anyDigit = true;
+        if (fraction) --scale;
+        if (count == 0 && c == '0') return;
+        if (count < sizeof digits) digits[count++] = c;
+        else ++scale;  // beyond what we keep; such an amount is held at the range's end anyway
     };
-    if (*p == '+' || *p == '-') take(*p++);
-    size_t digits = 0;
-    while (IsDigit(*p)) { take(*p++); ++digits; }
+    while (IsDigit(*p)) take(*p++, false);
     if (*p == '.') {
-        pointAt = n;
-        take(*p++);
-        while (IsDigit(*p)) { take(*p++); ++digits; }
+        ++p;
+        while (IsDigit(*p)) take(*p++, true);
     }
-    if (digits == 0) return 0.0;
+    if (!anyDigit) return 0;
     if ((*p == 'e' || *p == 'E') &&
         (IsDigit(p[1]) || ((p[1] == '+' || p[1] == '-') && IsDigit(p[2])))) {
-        take(*p++);
-        if (*p == '+' || *p == '-') take(*p++);
-        while (IsDigit(*p)) take(*p++);
+        ++p;
+        bool negativeExponent = false;
+        if (*p == '+' || *p == '-') negativeExponent = *p++ == '-';
+        long exponent = 0;
+        while (IsDigit(*p)) {
+            if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+            ++p;
+        }
+        scale += negativeExponent ? -exponent : exponent;
     }
-    number[n] = '\0';
-    // strtod reads the locale's decimal point; give it that one character.
-    const char* localePoint = localeconv()->decimal_point;
-    if (pointAt < n && localePoint[0] != '\0' && localePoint[1] == '\0') number[pointAt] = localePoint[0];
-    return strtod(number, nullptr);
+
+    // cents = digits * 10^(scale + 2), cut toward zero.
+    long shift = scale + 2;
+    long long cents = 0;
+    const long long limit = 2147483647LL;
+    long kept = static_cast<long>(count) + (shift < 0 ? shift : 0);
+    if (count > 0 && kept > 0) {
+        if (kept + (shift > 0 ? shift : 0) > 10) {
+            cents = limit + 1;
+        } else {
+            for (long i = 0; i < kept; ++i) cents = cents * 10 + (digits[i] - '0');
+            for (long i = 0; i < shift; ++i) cents *= 10;
+        }
+    }
+    if (cents > limit) cents = limit;
+    return static_cast<long>(negative ? -cents : cents);
 }
 
 void MoneyTextToCents(const char* typed, char* value, size_t valueSize) {
@@ -80,15 +103,7 @@ void MoneyTextToCents(const char* typed, char* value, size_t valueSize) {
         WriteEmpty32(value, valueSize);
         return;
     }
-    // Cents are reckoned in single precision, so two typed decimals give the
-    // exact amount ("19.99" is 1999, not 1998).
-    float cents = static_cast<float>(LeadingDecimal(cleaned) * 100.0);
-    long amount;
-    if (!(cents > -2147483648.0f)) amount = -2147483647L;       // also -inf
-    else if (!(cents < 2147483648.0f)) amount = 2147483647L;    // also +inf
-    else amount = static_cast<long>(static_cast<int32_t>(cents));
-    if (amount == kEmpty32) amount = -2147483647L;
-    snprintf(value, valueSize, "%ld", amount);
+    snprintf(value, valueSize, "%ld", LeadingCents(cleaned));
 }
 
 void DateTextToValue(PluginHandle h, const char* typed, char* value, size_t valueSize) {

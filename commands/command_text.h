@@ -19,8 +19,9 @@ void ReplaceParentheses(char* text);
 void RemoveWhiteSpace(char* text);
 
 // Typed money text to its value text in cents ("-2147483648" when empty).
-// Amounts whose cents leave the signed 32-bit range are held at
-// -2147483647 or 2147483647, so no typed amount ever reads as the empty value.
+// Decimals past the second are cut off. Amounts whose cents leave the signed
+// 32-bit range are held at -2147483647 or 2147483647, so no typed amount ever
+// reads as the empty value.
 void MoneyTextToCents(const char* typed, char* value, size_t valueSize);
 
 // Typed date text to its value text, through HostParseDate ("-2147483648" when empty).

@@ -74,8 +74,15 @@ TEST(MoneyTextToCents, ReadsTypedAmounts) {
         {"inf", "0"},                // only decimal numbers are read
         {"nan", "0"},
         {"0x10", "0"},
-        {"199999.99", "20000000"},     // odd cents above 2^24 are not representable
-        {"167772.17", "16777216"},   // above 2^24 cents, single-precision steps
+        {"0.05", "5"},
+        {"007.10", "710"},
+        {"1e-999", "0"},
+        {"-0", "0"},
+        {"0.999999999", "99"},
+        // Exact above 2^24 cents too, so what the host shows reads back unchanged.
+        {"199999.99", "19999999"},
+        {"167772.17", "16777217"},
+        {"21474836.47", "2147483647"},
     };
     for (const TextCase& c : cases) EXPECT_EQ(Money(c.in), c.out) << "typed '" << c.in << "'";
 }
@@ -90,15 +97,14 @@ TEST(MoneyTextToCents, AmountsBeyondThe32BitRangeAreHeldAtItsEnds) {
     for (const TextCase& c : cases) EXPECT_EQ(Money(c.in), c.out) << "typed '" << c.in << "'";
 }
 
-TEST(MoneyTextToCents, DoesNotDependOnTheHostsLocale) {
-    // A host may switch the numeric locale; the typed point is still the point.
-    const char* previous = setlocale(LC_NUMERIC, nullptr);
-    std::string saved = previous ? previous : "C";
-    if (setlocale(LC_NUMERIC, "de_DE.UTF-8") || setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
-        EXPECT_EQ(Money("19.99"), "1999");
-        EXPECT_EQ(Money("19,99"), "1900");
+TEST(MoneyTextToCents, EveryShownAmountReadsBackToItself) {
+    // The host shows amounts as "$1234.56"; an untouched field must save the same amount.
+    for (long cents : {0L, 1L, 99L, 1999L, 16777215L, 16777217L, 19999999L, 2147483647L, -1L, -2147483647L}) {
+        char shown[32];
+        long whole = cents < 0 ? -cents : cents;
+        snprintf(shown, sizeof shown, "%s$%ld.%02ld", cents < 0 ? "-" : "", whole / 100, whole % 100);
+        EXPECT_EQ(Money(shown), std::to_string(cents)) << shown;
     }
-    setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(ValueCheck, RefusesTheCharactersThatWouldChangeACommand) {
