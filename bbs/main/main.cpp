@@ -8,6 +8,9 @@
 
 #include "bbs/demo/demo.h"
 #include "bbs/store/store.h"
+#ifdef BBS_HAVE_TUI
+#include "bbs/tui/console_command.h"
+#endif
 #ifdef BBS_HAVE_RUNTIME
 #include "bbs/session/session.h"
 #endif
@@ -103,6 +106,11 @@ void usage(FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef BBS_HAVE_TUI
+    // No command, or only a database and a plug-in named: the sysop's console.
+    if (const Args words(argv + 1, argv + argc); bbs::tui::wantsConsole(words))
+        return bbs::tui::consoleMain(argv[0], words);
+#endif
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         usage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;

@@ -119,12 +119,16 @@ private:
     void rebuild(dialogs::Dialog* screen, bool keepFocus) {
         (void)keepFocus;
         if (window_) {
+            window_->detach();  // its live dialog may be gone already
             window_->hide();
             delete window_;
             window_ = nullptr;
         }
         notice_.clear();
-        if (!screen) return;
+        if (!screen) {
+            notice_ = {"No screen of the plug-in is up.", "Press F2 for the preferences screen or F10 to quit."};
+            return;
+        }
         auto* w = new ConsoleWindow(this, *screen, *this);
         const FSize need = w->neededSize();
         const std::size_t usableHeight = desk_.getHeight() > 1 ? desk_.getHeight() - 1 : 0;  // the status line

@@ -63,6 +63,10 @@ void ControlWidget::onWheel(finalcut::FWheelEvent* ev) {
         list->scrollBy(ev->getWheel() == finalcut::MouseWheel::Up ? -3 : 3);
 }
 
+void ControlWidget::draw() {
+    if (window_.attached()) paint();
+}
+
 void ControlWidget::onFocusIn(finalcut::FFocusEvent*) { redraw(); }
 void ControlWidget::onFocusOut(finalcut::FFocusEvent*) { redraw(); }
 
@@ -98,7 +102,7 @@ bool PushButtonWidget::takeKey(FKey key) {
     return false;
 }
 
-void PushButtonWidget::draw() {
+void PushButtonWidget::paint() {
     unsetVisibleCursor();
     const Caption cap = parseCaption(caption());
     const bool focused = hasFocus();
@@ -139,7 +143,7 @@ bool CheckWidget::takeKey(FKey key) {
     return false;
 }
 
-void CheckWidget::draw() {
+void CheckWidget::paint() {
     unsetVisibleCursor();
     const auto& c = live();
     const bool radio = c.kind == dialogs::ControlKind::RadioButton;
@@ -169,7 +173,7 @@ Cells StaticWidget::cells() const {
     return r.cy <= 2 * kUnitsPerRow ? lineCells(r) : areaCells(r);
 }
 
-void StaticWidget::draw() {
+void StaticWidget::paint() {
     unsetVisibleCursor();
     const auto& c = live();
     const std::uint32_t type = c.style() & st::SS_TYPEMASK;
@@ -217,7 +221,7 @@ Cells FrameWidget::cells() const {
     return touchedCells(r);
 }
 
-void FrameWidget::draw() {
+void FrameWidget::paint() {
     unsetVisibleCursor();
     const auto& c = live();
     const std::uint32_t type = c.style() & st::BSS_TYPEMASK;
@@ -303,7 +307,7 @@ void EditWidget::clickAt(const FPoint& at) {
     redraw();
 }
 
-void EditWidget::draw() {
+void EditWidget::paint() {
     const std::string shown = live().shownText();
     const std::size_t w = static_cast<std::size_t>(std::max(1, width(*this)));
     const bool focused = hasFocus();
@@ -407,7 +411,7 @@ void MultiEditWidget::clickAt(const FPoint& at) {
     redraw();
 }
 
-void MultiEditWidget::draw() {
+void MultiEditWidget::paint() {
     const auto ls = lines();
     const std::string& text = live().text;
     const std::size_t pos = std::min(cursor_, text.size());
@@ -546,7 +550,7 @@ void ListWidget::clickAt(const FPoint& at) {
     if (row < static_cast<int>(live().rows.size())) select(row);
 }
 
-void ListWidget::draw() {
+void ListWidget::paint() {
     unsetVisibleCursor();
     const auto& c = live();
     const Inner in = inner();

@@ -40,6 +40,10 @@ protected:
     void onFocusIn(finalcut::FFocusEvent* ev) override;
     void onFocusOut(finalcut::FFocusEvent* ev) override;
 
+    // Draws the control; never called once the window let go of its screen.
+    virtual void paint() = 0;
+    void draw() final;
+
     // Prints at a 1-based position, cut to the widget's width.
     void put(int col, int row, const std::string& text);
     void fill(int row, finalcut::FColor fg, finalcut::FColor bg);
@@ -58,7 +62,7 @@ public:
     std::string caption() const;
 
 private:
-    void draw() override;
+    void paint() override;
 };
 
 class CheckWidget : public ControlWidget {  // check boxes and radio buttons
@@ -69,7 +73,7 @@ public:
     bool takeKey(finalcut::FKey key) override;
 
 private:
-    void draw() override;
+    void paint() override;
 };
 
 class StaticWidget : public ControlWidget {
@@ -78,7 +82,7 @@ public:
     Cells cells() const override;
 
 private:
-    void draw() override;
+    void paint() override;
 };
 
 class FrameWidget : public ControlWidget {  // frames and rules
@@ -87,7 +91,7 @@ public:
     Cells cells() const override;
 
 private:
-    void draw() override;
+    void paint() override;
 };
 
 // A single-line edit: the text of the model, a cursor and a scroll offset.
@@ -99,7 +103,7 @@ public:
     void clickAt(const finalcut::FPoint& at) override;
 
 private:
-    void draw() override;
+    void paint() override;
     std::size_t cursor_ = std::string::npos;  // npos: at the end
     std::size_t scroll_ = 0;
 };
@@ -117,7 +121,7 @@ private:
     };
     std::vector<Line> lines() const;
     std::size_t lineOf(const std::vector<Line>& ls, std::size_t pos) const;
-    void draw() override;
+    void paint() override;
     std::size_t cursor_ = std::string::npos;
     std::size_t top_ = 0;
 };
@@ -140,7 +144,7 @@ private:
     bool multiColumn() const;
     void select(int row);
     void keepVisible();
-    void draw() override;
+    void paint() override;
     int top_ = 0;      // first row shown (first column's first row when multi-column)
     int hscroll_ = 0;  // characters scrolled off to the left
 };

@@ -50,6 +50,9 @@ public:
     finalcut::FSize neededSize() const;
     // Centres the window in an area of the terminal (1-based origin).
     void place(const finalcut::FPoint& origin, const finalcut::FSize& area);
+    // The screen behind the window is gone (another one came up): draw nothing more.
+    void detach() { attached_ = false; }
+    bool attached() const { return attached_; }
     // Shows the model's current values again.
     void refresh();
     // Puts the focus on the window's first control.
@@ -84,6 +87,7 @@ private:
 
     dialogs::Dialog& live_;
     WindowHost& host_;
+    bool attached_ = true;
     std::vector<ControlWidget*> widgets_;  // by control index; owned by the toolkit
 };
 

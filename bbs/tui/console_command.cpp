@@ -1,0 +1,193 @@
+#include "bbs/tui/console_command.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "bbs/demo/demo.h"
+#include "bbs/loader/plugin_library.h"
+#include "bbs/scheduler/scheduler.h"
+#include "bbs/services/host.h"
+#include "bbs/store/store.h"
+#include "bbs/tui/console.h"
+
+namespace bbs::tui {
+
+namespace {
+
+// The console's view of one instance run by the scheduler.
+class SchedulerSession : public ConsoleSession {
+public:
+    explicit SchedulerSession(scheduler::Scheduler& scheduler) : scheduler_(scheduler) {}
+
+    bool attach(std::string& error) {
+        scheduler::Report r;
+        handle_ = scheduler_.attach(r);
+        if (!handle_) {
+            error = r.problem.empty() ? "the plug-in did not attach an instance" : r.problem;
+            return false;
+        }
+        note(r);
+        return true;
+    }
+
+    dialogs::Dialog* screen() override {
+        services::Instance* inst = instance();
+        return inst && inst->screenUp() ? inst->dialog.get() : nullptr;
+    }
+    std::uint64_t screenSerial() const override {
+        const services::Instance* inst = scheduler_.host().find(handle_);
+        return inst ? inst->activity.loads : 0;
+    }
+    void press(int id) override {
+        if (ended()) return;
+        note(scheduler_.press(handle_, static_cast<std::uint16_t>(id)));
+    }
+    void openPreferences() override {
+        if (ended()) return;
+        note(scheduler_.openPreferences(handle_));
+    }
+    bool ended() const override { return closed_ || !scheduler_.host().find(handle_); }
+    std::vector<std::string> takeMessages() override {
+        std::vector<std::string> out = std::move(own_);
+        own_.clear();
+        if (services::Instance* inst = instance()) {
+            for (; seen_ < inst->messages.size(); ++seen_) out.push_back(inst->messages[seen_]);
+        }
+        return out;
+    }
+
+private:
+    services::Instance* instance() const { return scheduler_.host().find(handle_); }
+    void note(const scheduler::Report& r) {
+        if (!r.ok && !r.problem.empty()) own_.push_back(r.problem);
+        if (r.closed) closed_ = true;
+    }
+
+    scheduler::Scheduler& scheduler_;
+    PluginHandle handle_ = 0;
+    bool closed_ = false;
+    std::size_t seen_ = 0;
+    std::vector<std::string> own_;
+};
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// Makes every missing folder of a path, private to the user.
+bool makeFolders(const std::string& folder, std::string& error) {
+    std::string sofar;
+    std::size_t from = 0;
+    while (from <= folder.size()) {
+        std::size_t slash = folder.find('/', from);
+        if (slash == std::string::npos) slash = folder.size();
+        sofar = folder.substr(0, slash);
+        from = slash + 1;
+        if (sofar.empty()) continue;
+        if (::mkdir(sofar.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = "cannot make the folder " + sofar + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string programFolder(const char* program) {
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) return folderOf(std::string(buf, static_cast<std::size_t>(n)));
+    return folderOf(program ? program : ".");
+}
+
+std::string findPlugin(const char* program, const std::string& given) {
+    if (!given.empty()) return given;
+    if (const char* env = std::getenv("VELLORAN_PLUGIN"); env && *env) return env;
+    const std::string here = programFolder(program);
+    for (const std::string& candidate : {here + "/libvelloran.so", here + "/../libvelloran.so"})
+        if (fileExists(candidate)) return candidate;
+    return here + "/libvelloran.so";
+}
+
+}  // namespace
+
+std::string demoDatabasePath() {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && *home ? home : ".") + "/.local/share";
+    }
+    return base + "/velloran/demo.db";
+}
+
+bool wantsConsole(const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); i += 2) {
+        if (args[i] != "--db" && args[i] != "--plugin") return false;
+        if (i + 1 >= args.size()) return false;
+    }
+    return true;
+}
+
+int consoleMain(const char* program, const std::vector<std::string>& args) {
+    std::string db, pluginGiven;
+    for (std::size_t i = 0; i + 1 < args.size(); i += 2) (args[i] == "--db" ? db : pluginGiven) = args[i + 1];
+    std::string error;
+
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "bbshost: the console needs a terminal; without one use --db FILE --script FILE\n");
+        return 2;
+    }
+
+    // The demo database is made the first time; a database named by --db is opened as it is.
+    const bool demo = db.empty();
+    if (demo) db = demoDatabasePath();
+    const bool fresh = !fileExists(db);
+    if (demo && fresh && !makeFolders(folderOf(db), error)) {
+        std::fprintf(stderr, "bbshost: %s\n", error.c_str());
+        return 1;
+    }
+    auto store = store::Store::open(db, error);
+    if (!store) {
+        std::fprintf(stderr, "bbshost: %s: %s\n", db.c_str(), error.c_str());
+        return 1;
+    }
+    if (demo && fresh) {
+        std::fprintf(stderr, "bbshost: making the demo database %s\n", db.c_str());
+        const store::Status s = demo::fillDemo(*store, demo::DemoOptions{});
+        if (!s.ok) {
+            std::fprintf(stderr, "bbshost: %s: %s\n", db.c_str(), s.message.c_str());
+            return 1;
+        }
+    }
+
+    const std::string pluginPath = findPlugin(program, pluginGiven);
+    auto library = loader::PluginLibrary::load(pluginPath, error);
+    if (!library) {
+        std::fprintf(stderr, "bbshost: %s: %s\n", pluginPath.c_str(), error.c_str());
+        return 1;
+    }
+    services::Host host(*library, *store);
+    scheduler::Scheduler scheduler(host);
+    SchedulerSession session(scheduler);
+    if (!session.attach(error)) {
+        std::fprintf(stderr, "bbshost: %s\n", error.c_str());
+        return 1;
+    }
+    char* argv[] = {const_cast<char*>(program), nullptr};
+    return runConsole(1, argv, session);
+}
+
+}  // namespace bbs::tui
