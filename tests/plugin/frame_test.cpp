@@ -56,7 +56,7 @@ TEST_P(InertState, ChangesNothing) {
     EXPECT_EQ(host.process(), PROCESS_MORE);
     EXPECT_TRACE(host, {});
     EXPECT_EQ(host.state(), GetParam());
-    EXPECT_EQ(host.record().rowCount, 3);
+    EXPECT_EQ(int{host.record().rowCount}, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(NoAction, InertState,
@@ -143,6 +143,6 @@ TEST(FailingTemplate, MainMenuLeavesTheRecordUntouched) {
     host.record().rowCount = 9;
     EXPECT_EQ(host.process(), PROCESS_WAIT);
     EXPECT_TRACE(host, {"HostLoadDialog(1)"});
-    EXPECT_EQ(host.record().creditTotal, 1234);
-    EXPECT_EQ(host.record().rowCount, 9);
+    EXPECT_EQ(int{host.record().creditTotal}, 1234);
+    EXPECT_EQ(int{host.record().rowCount}, 9);
 }

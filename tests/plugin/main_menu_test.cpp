@@ -13,14 +13,14 @@ TEST(MainMenu, OpeningResetsTheListFieldsAndChecksUsers) {
     EXPECT_EQ(host.process(), PROCESS_WAIT);
     EXPECT_TRACE(host, {"HostLoadDialog(1)", "HostLockData()", "HostCheckItem(136)", "HostShowDialog()",
                         "HostUnlockData()"});
-    EXPECT_EQ(r.rowsAdded, 0);
-    EXPECT_EQ(r.rowCount, 0);
-    EXPECT_EQ(r.selectedRow, 0);
-    EXPECT_EQ(r.logForUser, 0);
-    EXPECT_EQ(r.nameLookupThenCredits, 0);
-    EXPECT_EQ(r.creditTotal, 0);
-    EXPECT_EQ(r.creditForUser, 1) << "kept until Credit is executed";
-    EXPECT_EQ(r.currentUserId, 42);
+    EXPECT_EQ(int{r.rowsAdded}, 0);
+    EXPECT_EQ(int{r.rowCount}, 0);
+    EXPECT_EQ(int{r.selectedRow}, 0);
+    EXPECT_EQ(int{r.logForUser}, 0);
+    EXPECT_EQ(int{r.nameLookupThenCredits}, 0);
+    EXPECT_EQ(int{r.creditTotal}, 0);
+    EXPECT_EQ(int{r.creditForUser}, 1) << "kept until Credit is executed";
+    EXPECT_EQ(int{r.currentUserId}, 42);
     EXPECT_EQ(host.state(), ST_MAIN_MENU);
 }
 
@@ -55,14 +55,14 @@ TEST(MainMenu, CreditAndCallLogCoverAllUsers) {
     EXPECT_EQ(host.press(138), DIALOG_HANDLED);
     EXPECT_TRACE(host, {"HostIsItemChecked(136)", "HostIsItemChecked(151)", "HostIsItemChecked(135)",
                         "HostLockData()", "HostUnlockData()", "HostSetState(18)"});
-    EXPECT_EQ(host.record().creditForUser, 0);
+    EXPECT_EQ(int{host.record().creditForUser}, 0);
 
     host.setState(ST_MAIN_MENU);
     host.record().logForUser = 1;
     host.check(135, false);
     host.check(148);
     EXPECT_EQ(host.press(138), DIALOG_HANDLED);
-    EXPECT_EQ(host.record().logForUser, 0);
+    EXPECT_EQ(int{host.record().logForUser}, 0);
     EXPECT_EQ(host.state(), ST_LOG_FILTER);
 }
 
