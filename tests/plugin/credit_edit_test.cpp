@@ -133,8 +133,8 @@ TEST(CreditEdit, ListToDeleteToYesTrace) {
 
     EXPECT_EQ(host.press(139), DIALOG_HANDLED);
     EXPECT_TRACE(host, {"HostLockData()", "HostListGetSelection(114)", "HostSetState(38)", "HostUnlockData()"});
-    EXPECT_EQ(host.record().selectedRow, 1);
-    EXPECT_EQ(host.record().currentUserId, 42);
+    EXPECT_EQ(+host.record().selectedRow, 1);
+    EXPECT_EQ(+host.record().currentUserId, 42);
 
     EXPECT_EQ(host.process(), PROCESS_WAIT);
     EXPECT_TRACE(host, {"HostLoadDialog(11)", "HostShowDialog()"});
@@ -324,9 +324,9 @@ TEST(CreditEditButtons, Table) {
         EXPECT_EQ(host.press(c.control), c.result) << c.control;
         const auto trace = host.takeTrace();
         EXPECT_EQ(host.state(), c.next) << c.control;
-        EXPECT_EQ(host.record().logForUser, c.logForUser) << c.control;
-        EXPECT_EQ(host.record().nameLookupThenCredits, 1) << "Users Log goes straight to the filter";
-        EXPECT_EQ(host.record().currentUserId, 42);
+        EXPECT_EQ(+host.record().logForUser, c.logForUser) << c.control;
+        EXPECT_EQ(+host.record().nameLookupThenCredits, 1) << "Users Log goes straight to the filter";
+        EXPECT_EQ(+host.record().currentUserId, 42);
         const bool locked = !trace.empty() && trace.front() == "HostLockData()";
         EXPECT_EQ(locked, c.locks) << c.control;
         EXPECT_FALSE(host.locked()) << c.control;

@@ -112,10 +112,10 @@ TEST(CreditList, MainMenuToRangeToListTrace) {
                         "HostFormatMoney(1234)",
                         "HostSetItemText(106,\"1 Records found in New Credits. TOTAL = $12.34\")",
                         "HostListSetSelection(114,0)", "HostSetState(33)", "HostUnlockData()"});
-    EXPECT_EQ(host.record().rowRecordIds[0], 501);
-    EXPECT_EQ(host.record().rowUserIds[0], 9);
-    EXPECT_EQ(host.record().rowCount, 1);
-    EXPECT_EQ(host.record().creditTotal, 0);
+    EXPECT_EQ(+host.record().rowRecordIds[0], 501);
+    EXPECT_EQ(+host.record().rowUserIds[0], 9);
+    EXPECT_EQ(+host.record().rowCount, 1);
+    EXPECT_EQ(+host.record().creditTotal, 0);
     EXPECT_STREQ(host.record().itemFilter, "WID");
 
     EXPECT_EQ(host.process(), PROCESS_WAIT);
@@ -154,8 +154,8 @@ TEST(CreditList, OneUsersListShowsExactlyThatUsersEntries) {
     host.deliver(1, Block({fresh, other}));
     host.deliver(0, Block({done}));
     EXPECT_EQ(host.control(114).rows.size(), 2u);
-    EXPECT_EQ(r.rowRecordIds[0], 1);
-    EXPECT_EQ(r.rowRecordIds[1], 2);
+    EXPECT_EQ(+r.rowRecordIds[0], 1);
+    EXPECT_EQ(+r.rowRecordIds[1], 2);
     EXPECT_EQ(host.control(106).text, "2 Credits for-> Smith, Ann B TOTAL = $17.34");
     EXPECT_EQ(host.state(), ST_CREDIT_LIST);
 }
@@ -174,12 +174,12 @@ TEST(CreditRange, OpeningResetsTheListChoicesButKeepsTheDates) {
     host.setState(ST_CREDIT_RANGE_OPEN);
     EXPECT_EQ(host.process(), PROCESS_WAIT);
     EXPECT_EQ(host.state(), ST_CREDIT_RANGE);
-    EXPECT_EQ(r.dateMode, 2);
-    EXPECT_EQ(r.rowCount, 0);
+    EXPECT_EQ(+r.dateMode, 2);
+    EXPECT_EQ(+r.rowCount, 0);
     EXPECT_STREQ(r.itemFilter, "");
-    EXPECT_EQ(r.fromDate, 111);
-    EXPECT_EQ(r.toDate, 222);
-    EXPECT_EQ(r.creditForUser, 1);
+    EXPECT_EQ(+r.fromDate, 111);
+    EXPECT_EQ(+r.toDate, 222);
+    EXPECT_EQ(+r.creditForUser, 1);
     EXPECT_TRUE(host.control(103).checked);
     EXPECT_TRUE(host.shown());
 }
@@ -194,8 +194,8 @@ TEST(CreditRange, AFailingTemplateReturnsTwoAndTouchesNoField) {
     host.setState(ST_CREDIT_RANGE_OPEN);
     EXPECT_EQ(host.process(), PROCESS_RANGE_FAILED);
     EXPECT_TRACE(host, {"HostSetState(40)", "HostLoadDialog(13)"});
-    EXPECT_EQ(r.dateMode, 1);
-    EXPECT_EQ(r.rowCount, 9);
+    EXPECT_EQ(+r.dateMode, 1);
+    EXPECT_EQ(+r.rowCount, 9);
     EXPECT_STREQ(r.itemFilter, "OLD");
 }
 
@@ -219,9 +219,9 @@ TEST(CreditRange, EveryPressClearsTheOneUserSwitch) {
         host.record().dateMode = 7;
         EXPECT_EQ(host.press(c.control), c.result) << c.control;
         EXPECT_EQ(host.state(), c.next) << c.control;
-        EXPECT_EQ(host.record().creditForUser, 0) << c.control;
+        EXPECT_EQ(+host.record().creditForUser, 0) << c.control;
         if (c.control != 138) {
-            EXPECT_EQ(host.record().dateMode, 7) << "only Execute reads: " << c.control;
+            EXPECT_EQ(+host.record().dateMode, 7) << "only Execute reads: " << c.control;
         }
         EXPECT_FALSE(host.locked()) << c.control;
     }
@@ -261,10 +261,10 @@ TEST(CreditRange, ExecuteReadsKindItemAndDates) {
         host.type(102, c.to);
         EXPECT_EQ(host.press(138), DIALOG_HANDLED);
         const InstanceRecord& r = host.record();
-        EXPECT_EQ(r.dateMode, c.dateMode) << c.item << c.from;
+        EXPECT_EQ(+r.dateMode, c.dateMode) << c.item << c.from;
         EXPECT_STREQ(r.itemFilter, c.itemFilter);
-        EXPECT_EQ(r.fromDate, c.fromDate) << c.from;
-        EXPECT_EQ(r.toDate, c.toDate) << c.to;
+        EXPECT_EQ(+r.fromDate, c.fromDate) << c.from;
+        EXPECT_EQ(+r.toDate, c.toDate) << c.to;
     }
 }
 
@@ -281,8 +281,8 @@ TEST(CreditQuery, AllUsersHasNoFilterAndTheStateFollowsTheQuery) {
                         "HostQuery(\"Credit\",\"ID,UserID,First,Last,Amount,Date,Processed,Approval,Item\",null)",
                         "HostSetState(19)", "HostUnlockData()"});
     EXPECT_FALSE(host.queries.at(0).hasFilter);
-    EXPECT_EQ(host.record().rowsAdded, 0);
-    EXPECT_EQ(host.record().rowCount, 0);
+    EXPECT_EQ(+host.record().rowsAdded, 0);
+    EXPECT_EQ(+host.record().rowCount, 0);
 }
 
 // ---------------------------------------------------------------- the fill tests
@@ -311,8 +311,8 @@ TEST(CreditFill, DateDefaultsAreStoredBack) {
         Credit credit;
         credit.date = jan5;
         list.host.deliver(1, Block({credit}));
-        EXPECT_EQ(list.record().fromDate, c.storedFrom) << c.from << " " << c.to;
-        EXPECT_EQ(list.record().toDate, c.storedTo) << c.from << " " << c.to;
+        EXPECT_EQ(+list.record().fromDate, c.storedFrom) << c.from << " " << c.to;
+        EXPECT_EQ(+list.record().toDate, c.storedTo) << c.from << " " << c.to;
         // A later delivery uses the stored bounds: HostToday is asked once per fill at most.
         list.host.deliver(0, Block({credit}));
         EXPECT_EQ(list.rows().size(), c.listed ? 2u : 0u) << c.from << " " << c.to;
@@ -353,7 +353,7 @@ TEST(CreditFill, NewOrProcessedByWhetherProcessedFormatsEmpty) {
     for (int16_t mode : {int16_t{2}, int16_t{1}}) {
         ListHost list(mode);
         ASSERT_EQ(list.fill({fresh, done}).size(), 1u);
-        EXPECT_EQ(list.record().rowRecordIds[0], mode == 2 ? 1 : 2);
+        EXPECT_EQ(+list.record().rowRecordIds[0], mode == 2 ? 1 : 2);
         EXPECT_EQ(list.summary(), mode == 2 ? "1 Records found in New Credits. TOTAL = $12.34"
                                             : "1 Records found in Processed Credits TOTAL = $12.34");
     }
@@ -460,7 +460,7 @@ TEST(CreditFill, MoneyDisplayAndSum) {
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0], std::string("  1/5/26  \t\t") + c.shown + "\t\tWidget - Smith, Ann") << c.amount;
         EXPECT_EQ(list.summary(), std::string("1 Records found in New Credits. TOTAL = ") + c.total) << c.amount;
-        EXPECT_EQ(list.record().creditTotal, 0) << "reset after the fill";
+        EXPECT_EQ(+list.record().creditTotal, 0) << "reset after the fill";
     }
 }
 
@@ -495,7 +495,7 @@ TEST(CreditFill, TotalsBeyondTheSigned32BitRange) {
         list.host.deliver(0, Block(std::vector<Credit>(credits.begin() + half, credits.end())));
         EXPECT_EQ(list.summary(), std::to_string(c.amounts.size()) + " Records found in New Credits. TOTAL = " +
                                       c.total);
-        EXPECT_EQ(list.record().creditTotal, 0);
+        EXPECT_EQ(+list.record().creditTotal, 0);
     }
 }
 
@@ -519,12 +519,12 @@ TEST(CreditFill, SixHundredMatchesOverSeveralDeliveriesListFiveHundred) {
     }
     const auto trace = list.host.takeTrace();
     EXPECT_EQ(list.rows().size(), 500u);
-    EXPECT_EQ(r.rowCount, 500);
-    EXPECT_EQ(r.rowsAdded, 500);
-    EXPECT_EQ(r.rowRecordIds[0], 1000);
-    EXPECT_EQ(r.rowRecordIds[499], 1499);
-    EXPECT_EQ(r.rowUserIds[499], 1500);
-    EXPECT_EQ(r.rowRecordIds[500], -7) << "nothing written past the cap";
+    EXPECT_EQ(+r.rowCount, 500);
+    EXPECT_EQ(+r.rowsAdded, 500);
+    EXPECT_EQ(+r.rowRecordIds[0], 1000);
+    EXPECT_EQ(+r.rowRecordIds[499], 1499);
+    EXPECT_EQ(+r.rowUserIds[499], 1500);
+    EXPECT_EQ(+r.rowRecordIds[500], -7) << "nothing written past the cap";
     EXPECT_EQ(CountLines(trace, "HostFormatDate"), 1000) << "records past the cap are not examined";
     EXPECT_EQ(list.summary(), "500 Records found in New Credits. TOTAL = $500.00");
     EXPECT_EQ(list.host.state(), ST_CREDIT_LIST);
@@ -538,15 +538,15 @@ TEST(CreditFill, RowsAccumulateAndOnlyTheLastDeliveryFinishes) {
     b.id = 2;
     list.host.deliver(1, Block({a}));
     EXPECT_EQ(list.host.state(), ST_CREDIT_LIST_FILL);
-    EXPECT_EQ(list.record().rowCount, 1);
+    EXPECT_EQ(+list.record().rowCount, 1);
     list.host.clearTrace();
     list.host.deliver(1, Block({b}));
     auto trace = list.host.takeTrace();
     EXPECT_EQ(CountLines(trace, "HostLoadDialog"), 0) << "later deliveries only fill";
     EXPECT_EQ(CountLines(trace, "HostSetItemText"), 0);
     EXPECT_EQ(CountLines(trace, "HostListSetSelection"), 0);
-    EXPECT_EQ(list.record().rowRecordIds[1], 2);
-    EXPECT_EQ(list.record().rowCount, 2);
+    EXPECT_EQ(+list.record().rowRecordIds[1], 2);
+    EXPECT_EQ(+list.record().rowCount, 2);
 
     list.host.deliver(0, Block({}));  // an empty last delivery still finishes
     EXPECT_EQ(list.summary(), "2 Records found in New Credits. TOTAL = $24.68");
@@ -567,7 +567,7 @@ TEST(CreditFill, AFailingListTemplateDoesNotStopTheFill) {
     list.host.failingDialogs.insert(9);
     list.fill({Credit{}});
     EXPECT_EQ(list.host.state(), ST_CREDIT_LIST);
-    EXPECT_EQ(list.record().rowCount, 1);
+    EXPECT_EQ(+list.record().rowCount, 1);
 }
 
 // ---------------------------------------------------------------- list buttons
@@ -629,11 +629,11 @@ TEST(CreditListButtons, WithAndWithoutASelectedRow) {
         EXPECT_EQ(host.press(c.control), DIALOG_HANDLED) << c.control;
         const auto trace = host.takeTrace();
         EXPECT_EQ(host.state(), c.next) << c.control << " row " << c.row;
-        EXPECT_EQ(r.currentUserId, c.userId) << c.control << " row " << c.row;
-        EXPECT_EQ(r.selectedRow, c.selectedRow) << c.control;
-        EXPECT_EQ(r.logForUser, c.logForUser) << c.control;
-        EXPECT_EQ(r.nameLookupThenCredits, c.lookupThenCredits) << c.control;
-        EXPECT_EQ(r.creditForUser, c.creditForUserAfter) << c.control;
+        EXPECT_EQ(+r.currentUserId, c.userId) << c.control << " row " << c.row;
+        EXPECT_EQ(+r.selectedRow, c.selectedRow) << c.control;
+        EXPECT_EQ(+r.logForUser, c.logForUser) << c.control;
+        EXPECT_EQ(+r.nameLookupThenCredits, c.lookupThenCredits) << c.control;
+        EXPECT_EQ(+r.creditForUser, c.creditForUserAfter) << c.control;
         EXPECT_EQ(CountLines(trace, "HostLockData"), c.locks ? 1 : 0) << c.control;
         EXPECT_EQ(CountLines(trace, "HostListGetSelection"), c.locks ? 1 : 0) << c.control;
         EXPECT_FALSE(host.locked()) << c.control;
@@ -649,7 +649,7 @@ TEST(CreditListButtons, ASelectionOutsideTheListCountsAsNone) {
     host.select(114, 2);
     EXPECT_EQ(host.press(112), DIALOG_HANDLED);
     EXPECT_EQ(host.state(), ST_CREDIT_RANGE_OPEN);
-    EXPECT_EQ(host.record().currentUserId, 42);
+    EXPECT_EQ(+host.record().currentUserId, 42);
 }
 
 TEST(CreditListButtons, ExitAndOtherControlsAreTheHosts) {
