@@ -1,0 +1,185 @@
+#include "tests/integration/runtime_fixture.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "bbs/demo/demo.h"
+#include "bbs/values/values.h"
+
+namespace integration {
+
+using bbs::store::FieldValue;
+
+HostDate TourToday() { return *bbs::values::makeDate({2025, 6, 15, 12, 0}); }
+
+void Tour::SetUp() {
+    char tmpl[] = "/tmp/velloran-tour-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    std::string error;
+    bbs::store::Store::Options so;
+    so.passwordCost = bbs::store::PasswordCost::Minimum;
+    store_ = bbs::store::Store::open(dir_ + "/bbs.db", error, so);
+    ASSERT_TRUE(store_) << error;
+
+    bbs::demo::DemoOptions demo;
+    demo.users = 40;
+    demo.credits = 60;
+    demo.log = 200;
+    demo.mail = 40;
+    demo.today = TourToday();
+    bbs::store::Status filled = bbs::demo::fillDemo(*store_, demo);
+    ASSERT_TRUE(filled.ok) << filled.message;
+
+    const HostDate today = TourToday();
+    bbs::store::UserRow quill;
+    quill.first = "Quill";
+    quill.last = "Zedd";
+    quill.handle = "QuillZ";
+    quill.fields["City"] = std::string("Tarn");
+    quill.fields["State"] = std::string("OR");
+    quill.fields["Country"] = std::string("USA");
+    quill.fields["DayTime"] = std::int64_t{60};
+    quill.fields["DayByte"] = std::int64_t{500000};
+    quill.fields["Balance"] = std::int64_t{1250};
+    quill.fields["expiration"] = std::int64_t{*bbs::values::makeDate({2026, 1, 31})};
+    quill.fields["LocalNet"] = std::string("quill");
+    quill.fields["Title"] = std::string("Dr.");
+    known.userId = store_->insertUser(quill);
+    ASSERT_NE(known.userId, 0) << store_->lastError();
+    ASSERT_TRUE(store_->setPassword(known.userId, "secret").ok);
+    ASSERT_TRUE(store_->addFlag(known.userId, "sysop").ok);
+
+    bbs::store::UserRow ada;
+    ada.first = "Ada";
+    ada.last = "Zedd";
+    ada.handle = "AdaZ";
+    known.otherUserId = store_->insertUser(ada);
+    ASSERT_NE(known.otherUserId, 0);
+
+    bbs::store::CreditRow credit;
+    credit.userId = known.userId;
+    credit.amount = 1999;
+    credit.date = today - 60;
+    credit.card = "VISA";
+    credit.number = "4111";
+    credit.approval = "OK123";
+    credit.item = "Gold membership";
+    credit.holder = "Quill Zedd";
+    credit.address = "1 Main St";
+    known.creditId = store_->insertCredit(credit);
+    ASSERT_NE(known.creditId, 0);
+
+    for (int i = 0; i < 2; ++i) {
+        bbs::store::LogRow log;
+        log.userId = known.userId;
+        log.date = today - 120 + 30 * i;
+        log.code = 1;  // logged in
+        known.logIds[i] = store_->insertLog(log);
+        ASSERT_NE(known.logIds[i], 0);
+    }
+    for (int i = 0; i < 2; ++i) {
+        bbs::store::MailRow mail;
+        mail.userId = known.userId;
+        mail.fromId = known.otherUserId;
+        mail.sent = today - 1440 * (2 - i);
+        mail.received = today - 1440 * (2 - i) + 5;
+        mail.subject = i == 0 ? "First letter" : "Second letter";
+        mail.body = i == 0 ? "Hello Quill,\nthe first line.\nBye." : "Another body";
+        known.mailIds[i] = store_->insertMail(mail);
+        ASSERT_NE(known.mailIds[i], 0);
+    }
+
+    library_ = bbs::loader::PluginLibrary::load(VELLORAN_PLUGIN_PATH, error);
+    ASSERT_TRUE(library_) << error;
+    bbs::services::Host::Options ho;
+    ho.today = today;
+    ho.pivotYear = 2025;
+    host_ = std::make_unique<bbs::services::Host>(*library_, *store_, ho);
+    scheduler_ = std::make_unique<bbs::scheduler::Scheduler>(*host_);
+    session_ = std::make_unique<bbs::session::Session>(*scheduler_, out_);
+    ASSERT_TRUE(session_->start(error)) << error;
+}
+
+void Tour::TearDown() {
+    if (host_) {
+        for (PluginHandle h : host_->handles())
+            for (const std::string& d : host_->find(h)->diagnostics) ADD_FAILURE() << "service call missed: " << d;
+    }
+    session_.reset();
+    scheduler_.reset();
+    host_.reset();
+    library_.reset();
+    store_.reset();
+    if (!dir_.empty()) {
+        std::remove((dir_ + "/bbs.db").c_str());
+        std::remove((dir_ + "/bbs.db-wal").c_str());
+        std::remove((dir_ + "/bbs.db-shm").c_str());
+        rmdir(dir_.c_str());
+    }
+}
+
+bool Tour::run(std::initializer_list<std::string> lines) {
+    for (const std::string& line : lines) {
+        std::string error;
+        if (!session_->runLine(line, error)) {
+            ADD_FAILURE() << "'" << line << "': " << error << "\n--- output so far:\n" << out_.str();
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Tour::attempt(const std::string& line) {
+    std::string error;
+    session_->runLine(line, error);
+    return error;
+}
+
+bbs::services::Instance& Tour::inst() { return *session_->instance(); }
+bbs::dialogs::Dialog& Tour::screen() { return *inst().dialog; }
+int Tour::screenNumber() {
+    bbs::services::Instance* i = session_->instance();
+    return i && i->screenUp() ? i->dialog->number() : 0;
+}
+std::string Tour::text(int id) {
+    const std::string* t = screen().text(id);
+    return t ? *t : "(no control " + std::to_string(id) + ")";
+}
+std::vector<std::string> Tour::rows(int id) {
+    std::vector<std::string> out;
+    const bbs::dialogs::LiveControl* c = screen().find(id);
+    if (!c) return out;
+    for (std::size_t r = 0; r < c->rows.size(); ++r) out.push_back(c->shownRow(r));
+    return out;
+}
+
+std::int64_t Tour::number(const bbs::store::TableDef& t, std::int64_t id, const char* field) {
+    auto v = store_->readField(t, id, *t.field(field));
+    return v && std::holds_alternative<std::int64_t>(*v) ? std::get<std::int64_t>(*v) : -999999;
+}
+
+std::string Tour::textField(const bbs::store::TableDef& t, std::int64_t id, const char* field) {
+    auto v = store_->readField(t, id, *t.field(field));
+    return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : "(none)";
+}
+
+std::map<std::string, std::string> Tour::record(const bbs::store::TableDef& t, std::int64_t id) {
+    std::map<std::string, std::string> out;
+    for (const bbs::store::FieldDef& f : t.fields) {
+        auto v = store_->readField(t, id, f);
+        if (!v) continue;
+        out[f.name] = std::holds_alternative<std::int64_t>(*v) ? std::to_string(std::get<std::int64_t>(*v))
+                                                               : std::get<std::string>(*v);
+    }
+    return out;
+}
+
+bool Tour::toListing() {
+    return run({"expect-screen 1", "check 136", "press \"Execute\"", "expect-screen 2", "type 12 zedd",
+                "press \"Search\"", "expect-screen 3"});
+}
+
+}  // namespace integration

@@ -1,0 +1,73 @@
+// End to end: the real host runtime, the built libvelloran.so and a fresh
+// database made by the demo generator, with a few known records added so the
+// tests can name them. Each test drives a session with lines of the script
+// language (bbs/session/session.h) and looks at screens and the database.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <map>
+#include <vector>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "bbs/loader/plugin_library.h"
+#include "bbs/scheduler/scheduler.h"
+#include "bbs/services/host.h"
+#include "bbs/session/session.h"
+#include "bbs/store/store.h"
+
+namespace integration {
+
+// The known records.
+struct Known {
+    std::int64_t userId = 0;      // "Zedd, Quill" handle "QuillZ"
+    std::int64_t otherUserId = 0; // "Zedd, Ada"   handle "AdaZ"
+    std::int64_t creditId = 0;    // a new credit of Quill, today
+    std::int64_t logIds[2] = {};  // Quill logged in today, twice
+    std::int64_t mailIds[2] = {}; // to Quill, from Ada
+};
+
+// The pinned day: 15 June 2025, noon.
+HostDate TourToday();
+
+class Tour : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the lines in order; false (and a test failure naming the line)
+    // at the first that fails.
+    bool run(std::initializer_list<std::string> lines);
+    // Runs one line and gives its error ("" when it succeeded).
+    std::string attempt(const std::string& line);
+
+    bbs::services::Instance& inst();
+    bbs::dialogs::Dialog& screen();
+    int screenNumber();
+    std::string text(int id);
+    std::vector<std::string> rows(int id);
+    std::string out() const { return out_.str(); }
+
+    bbs::store::Store& db() { return *store_; }
+    std::int64_t number(const bbs::store::TableDef& t, std::int64_t id, const char* field);
+    std::string textField(const bbs::store::TableDef& t, std::int64_t id, const char* field);
+    bool exists(const bbs::store::TableDef& t, std::int64_t id) { return store_->exists(t, id); }
+    // Every field of a record, as "name=value" lines, for before/after comparisons.
+    std::map<std::string, std::string> record(const bbs::store::TableDef& t, std::int64_t id);
+
+    // From the main menu to the user listing of the known user.
+    bool toListing();
+
+    Known known;
+    std::string dir_;
+    std::unique_ptr<bbs::store::Store> store_;
+    std::unique_ptr<bbs::loader::PluginLibrary> library_;
+    std::unique_ptr<bbs::services::Host> host_;
+    std::unique_ptr<bbs::scheduler::Scheduler> scheduler_;
+    std::ostringstream out_;
+    std::unique_ptr<bbs::session::Session> session_;
+};
+
+}  // namespace integration
