@@ -160,6 +160,42 @@ TEST(CreditList, OneUsersListShowsExactlyThatUsersEntries) {
     EXPECT_EQ(host.state(), ST_CREDIT_LIST);
 }
 
+// This User: the name lookup, then that user's credits, whatever the filters.
+TEST(CreditList, ThisUserLooksUpTheNameThenListsThatUser) {
+    ListHost list;
+    Credit mine;
+    mine.id = 11;
+    mine.userId = 77;
+    Credit theirs;
+    theirs.id = 12;
+    list.fill({theirs, mine});
+    RecordingHost& host = list.host;
+    host.process();
+    host.select(114, 1);
+    EXPECT_EQ(host.press(120), DIALOG_HANDLED);
+    EXPECT_EQ(host.state(), ST_USER_NAME_QUERY);
+
+    EXPECT_EQ(host.process(), PROCESS_MORE);
+    ASSERT_EQ(host.queries.size(), 1u);
+    EXPECT_EQ(host.queries[0].filter, "id==77");
+    host.deliver(0, RecordBuilder(63).text(0, 21, "Ann").text(21, 21, "B").text(42, 21, "Smith"));
+    EXPECT_EQ(host.state(), ST_CREDIT_QUERY);
+
+    host.clearTrace();
+    EXPECT_EQ(host.process(), PROCESS_MORE);
+    EXPECT_TRACE(host, {"HostLockData()",
+                        "HostQuery(\"Credit\",\"ID,UserID,First,Last,Amount,Date,Processed,Approval,Item\","
+                        "\"UserID==77\")",
+                        "HostSetState(19)", "HostUnlockData()"});
+    Credit processed = mine;
+    processed.id = 13;
+    processed.processed = TestDate(2026, 2, 2);
+    processed.amount = 1;
+    host.deliver(0, Block({mine, theirs, processed}));
+    EXPECT_EQ(host.control(114).rows.size(), 2u);
+    EXPECT_EQ(host.control(106).text, "2 Credits for-> Smith, Ann B TOTAL = $12.35");
+}
+
 // ---------------------------------------------------------------- range screen
 
 TEST(CreditRange, OpeningResetsTheListChoicesButKeepsTheDates) {
