@@ -88,6 +88,11 @@ struct Instance {
     std::vector<IssuedQuery> queries;         // every query issued, in order
     std::vector<ExecutedCommand> commands;    // every command text, in order
 
+    // Texts read from edits since the last HostExecute that hold a double
+    // quote, a bracket or a comma: the plug-in drops such a value without a
+    // word, so the host says so when the text does not reach the command.
+    std::vector<std::pair<int, std::string>> quotedReads;
+
     std::vector<std::string> messages;        // for the sysop's status line, oldest first
     std::vector<std::string> diagnostics;     // service calls that missed
     Activity activity;

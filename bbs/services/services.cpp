@@ -116,6 +116,7 @@ int16_t HostLoadDialog(PluginHandle h, const char* templateName, uint16_t module
     inst->dialog.reset();
     inst->shown = false;
     inst->dates.clear();
+    inst->quotedReads.clear();
     uint16_t number = DialogNumber(templateName);
     if (moduleInstance != host.library().moduleInstance()) {
         inst->tell("Dialog " + std::to_string(number) + " could not be created: module instance " +
@@ -166,6 +167,7 @@ void HostGetItemText(PluginHandle h, uint16_t control, char* buffer, uint32_t si
     if (!t) return missed(*inst, "HostGetItemText", control);
     bbs::values::copyToBuffer(*t, buffer, size);
     inst->dates.read(control, std::string(buffer));
+    if (std::strpbrk(buffer, "\"()[],")) inst->quotedReads.emplace_back(control, std::string(buffer));
 }
 
 int16_t HostGetItemTextLength(PluginHandle h, uint16_t control) {
@@ -268,6 +270,16 @@ void HostExecute(PluginHandle h, const char* command) {
         inst->tell("Nothing was saved: " + done.result.error);
     for (const bbs::script::Outcome& o : done.result.outcomes)
         if (o.result == bbs::script::Outcome::Result::Rejected) inst->tell(o.message);
+    // The plug-in drops a value holding a double quote (or, for a number,
+    // brackets or commas) without a word: tell the sysop which edit it was.
+    for (const auto& [control, read] : inst->quotedReads) {
+        std::string asSent = read;
+        for (char& c : asSent) c = c == '(' ? '[' : c == ')' ? ']' : c;
+        if (done.text.find(read) == std::string::npos && done.text.find(asSent) == std::string::npos)
+            inst->tell("Edit " + std::to_string(control) + ": \"" + read +
+                       "\" was not saved as typed (a value may not hold a double quote, nor a number brackets or commas)");
+    }
+    inst->quotedReads.clear();
     inst->commands.push_back(std::move(done));
 }
 

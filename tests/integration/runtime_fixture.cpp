@@ -43,6 +43,8 @@ void Tour::SetUp() {
     quill.fields["Country"] = std::string("USA");
     quill.fields["DayTime"] = std::int64_t{60};
     quill.fields["DayByte"] = std::int64_t{500000};
+    quill.fields["DayTimeLeft"] = std::int64_t{30};
+    quill.fields["DayByteLeft"] = std::int64_t{1000};
     quill.fields["Balance"] = std::int64_t{1250};
     quill.fields["expiration"] = std::int64_t{*bbs::values::makeDate({2026, 1, 31})};
     quill.fields["LocalNet"] = std::string("quill");

@@ -1,0 +1,104 @@
+// Limits and user information, end to end: what the sysop types is saved,
+// nothing else changes, and bad input leaves its field alone with a message.
+#include <map>
+
+#include "bbs/values/values.h"
+#include "tests/integration/runtime_fixture.h"
+
+namespace integration {
+namespace {
+
+using bbs::store::userTable;
+using Record = std::map<std::string, std::string>;
+
+// The fields that differ between two versions of a record, with their new values.
+Record changed(const Record& before, const Record& after) {
+    Record out;
+    for (const auto& [k, v] : after) {
+        auto it = before.find(k);
+        if (it == before.end() || it->second != v) out[k] = v;
+    }
+    return out;
+}
+
+std::string dateValue(int y, int m, int d) { return std::to_string(*bbs::values::makeDate({y, m, d})); }
+
+TEST_F(Tour, LimitsSaveOnlyTheTypedFields) {
+    ASSERT_TRUE(toListing());
+    ASSERT_TRUE(run({"press \"Limits\"", "expect-screen 5", "expect 203 60", "expect 230 $12.50"}));
+    Record before = record(userTable(), known.userId);
+    ASSERT_TRUE(run({"type 203 90", "type 209 45", "type 230 $20.05", "type 231 2/1/2027", "type 241 q@example.net",
+                     "press \"UPDATE\"", "expect-screen 6"}));
+    Record expected = {{"DayTime", "90"},
+                       {"WeekTime", "45"},
+                       {"Balance", "2005"},
+                       {"expiration", dateValue(2027, 2, 1)},
+                       {"NetID", "q@example.net"},
+                       // An empty remaining quota of a period with a limit is written as 0.
+                       {"WeekTimeLeft", "0"}};
+    EXPECT_EQ(changed(before, record(userTable(), known.userId)), expected);
+    // Back on the screen, the saved values show.
+    ASSERT_TRUE(run({"press \"Limits\"", "expect-screen 5", "expect 203 90", "expect 231 2/1/27"}));
+}
+
+TEST_F(Tour, UserInfoSavesOnlyTheTypedFieldsWithTheirTextRules) {
+    ASSERT_TRUE(toListing());
+    ASSERT_TRUE(run({"press \"User Info\"", "expect-screen 7", "expect 150 Quill", "expect 153 Dr."}));
+    Record before = record(userTable(), known.userId);
+    ASSERT_TRUE(run({"type 159 Big (Town)", "type 160 ny", "type 163 7/4/1990", "type 157 12 Elm Road",
+                     "press \"UPDATE\"", "expect-screen 8"}));
+    Record expected = {{"City", "Big [Town]"},  // parentheses become brackets
+                       {"State", "NY"},         // the edit upper-cases what is typed
+                       {"birth", dateValue(1990, 7, 4)},
+                       {"Address1", "12 Elm Road"}};
+    EXPECT_EQ(changed(before, record(userTable(), known.userId)), expected);
+    EXPECT_TRUE(db().checkPassword(known.userId, "secret"));  // the shown placeholder keeps it
+}
+
+TEST_F(Tour, UserInfoChangesThePassword) {
+    ASSERT_TRUE(toListing());
+    ASSERT_TRUE(run({"press \"User Info\"", "type 119 n3wpass", "press \"UPDATE\"", "expect-screen 8"}));
+    EXPECT_TRUE(db().checkPassword(known.userId, "n3wpass"));
+    EXPECT_FALSE(db().checkPassword(known.userId, "secret"));
+    EXPECT_EQ(out().find("n3wpass"), std::string::npos);  // never printed
+}
+
+// One bad field per row, typed together with a good one: the good one is
+// saved, the bad one keeps its value, and the sysop is told.
+struct BadInput {
+    int screen;       // 5 limits, 7 user info
+    int control;
+    const char* typed;
+    const char* field;
+    const char* message;  // part of the message
+};
+
+class BadInputTour : public Tour, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(BadInputTour, LeavesTheFieldAloneSavesTheRestAndSaysSo) {
+    const BadInput& c = GetParam();
+    ASSERT_TRUE(toListing());
+    const bool limits = c.screen == 5;
+    ASSERT_TRUE(run({limits ? "press \"Limits\"" : "press \"User Info\""}));
+    Record before = record(userTable(), known.userId);
+    const char* good = limits ? "type 213 77" : "type 166 555-0100";
+    ASSERT_TRUE(run({good, "type " + std::to_string(c.control) + " " + c.typed, "press \"UPDATE\""}));
+    Record after = record(userTable(), known.userId);
+    EXPECT_EQ(after[c.field], before[c.field]) << c.field;
+    EXPECT_EQ(after[limits ? "MonthTimeLeft" : "PhoneWork"], limits ? "77" : "555-0100");
+    EXPECT_TRUE(run({std::string("expect-message ") + c.message}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKindOfField, BadInputTour,
+    ::testing::Values(BadInput{5, 203, "abc", "DayTime", "DayTime"},             // letters in a 16-bit number
+                      BadInput{5, 203, "99999", "DayTime", "DayTime"},           // 16-bit overflow
+                      BadInput{5, 202, "12x4", "DayByte", "DayByte"},            // letters in a 32-bit number
+                      BadInput{5, 202, "(5)", "DayByte", "\"(5)\" was not saved"},             // parentheses in a number
+                      BadInput{5, 231, "31/31/2025", "expiration", "expiration"},  // no date
+                      BadInput{5, 240, "say\"hi", "LocalNet", "was not saved"},   // a double quote in a text
+                      BadInput{7, 163, "someday", "birth", "birth"},
+                      BadInput{7, 159, R"("\"Quoted\"")", "City", "was not saved"}));
+
+}  // namespace
+}  // namespace integration
