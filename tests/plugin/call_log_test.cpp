@@ -147,10 +147,10 @@ TEST(CallLogFilter, ExecuteStoresTheFilter) {
         for (uint16_t id : c.boxes) host.check(id);
         EXPECT_EQ(host.press(138), DIALOG_HANDLED) << c.what;
         EXPECT_EQ(host.state(), ST_LOG_QUERY) << c.what;
-        EXPECT_EQ(r.rowCount, 0) << c.what;
-        EXPECT_EQ(r.dateMode, c.dateMode) << c.what;
-        EXPECT_EQ(r.fromDate, c.fromDate) << c.what;
-        EXPECT_EQ(r.toDate, c.toDate) << c.what;
+        EXPECT_EQ(+r.rowCount, 0) << c.what;
+        EXPECT_EQ(+r.dateMode, c.dateMode) << c.what;
+        EXPECT_EQ(+r.fromDate, c.fromDate) << c.what;
+        EXPECT_EQ(+r.toDate, c.toDate) << c.what;
         const std::vector<int16_t> flags = {r.logShowNewUsers,      r.logShowDownloads,  r.logShowUploads,
                                             r.logShowCreditEntries, r.logShowPagedSysop, r.logShowLoggedIn};
         EXPECT_EQ(flags, c.flags) << c.what;
@@ -176,13 +176,13 @@ TEST(CallLogFilter, MainMenuAndExitAlsoClearTheRowCount) {
     host.record().rowCount = 5;
     EXPECT_EQ(host.press(143), DIALOG_TO_HOST);
     EXPECT_EQ(host.state(), ST_LOG_FILTER);
-    EXPECT_EQ(host.record().rowCount, 0);
+    EXPECT_EQ(+host.record().rowCount, 0);
     EXPECT_TRACE(host, {"HostLockData()", "HostUnlockData()"});
 
     host.record().rowCount = 5;
     EXPECT_EQ(host.press(130), DIALOG_HANDLED);
     EXPECT_EQ(host.state(), ST_MAIN_MENU);
-    EXPECT_EQ(host.record().rowCount, 0);
+    EXPECT_EQ(+host.record().rowCount, 0);
 }
 
 // ---------------------------------------------------------------- query
@@ -200,8 +200,8 @@ TEST(CallLogQuery, OneUserOrAll) {
         EXPECT_TRACE(host, {"HostSetState(43)", "HostLockData()",
                             "HostQuery(\"Log\",\"" + std::string(kQueryFields) + "\"," + filter + ")",
                             "HostUnlockData()"});
-        EXPECT_EQ(host.record().rowsAdded, 0);
-        EXPECT_EQ(host.record().rowCount, 0);
+        EXPECT_EQ(+host.record().rowsAdded, 0);
+        EXPECT_EQ(+host.record().rowCount, 0);
     }
 }
 
@@ -233,11 +233,11 @@ TEST(CallLogFill, FirstDeliveryCreatesTheListAndFillsItInTheSameCall) {
                         "HostSetItemText(106,\"Total=2 (NewUsers,Logged In)\")", "HostListSetSelection(114,0)",
                         "HostSetState(45)", "HostUnlockData()"});
     const InstanceRecord& r = host.record();
-    EXPECT_EQ(r.rowCount, 2);
-    EXPECT_EQ(r.rowRecordIds[0], 301);
-    EXPECT_EQ(r.rowUserIds[0], 17);
-    EXPECT_EQ(r.rowRecordIds[1], 303);
-    EXPECT_EQ(r.rowUserIds[1], 19);
+    EXPECT_EQ(+r.rowCount, 2);
+    EXPECT_EQ(+r.rowRecordIds[0], 301);
+    EXPECT_EQ(+r.rowUserIds[0], 17);
+    EXPECT_EQ(+r.rowRecordIds[1], 303);
+    EXPECT_EQ(+r.rowUserIds[1], 19);
 
     EXPECT_EQ(host.process(), PROCESS_WAIT);
     EXPECT_TRACE(host, {"HostShowDialog()"});
@@ -308,10 +308,11 @@ TEST(CallLogFill, DateTests) {
         RecordingHost host;
         SetFilter(host, c.filter);
         FillOnce(host, entries);
-        std::vector<int32_t> listed(host.record().rowRecordIds, host.record().rowRecordIds + host.record().rowCount);
+        std::vector<int32_t> listed;
+        for (int i = 0; i < host.record().rowCount; ++i) listed.push_back(+host.record().rowRecordIds[i]);
         EXPECT_EQ(listed, c.listed) << c.what;
-        EXPECT_EQ(host.record().fromDate, c.fromAfter) << c.what;
-        EXPECT_EQ(host.record().toDate, c.toAfter) << c.what;
+        EXPECT_EQ(+host.record().fromDate, c.fromAfter) << c.what;
+        EXPECT_EQ(+host.record().toDate, c.toAfter) << c.what;
     }
 }
 
@@ -321,8 +322,8 @@ TEST(CallLogFill, OnlyAFromDateOfTodayTakesTheWholeDay) {
     host.today = TestDate(2026, 12, 22);
     SetFilter(host, {2, TestDate(2026, 12, 22), 0});
     FillOnce(host, {{1, 1, TestDate(2026, 12, 22, 23, 0), kNewUser}, {2, 1, TestDate(2026, 12, 21, 23, 0), kNewUser}});
-    EXPECT_EQ(host.record().rowCount, 1);
-    EXPECT_EQ(host.record().rowRecordIds[0], 1);
+    EXPECT_EQ(+host.record().rowCount, 1);
+    EXPECT_EQ(+host.record().rowRecordIds[0], 1);
 }
 
 TEST(CallLogFill, TheDayTestsCompareFormattedDates) {
@@ -352,7 +353,7 @@ TEST(CallLogFill, NoKindTickedSwitchesNewUsersOnOnceAnEntryPassesTheDate) {
         host, {{1, 1, TestDate(2026, 1, 1), kNewUser},  // fails the date: nothing switched on yet
                {2, 1, TestDate(2026, 12, 20, 10, 0), kLoggedIn}, {3, 1, TestDate(2026, 12, 20, 11, 0), kNewUser}});
     EXPECT_EQ(rows, std::vector<std::string>{"12/20/26\t11:00\t\tNEW USER - Doe, Jane Q"});
-    EXPECT_EQ(host.record().logShowNewUsers, 1) << "kept for the rebuild after a delete";
+    EXPECT_EQ(+host.record().logShowNewUsers, 1) << "kept for the rebuild after a delete";
     EXPECT_EQ(host.control(106).text, "Total=1 (NewUsers)");
 }
 
@@ -395,7 +396,7 @@ TEST(CallLogFill, StopsAt3000Rows) {
     std::vector<Entry> first(2999, Entry{5, 6, TestDate(2026, 12, 20), kNewUser});
     host.setState(ST_LOG_LIST_WAIT);
     host.deliver(1, Block(first));
-    EXPECT_EQ(host.record().rowsAdded, 2999);
+    EXPECT_EQ(+host.record().rowsAdded, 2999);
     host.takeTrace();
     // The 3000th row is added; the two after it are not even looked at.
     std::vector<Entry> second = {{7000, 8, TestDate(2026, 12, 20), kNewUser}, {7001, 8, TestDate(2026, 12, 20), kNewUser},
@@ -404,8 +405,8 @@ TEST(CallLogFill, StopsAt3000Rows) {
     std::vector<std::string> trace = host.takeTrace();
     EXPECT_EQ(trace.size(), 5u) << "lock, one record formatted and added, release";
     host.deliver(0, Block(second));
-    EXPECT_EQ(host.record().rowCount, 3000);
-    EXPECT_EQ(host.record().rowRecordIds[2999], 7000);
+    EXPECT_EQ(+host.record().rowCount, 3000);
+    EXPECT_EQ(+host.record().rowRecordIds[2999], 7000);
     EXPECT_EQ(host.control(114).rows.size(), 3000u);
     EXPECT_EQ(host.control(106).text, "Total=3000 (NewUsers)");
     EXPECT_EQ(host.state(), ST_LOG_LIST);
@@ -458,11 +459,11 @@ TEST(CallLogList, Buttons) {
         host.select(114, c.rowSelected ? 1 : -1);
         EXPECT_EQ(host.press(c.control), DIALOG_HANDLED) << c.control;
         EXPECT_EQ(host.state(), c.next) << c.control;
-        EXPECT_EQ(r.currentUserId, c.takesUser ? 42 : 5) << c.control;
-        EXPECT_EQ(r.logForUser, c.logForUser) << c.control;
-        EXPECT_EQ(r.creditForUser, c.creditForUser) << c.control;
-        EXPECT_EQ(r.nameLookupThenCredits, c.lookupThenCredits) << c.control;
-        EXPECT_EQ(r.selectedRow, c.selectedRow) << c.control;
+        EXPECT_EQ(+r.currentUserId, c.takesUser ? 42 : 5) << c.control;
+        EXPECT_EQ(+r.logForUser, c.logForUser) << c.control;
+        EXPECT_EQ(+r.creditForUser, c.creditForUser) << c.control;
+        EXPECT_EQ(+r.nameLookupThenCredits, c.lookupThenCredits) << c.control;
+        EXPECT_EQ(+r.selectedRow, c.selectedRow) << c.control;
     }
 }
 
@@ -528,7 +529,7 @@ TEST(CallLogDelete, TheListIsRebuiltWithTheSameFilter) {
     EXPECT_EQ(host.process(), PROCESS_MORE);
     host.deliver(0, Block({entries[1], entries[2]}));
     EXPECT_EQ(host.control(114).rows, std::vector<std::string>{"12/21/26\t10:00\t\tNEW USER - Doe, Jane Q"});
-    EXPECT_EQ(host.record().toDate, TestDate(2026, 12, 22, 9, 30));
+    EXPECT_EQ(+host.record().toDate, TestDate(2026, 12, 22, 9, 30));
 }
 
 TEST(CallLogList, UserLogOnAnAllUsersListOpensTheFilterForThatUser) {
@@ -540,6 +541,6 @@ TEST(CallLogList, UserLogOnAnAllUsersListOpensTheFilterForThatUser) {
     host.select(114, 0);
     EXPECT_EQ(host.press(137), DIALOG_HANDLED);
     EXPECT_EQ(host.state(), ST_USER_NAME_QUERY);
-    EXPECT_EQ(host.record().currentUserId, 42);
-    EXPECT_EQ(host.record().logForUser, 1);
+    EXPECT_EQ(+host.record().currentUserId, 42);
+    EXPECT_EQ(+host.record().logForUser, 1);
 }

@@ -81,10 +81,10 @@ TEST(MailList, OpenResetsCreatesTheListAndAsksForTheHeader) {
     EXPECT_TRACE(host, {"HostLockData()", "HostLoadDialog(19)", "HostSetState(50)",
                         "HostQuery(\"user\",\"id,first,middle,last,handle,city,state,country\",\"id==17\")",
                         "HostUnlockData()"});
-    EXPECT_EQ(r.rowCount, 0);
-    EXPECT_EQ(r.selectedRow, 0);
-    EXPECT_EQ(r.rowsAdded, 0);
-    EXPECT_EQ(r.currentMailId, 0);
+    EXPECT_EQ(+r.rowCount, 0);
+    EXPECT_EQ(+r.selectedRow, 0);
+    EXPECT_EQ(+r.rowsAdded, 0);
+    EXPECT_EQ(+r.currentMailId, 0);
     EXPECT_FALSE(host.shown());
 }
 
@@ -110,11 +110,11 @@ TEST(MailList, FillAddsRowsAndTheLastDeliverySelectsRowZero) {
                         "HostListAddString(104,\"12/20/26       \tAl Bo - Re: Hello\")",
                         "HostListSetSelection(104,0)", "HostSetState(53)", "HostUnlockData()"});
     const InstanceRecord& r = host.record();
-    EXPECT_EQ(r.rowCount, 2);
-    EXPECT_EQ(r.rowRecordIds[0], 801);
-    EXPECT_EQ(r.rowRecordIds[1], 802);
-    EXPECT_EQ(r.rowUserIds[0], 17);
-    EXPECT_EQ(r.rowUserIds[1], 17);
+    EXPECT_EQ(+r.rowCount, 2);
+    EXPECT_EQ(+r.rowRecordIds[0], 801);
+    EXPECT_EQ(+r.rowRecordIds[1], 802);
+    EXPECT_EQ(+r.rowUserIds[0], 17);
+    EXPECT_EQ(+r.rowUserIds[1], 17);
     EXPECT_EQ(host.process(), PROCESS_WAIT);
     EXPECT_TRACE(host, {"HostShowDialog()"});
 }
@@ -156,8 +156,8 @@ TEST(MailList, The501stMailIsNotListed) {
     host.deliver(1, MailBlock(std::vector<ListMail>(499, ListMail{1, kSent, kSent})));
     host.deliver(1, MailBlock({{500, kSent, kSent}, {501, kSent, kSent}}));
     host.deliver(0, MailBlock({{502, kSent, kSent}}));
-    EXPECT_EQ(host.record().rowCount, 500);
-    EXPECT_EQ(host.record().rowRecordIds[499], 500);
+    EXPECT_EQ(+host.record().rowCount, 500);
+    EXPECT_EQ(+host.record().rowRecordIds[499], 500);
     EXPECT_EQ(host.control(104).rows.size(), 500u);
     EXPECT_EQ(host.state(), ST_MAIL_LIST);
 }
@@ -202,11 +202,11 @@ TEST(MailList, Buttons) {
         host.select(104, c.rowSelected ? 1 : -1);
         EXPECT_EQ(host.press(c.control), c.result) << c.control;
         EXPECT_EQ(host.state(), c.next) << c.control;
-        EXPECT_EQ(r.currentMailId, c.takesRow ? 902 : 0) << c.control;
-        EXPECT_EQ(r.selectedRow, c.takesRow ? 1 : 0) << c.control;
-        EXPECT_EQ(r.currentUserId, 17) << c.control;
-        EXPECT_EQ(r.logForUser, c.logForUser) << c.control;
-        EXPECT_EQ(r.creditForUser, c.creditForUser) << c.control;
+        EXPECT_EQ(+r.currentMailId, c.takesRow ? 902 : 0) << c.control;
+        EXPECT_EQ(+r.selectedRow, c.takesRow ? 1 : 0) << c.control;
+        EXPECT_EQ(+r.currentUserId, 17) << c.control;
+        EXPECT_EQ(+r.logForUser, c.logForUser) << c.control;
+        EXPECT_EQ(+r.creditForUser, c.creditForUser) << c.control;
     }
 }
 
@@ -328,10 +328,10 @@ TEST(MailReader, Buttons) {
         r.creditForUser = 0;
         EXPECT_EQ(host.press(c.control), c.result) << c.control;
         EXPECT_EQ(host.state(), c.next) << c.control;
-        EXPECT_EQ(r.logForUser, c.logForUser) << c.control;
-        EXPECT_EQ(r.creditForUser, c.creditForUser) << c.control;
-        EXPECT_EQ(r.currentMailId, 555) << c.control;
-        EXPECT_EQ(r.currentUserId, 17) << c.control;
+        EXPECT_EQ(+r.logForUser, c.logForUser) << c.control;
+        EXPECT_EQ(+r.creditForUser, c.creditForUser) << c.control;
+        EXPECT_EQ(+r.currentMailId, 555) << c.control;
+        EXPECT_EQ(+r.currentUserId, 17) << c.control;
     }
 }
 
