@@ -285,8 +285,9 @@ int16_t LogFilterOpen(PluginHandle h) {
         HostCheckItem(h, IDC_FILTER_NEW_USERS);
         HostCheckItem(h, IDC_FILTER_ADDED_CREDIT_ENTRY);
         HostCheckItem(h, IDC_FILTER_LOGGED_IN);
+        // Read within the field even if it lost its NUL.
         char name[kUserNameSize];
-        CopyText(name, sizeof name, record->currentUserName);  // bounded even if the field lost its NUL
+        snprintf(name, sizeof name, "%.*s", static_cast<int>(kUserNameSize - 1), record->currentUserName);
         HostSetItemText(h, IDC_FILTER_HEADING, "Getting log entries for");
         HostSetItemText(h, IDC_FILTER_SUBHEADING, name);
     } else {
