@@ -10,7 +10,7 @@
 #include "plugin/screen.h"
 #include "plugin/states.h"
 #include "plugin/text.h"
-#include "screens/credits/credit_money.h"
+#include "commands/money_display.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ void CreditEditFill(PluginHandle h, const uint8_t* credit) {
 
     SetDateText(h, IDC_EDIT_PURCHASE_DATE, RecordInt32(credit, kCreditDate));
     char money[kMoneyTextSize];
-    CreditMoneyText(h, RecordInt32(credit, kCreditAmount), money);
+    ShownMoneyText(h, RecordInt32(credit, kCreditAmount), money);
     HostSetItemText(h, IDC_EDIT_AMOUNT, money);
 
     SetRecordText(h, IDC_EDIT_ITEM, credit, kCreditItem, kCreditItemWidth);

@@ -10,7 +10,7 @@
 #include "plugin/screen.h"
 #include "plugin/states.h"
 #include "plugin/text.h"
-#include "screens/credits/credit_money.h"
+#include "commands/money_display.h"
 
 namespace {
 
@@ -167,7 +167,7 @@ void AddCreditRow(PluginHandle h, InstanceRecord* record, const uint8_t* credit,
     char money[kMoneyTextSize] = "";
     if (AmountIsShown(amount)) {
         AddToTotal(record, amount);
-        CreditMoneyText(h, amount, money);
+        ShownMoneyText(h, amount, money);
     }
     char first[kListFirstWidth + 1];
     char last[kListLastWidth + 1];

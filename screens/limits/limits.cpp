@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include "commands/command_text.h"
+#include "commands/money_display.h"
 #include "host/host_services.h"
 #include "host/records.h"
 #include "instance/instance_record.h"

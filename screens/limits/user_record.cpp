@@ -23,14 +23,6 @@ void UserDisplayName(const uint8_t* record, char* out, size_t outSize) {
     snprintf(out, outSize, "%s, %s %s", last, first, middle);
 }
 
-void ShowMoney(PluginHandle h, uint16_t control, HostMoney cents) {
-    enum : uint32_t { kLargestShown = 20000000 };
-    // The host writes its money text without a size; give it ample room.
-    char text[64] = "";
-    if (static_cast<uint32_t>(cents) < kLargestShown) HostFormatMoney(h, text, cents);
-    HostSetItemText(h, control, text);
-}
-
 int16_t RunUserSaveStep(PluginHandle h, const StepField* rows, size_t count, uint16_t nextState) {
     InstanceRecord* instance = LockRecord(h);
     CommandText step;

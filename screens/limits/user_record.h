@@ -83,11 +83,6 @@ void UserText(const uint8_t* record, user_record::TextField field, char* out, si
 // The display name: last name, ", ", first name, a space, middle name.
 void UserDisplayName(const uint8_t* record, char* out, size_t outSize);
 
-// Money as the screens show it: empty when the amount, read unsigned, is
-// 20,000,000 cents or more (so every negative amount and the empty value);
-// otherwise the host's money text.
-void ShowMoney(PluginHandle h, uint16_t control, HostMoney cents);
-
 struct StepField;
 
 // One save step of a user screen: build the rows' commands for the current
