@@ -107,17 +107,18 @@ private:
         const bool sizeChanged = desk != desk_;
         desk_ = desk;
         dialogs::Dialog* screen = session_.screen();
-        if (session_.screenSerial() != serial_ || (screen && !window_) || (!screen && window_) || sizeChanged) {
+        const bool screenChanged = session_.screenSerial() != serial_ || screen != built_;
+        if (screenChanged || sizeChanged) {
             serial_ = session_.screenSerial();
-            rebuild(screen, sizeChanged && !acted);
+            built_ = screen;
+            rebuild(screen);
+            redraw();
         } else if (window_ && acted) {
             window_->refresh();
         }
-        redraw();
     }
 
-    void rebuild(dialogs::Dialog* screen, bool keepFocus) {
-        (void)keepFocus;
+    void rebuild(dialogs::Dialog* screen) {
         if (window_) {
             window_->detach();  // its live dialog may be gone already
             window_->hide();
@@ -152,6 +153,7 @@ private:
     ConsoleSession& session_;
     std::unique_ptr<finalcut::FStatusBar> status_;
     ConsoleWindow* window_ = nullptr;  // a child of this widget
+    dialogs::Dialog* built_ = nullptr;  // the screen the window (or the notice) was made for
     std::uint64_t serial_ = ~std::uint64_t{0};
     FSize desk_{0, 0};
     std::vector<std::string> notice_;
