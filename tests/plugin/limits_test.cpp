@@ -453,8 +453,8 @@ TEST(LimitsButtons, GoWhereTheirTableSays) {
         host.setState(c.state);
         EXPECT_EQ(host.press(c.control), c.result) << "state " << c.state << " control " << c.control;
         EXPECT_EQ(host.state(), c.next) << "state " << c.state << " control " << c.control;
-        EXPECT_EQ(host.record().creditForUser, c.creditForUser) << "control " << c.control;
-        EXPECT_EQ(host.record().logForUser, c.logForUser) << "control " << c.control;
+        EXPECT_EQ(+host.record().creditForUser, c.creditForUser) << "control " << c.control;
+        EXPECT_EQ(+host.record().logForUser, c.logForUser) << "control " << c.control;
         if (c.result == DIALOG_TO_HOST) {
             EXPECT_TRACE(host, {});
         }
