@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bbs/script/history.h"
 #include "bbs/values/values.h"
 
 namespace bbs::script {
@@ -74,7 +75,16 @@ std::string ExecuteResult::messages() const {
     return all;
 }
 
-Executor::Executor(store::Store& store, ChangeObserver* observer) : store_(store), observer_(observer) {}
+Status ObserverList::onChange(const Change& change) {
+    for (ChangeObserver* o : observers_) {
+        Status s = o->onChange(change);
+        if (!s) return s;
+    }
+    return Status::success();
+}
+
+Executor::Executor(store::Store& store, ChangeObserver* observer, store::Session session)
+    : store_(store), observer_(observer), journal_(store, std::move(session)) {}
 
 std::optional<Change> Executor::plan(const Command& c, Outcome& out) {
     auto reject = [&out](std::string m) -> std::optional<Change> {
@@ -246,6 +256,7 @@ ExecuteResult Executor::execute(const std::string& text) {
         }
         Status s = store_.savepoint();
         if (s && observer_) s = observer_->onChange(*ch);
+        if (s) s = journalChange(journal_, *ch);
         if (s) s = apply(*ch);
         if (s) {
             store_.releaseSavepoint();

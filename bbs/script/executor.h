@@ -31,11 +31,13 @@
 // which then commit or roll back with the command.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bbs/script/parser.h"
+#include "bbs/store/journal.h"
 #include "bbs/store/store.h"
 
 namespace bbs::script {
@@ -61,6 +63,19 @@ public:
     virtual store::Status onChange(const Change& change) = 0;
 };
 
+// Several observers for one executor: pass an ObserverList as the observer
+// and add each listener to it. They are asked in the order added; the first
+// failure skips the command and the rest are not asked.
+class ObserverList : public ChangeObserver {
+public:
+    ObserverList() = default;
+    ObserverList(std::initializer_list<ChangeObserver*> observers) : observers_(observers) {}
+    void add(ChangeObserver* observer) { observers_.push_back(observer); }
+    store::Status onChange(const Change& change) override;
+private:
+    std::vector<ChangeObserver*> observers_;
+};
+
 struct Outcome {
     enum class Result { Applied, Unchanged, Rejected };
     std::string command;  // as written (shortened for a stretch that is no command)
@@ -78,10 +93,17 @@ struct ExecuteResult {
     std::string messages() const;
 };
 
+// Every change applied is also written to the change journal (history.h),
+// after the observer has let it through and in the same savepoint, naming
+// the session: whoever constructs the executor passes the plug-in instance
+// and the operating-system user (store::Session::ofThisProcess(instance));
+// a host with several instances sets the session before each text.
 class Executor {
 public:
-    explicit Executor(store::Store& store, ChangeObserver* observer = nullptr);
+    explicit Executor(store::Store& store, ChangeObserver* observer = nullptr, store::Session session = {});
     ExecuteResult execute(const std::string& text);
+    void setSession(store::Session session) { journal_.setSession(std::move(session)); }
+    const store::Session& session() const { return journal_.session(); }
 
 private:
     // Checks one command and turns it into the change it makes; the Outcome's
@@ -92,6 +114,7 @@ private:
 
     store::Store& store_;
     ChangeObserver* observer_;
+    store::Journal journal_;
     std::string secret_;  // the new password of the command being applied
 };
 

@@ -123,9 +123,43 @@ INSERT INTO settings(name, value) VALUES
     ('AllowHandles', 1);
 )SQL";
 
+// The change journal (journal.h). Values keep their type: integers or texts.
+static const char* const kSchema2 = R"SQL(
+CREATE TABLE journal (
+    id           INTEGER PRIMARY KEY,
+    at_time      INTEGER NOT NULL,
+    instance     INTEGER NOT NULL DEFAULT 0,
+    os_user      TEXT NOT NULL DEFAULT '',
+    action       TEXT NOT NULL,
+    tbl          TEXT NOT NULL,
+    record       INTEGER NOT NULL DEFAULT 0,
+    owner        INTEGER NOT NULL DEFAULT 0,
+    field        TEXT NOT NULL DEFAULT '',
+    before_value,
+    after_value,
+    secret       INTEGER NOT NULL DEFAULT 0,
+    undoes       INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX journal_by_time ON journal(at_time);
+CREATE INDEX journal_by_record ON journal(tbl, record);
+CREATE INDEX journal_by_owner ON journal(owner);
+
+-- A deleted record, column by column, kept with the entry of its delete.
+CREATE TABLE journal_kept (
+    entry INTEGER NOT NULL REFERENCES journal(id) ON DELETE CASCADE,
+    seq   INTEGER NOT NULL,
+    name  TEXT NOT NULL,
+    value,
+    PRIMARY KEY (entry, seq)
+) WITHOUT ROWID;
+
+INSERT INTO settings(name, value) VALUES ('HistoryDays', 365);
+)SQL";
+
 const std::vector<Migration>& migrations() {
     static const std::vector<Migration> list = {
         {1, kSchema1},
+        {2, kSchema2},
     };
     return list;
 }

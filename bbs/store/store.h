@@ -180,6 +180,7 @@ public:
     const std::string& lastError() const { return lastError_; }
 
 private:
+    friend class Journal;  // the change journal (journal.h) keeps its SQL here too
     Store() = default;
     Status exec(const std::string& sql);
     Statement& cached(const std::string& sql);

@@ -1,0 +1,304 @@
+#include "bbs/script/history.h"
+
+#include <cstdio>
+
+#include "bbs/values/values.h"
+
+namespace bbs::script {
+
+using store::FieldDef;
+using store::FieldKind;
+using store::FieldValue;
+using store::JournalEntry;
+using store::Secret;
+using store::Status;
+using store::TableDef;
+
+namespace {
+
+constexpr const char* kSettingsTable = "settings";
+
+bool isCardNumber(const TableDef& t, const FieldDef& f) {
+    return &t == &store::creditTable() && store::sameName(f.name, "Number");
+}
+
+// The user a record belongs to: the user himself, or the owner of a credit,
+// call-log entry or mail.
+std::int64_t ownerOf(store::Store& store, const TableDef& t, std::int64_t id) {
+    if (&t == &store::userTable() || &t == &store::userFlagTable()) return id;
+    const FieldDef* owner = t.field("UserID");
+    if (!owner) return 0;
+    const auto v = store.readField(t, id, *owner);
+    return v && std::holds_alternative<std::int64_t>(*v) ? std::get<std::int64_t>(*v) : 0;
+}
+
+std::optional<FieldValue> lastFour(const std::optional<FieldValue>& v) {
+    if (!v || !std::holds_alternative<std::string>(*v)) return v;
+    return FieldValue(store::lastFourDigits(std::get<std::string>(*v)));
+}
+
+// A text on one line, in double quotes; control characters as \n, \t, \xNN.
+std::string quotedText(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else out += static_cast<char>(c);
+    }
+    return out + "\"";
+}
+
+std::string shownValue(const JournalEntry& e, const std::optional<FieldValue>& v) {
+    if (!v) return "(none)";
+    if (e.secret == Secret::CardNumber) {
+        const std::string& digits = std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : "";
+        return digits.empty() ? "(empty)" : "ending " + digits;
+    }
+    if (std::holds_alternative<std::string>(*v)) return quotedText(std::get<std::string>(*v));
+    const std::int64_t n = std::get<std::int64_t>(*v);
+    const TableDef* t = store::findTable(e.table);
+    const FieldDef* f = t ? t->field(e.field) : nullptr;
+    if (!f) return std::to_string(n);
+    if (n == f->emptyValue() && f->kind != FieldKind::Int8) return "(empty)";
+    if (n >= INT32_MIN && n <= INT32_MAX) {
+        if (f->kind == FieldKind::Money) return values::formatMoney(static_cast<HostMoney>(n));
+        if (f->kind == FieldKind::Date) return values::formatDate(static_cast<HostDate>(n));
+    }
+    return std::to_string(n);
+}
+
+std::string localTime(std::int64_t at) {
+    const std::time_t t = static_cast<std::time_t>(at);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+std::string who(const store::Session& s) {
+    std::string w = s.instance > 0 ? "instance " + std::to_string(s.instance) : "host";
+    if (!s.osUser.empty()) w += " (" + s.osUser + ")";
+    return w;
+}
+
+// What the entry did, without time and session.
+std::string describe(const JournalEntry& e) {
+    std::string where = e.table == kSettingsTable ? e.table : e.table + " " + std::to_string(e.record);
+    std::string d;
+    if (e.action == "set") {
+        d = "set " + where + " " + e.field + ": ";
+        if (e.secret == Secret::Password) d += "password changed";
+        else d += shownValue(e, e.before) + " -> " + shownValue(e, e.after);
+    } else if (e.action == "setflag" || e.action == "clearflag") {
+        d = e.action + " " + where + ": " + e.field;
+    } else if (e.action == "delete") {
+        d = "delete " + where + " (record kept)";
+    } else {
+        d = e.action + " " + where;
+    }
+    if (e.undoes) d += " (undo of #" + std::to_string(e.undoes) + ")";
+    return d;
+}
+
+std::string changedSince(const JournalEntry& e, const std::string& what, std::int64_t by) {
+    std::string m = "entry #" + std::to_string(e.id) + ": " + what + " has changed since";
+    if (by) m += " (entry #" + std::to_string(by) + ")";
+    return m + "; not undone";
+}
+
+std::string sameText(const FieldValue& v) {
+    return std::holds_alternative<std::int64_t>(v) ? std::to_string(std::get<std::int64_t>(v)) : std::get<std::string>(v);
+}
+
+// The undo of one entry inside the open transaction; the new entry in undo.
+Status takeBack(store::Store& store, store::Journal& journal, const JournalEntry& e, JournalEntry& undo,
+                std::string& note) {
+    const std::string name = "entry #" + std::to_string(e.id);
+    if (e.secret == Secret::Password)
+        return Status::failure(name + ": a password change cannot be undone (the history keeps no password); not undone");
+    if (e.secret == Secret::CardNumber)
+        return Status::failure(name + ": the history keeps only the last four digits of a card number, so this "
+                                      "change cannot be undone; not undone");
+    const std::string what = e.field.empty() ? e.table + " " + std::to_string(e.record)
+                             : e.table == kSettingsTable ? e.field
+                             : e.table + " " + std::to_string(e.record) + " " + e.field;
+    for (const JournalEntry& later : journal.laterChanges(e)) {
+        if (later.undoes == e.id)
+            return Status::failure(name + ": already undone by entry #" + std::to_string(later.id) + "; not undone");
+        return Status::failure(changedSince(e, what, later.id));
+    }
+
+    undo.table = e.table;
+    undo.record = e.record;
+    undo.owner = e.owner;
+    undo.field = e.field;
+    undo.undoes = e.id;
+
+    if (e.table == kSettingsTable) {
+        if (!e.before || !e.after) return Status::failure(name + ": no value kept; not undone");
+        const std::optional<std::string> now = store.setting(e.field);
+        if (!now || *now != sameText(*e.after)) return Status::failure(changedSince(e, what, 0));
+        undo.action = "set";
+        undo.before = FieldValue(*now);
+        undo.after = e.before;
+        Status s = journal.append(undo);
+        return s ? store.setSetting(e.field, *e.before) : s;
+    }
+
+    const TableDef* t = store::findTable(e.table);
+    if (!t) return Status::failure(name + ": no table '" + e.table + "'; not undone");
+
+    if (e.action == "set") {
+        const FieldDef* f = t->field(e.field);
+        if (!f || !e.before || !e.after) return Status::failure(name + ": no value kept for " + what + "; not undone");
+        const std::optional<FieldValue> now = store.readField(*t, e.record, *f);
+        if (!now) return Status::failure(name + ": " + e.table + " " + std::to_string(e.record) + " no longer exists; not undone");
+        if (*now != *e.after) return Status::failure(changedSince(e, what, 0));
+        undo.action = "set";
+        undo.before = now;
+        undo.after = e.before;
+        Status s = journal.append(undo);
+        return s ? store.writeField(*t, e.record, *f, *e.before) : s;
+    }
+    if (e.action == "setflag" || e.action == "clearflag") {
+        const bool wasSet = e.action == "setflag";
+        if (!store.exists(store::userTable(), e.record))
+            return Status::failure(name + ": user " + std::to_string(e.record) + " no longer exists; not undone");
+        if (store.hasFlag(e.record, e.field) != wasSet) return Status::failure(changedSince(e, "flag " + e.field, 0));
+        if (!wasSet && store.flags(e.record).size() >= store::kMaxFlags)
+            return Status::failure(name + ": user " + std::to_string(e.record) + " already has " +
+                                   std::to_string(store::kMaxFlags) + " flags; not undone");
+        undo.action = wasSet ? "clearflag" : "setflag";
+        Status s = journal.append(undo);
+        if (!s) return s;
+        return wasSet ? store.removeFlag(e.record, e.field) : store.addFlag(e.record, e.field);
+    }
+    if (e.action == "delete") {
+        if (store.exists(*t, e.record))
+            return Status::failure(name + ": " + what + " exists again; not undone");
+        const std::vector<store::KeptField> kept = journal.keptRecord(e.id);
+        undo.action = "restore";
+        Status s = journal.append(undo);
+        if (s) s = journal.restoreRecord(*t, kept);
+        if (s && t == &store::creditTable()) {
+            for (const store::KeptField& f : kept)
+                if (store::sameName(f.first, "Number") && f.second && !sameText(*f.second).empty())
+                    note = "; its card number was kept as the last four digits only";
+        }
+        return s;
+    }
+    if (e.action == "restore") {
+        if (!store.exists(*t, e.record)) return Status::failure(changedSince(e, what, 0));
+        undo.action = "delete";
+        Status s = journal.append(undo, journal.keepRecord(*t, e.record));
+        return s ? store.deleteRecord(*t, e.record) : s;
+    }
+    return Status::failure(name + ": '" + e.action + "' cannot be undone");
+}
+
+}  // namespace
+
+Status journalChange(store::Journal& journal, const Change& ch) {
+    store::Store& store = journal.store();
+    JournalEntry e;
+    switch (ch.kind) {
+    case Change::Kind::SetSetting:
+        e.action = "set";
+        e.table = kSettingsTable;
+        e.field = ch.name;
+        e.before = ch.before;
+        e.after = ch.after;
+        return journal.append(e);
+    case Change::Kind::SetField:
+        e.action = "set";
+        e.table = ch.table->name;
+        e.record = ch.id;
+        e.owner = ownerOf(store, *ch.table, ch.id);
+        e.field = ch.field->name;
+        if (ch.field->kind == FieldKind::Password) {
+            e.secret = Secret::Password;  // no value at all, not even the placeholder
+        } else if (isCardNumber(*ch.table, *ch.field)) {
+            e.secret = Secret::CardNumber;
+            e.before = lastFour(ch.before);
+            e.after = lastFour(ch.after);
+        } else {
+            e.before = ch.before;
+            e.after = ch.after;
+        }
+        return journal.append(e);
+    case Change::Kind::AddFlag:
+    case Change::Kind::RemoveFlag:
+        e.action = ch.kind == Change::Kind::AddFlag ? "setflag" : "clearflag";
+        e.table = store::userTable().name;
+        e.record = ch.id;
+        e.owner = ch.id;
+        e.field = ch.name;
+        return journal.append(e);
+    case Change::Kind::DeleteRecord: {
+        e.action = "delete";
+        e.table = ch.table->name;
+        e.record = ch.id;
+        e.owner = ownerOf(store, *ch.table, ch.id);
+        const std::vector<store::KeptField> kept = journal.keepRecord(*ch.table, ch.id);
+        if (kept.empty()) return Status::failure("history: the record to delete could not be read");
+        return journal.append(e, kept);
+    }
+    }
+    return Status::failure("history: unknown change");
+}
+
+std::string historyLine(const JournalEntry& e) {
+    return "#" + std::to_string(e.id) + "  " + localTime(e.at) + "  " + who(e.session) + "  " + describe(e);
+}
+
+std::vector<std::string> historyLines(store::Store& store, const store::HistoryFilter& filter) {
+    store::Journal journal(store);
+    std::vector<std::string> lines;
+    for (const JournalEntry& e : journal.entries(filter)) lines.push_back(historyLine(e));
+    return lines;
+}
+
+std::optional<std::int64_t> parseHistoryDate(const std::string& text) {
+    int y = 0, m = 0, d = 0;
+    char tail = 0;
+    std::optional<HostDate> date;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) == 3 && text.size() == 10)
+        date = values::makeDate(values::CivilTime{y, m, d, 0, 0});
+    else if (text.find('/') != std::string::npos)
+        date = values::parseDate(text);
+    if (!date) return std::nullopt;
+    const values::CivilTime c = values::civil(*date);
+    std::tm tm{};
+    tm.tm_year = c.year - 1900;
+    tm.tm_mon = c.month - 1;
+    tm.tm_mday = c.day;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+    return static_cast<std::int64_t>(t);
+}
+
+Status undoEntry(store::Store& store, const store::Session& session, std::int64_t entryId) {
+    std::string error;
+    auto tx = store.begin(error);
+    if (!tx) return Status::failure("not undone: " + error);
+    store::Journal journal(store, session);
+    const std::optional<JournalEntry> e = journal.entry(entryId);
+    if (!e) return Status::failure("no history entry #" + std::to_string(entryId) + "; not undone");
+    JournalEntry undo;
+    std::string note;
+    Status s = takeBack(store, journal, *e, undo, note);
+    if (!s) return s;  // the transaction rolls back
+    s = tx->commit();
+    if (!s) return Status::failure("not undone: " + s.message);
+    return Status{true, "undid #" + std::to_string(e->id) + " as #" + std::to_string(undo.id) + ": " +
+                            describe(undo) + note};
+}
+
+}  // namespace bbs::script
