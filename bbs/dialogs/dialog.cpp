@@ -40,6 +40,10 @@ std::string withoutMnemonics(const std::string& text) {
 
 }  // namespace
 
+const char* standardFace(int id) {
+    return id == 6 ? "Yes" : id == 7 ? "No" : "";
+}
+
 const char* kindName(ControlKind kind) {
     switch (kind) {
         case ControlKind::PushButton: return "button";
@@ -168,6 +172,7 @@ LiveControl* Dialog::findByCaption(const std::string& caption) {
             c.kind != ControlKind::RadioButton)
             continue;
         if (sameFolded(withoutMnemonics(c.text), wanted)) return &c;
+        if (c.kind == ControlKind::PushButton && c.text.empty() && sameFolded(standardFace(c.id()), wanted)) return &c;
     }
     return nullptr;
 }

@@ -46,6 +46,10 @@ enum class ControlKind {
 
 const char* kindName(ControlKind kind);
 
+// The face the control library draws on a push button without text: "Yes"
+// for id 6, "No" for id 7, "" for any other.
+const char* standardFace(int id);
+
 // The default typing limit of an edit nobody limited.
 constexpr int kDefaultEditLimit = 30000;
 // Dialog units per character cell, across and down.
@@ -103,7 +107,8 @@ public:
     const LiveControl* find(int id) const;
     // A control by its text with '&' markers removed, compared with ASCII
     // letters folded ("execute" finds "&Execute"); buttons, check boxes and
-    // radio buttons only. Null when none.
+    // radio buttons only; a button without text answers to its standard
+    // face ("Yes", "No"). Null when none.
     LiveControl* findByCaption(const std::string& caption);
 
     // ---- the plug-in's side (host services). Each returns false when the

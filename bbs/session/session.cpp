@@ -140,6 +140,11 @@ std::string screenText(const services::Instance& inst) {
                       << c.shownRow(r) << "\n";
                 break;
             }
+            case ControlKind::PushButton:
+                o << head << quoted(c.text);
+                if (c.text.empty() && *dialogs::standardFace(c.id())) o << " (" << dialogs::standardFace(c.id()) << ")";
+                o << "\n";
+                break;
             default:
                 o << head << quoted(c.text) << "\n";
         }

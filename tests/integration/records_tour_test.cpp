@@ -32,7 +32,7 @@ TEST_F(Tour, EditsACreditEntry) {
 
 TEST_F(Tour, DeletesACreditEntryOnlyWhenTheSysopSaysYes) {
     ASSERT_TRUE(toListing());
-    ASSERT_TRUE(run({"press \"Credits\"", "select 114 0", "press \"DELETE\"", "expect-screen 11", "press 7",
+    ASSERT_TRUE(run({"press \"Credits\"", "select 114 0", "press \"DELETE\"", "expect-screen 11", "press \"No\"",
                      "expect-screen 9"}));
     EXPECT_TRUE(exists(creditTable(), known.creditId));
     ASSERT_TRUE(run({"select 114 0", "press \"DELETE\"", "expect-screen 11", "press 6", "expect-screen 9"}));

@@ -53,6 +53,10 @@ TEST_F(Tour, ExitClosesTheInstance) {
     EXPECT_EQ(session_->instance(), nullptr);
     EXPECT_NE(attempt("show"), "");
     ASSERT_TRUE(run({"open", "expect-screen 1"}));
+    // The listing answers Exit as acted on but changes nothing: the host still closes.
+    ASSERT_TRUE(toListing());
+    ASSERT_TRUE(run({"press \"Exit\""}));
+    EXPECT_EQ(session_->instance(), nullptr);
 }
 
 TEST_F(Tour, PressesOnControlsThatAreNotThereFailTheStep) {
