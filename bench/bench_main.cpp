@@ -1,0 +1,412 @@
+// velloran_bench: the sysop's slow paths at BBS scale, end to end through the
+// host runtime and the built plug-in, each beside its SQLite floor.
+//
+//   velloran_bench [--max N] [--only TEXT] [--dbdir DIR] [--out FILE] [--reps N]
+//
+// Each operation at each size runs in a child process of its own, so its
+// peak resident memory (VmHWM) is the host's for that size alone. The child
+// drives a scripted session to the screen before the operation (not timed),
+// times the one press that runs it (query, deliveries, fill, screen ready),
+// goes back, and repeats; then it times the floor on its own connection.
+// Figures are medians.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "bbs/loader/plugin_library.h"
+#include "bbs/scheduler/scheduler.h"
+#include "bbs/services/host.h"
+#include "bbs/session/session.h"
+#include "bbs/store/store.h"
+#include "bench/databases.h"
+#include "bench/floor.h"
+
+namespace bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------- the operations
+
+// What the floor reads or writes for an operation.
+enum class FloorKind {
+    Scan,         // the rows of the screen's query
+    ScanForUser,  // the same, filtered on the bench user
+    MailBody,     // the bench user's big mail, body included
+    LimitsSets,   // the three command texts of the limits save, as plain UPDATEs
+    CreditDelete, // the DELETE, then the rows of the rebuilt list
+};
+
+struct Operation {
+    const char* key;
+    const char* title;
+    Family family;
+    std::vector<std::int64_t> sizes;
+    std::vector<std::string> setup;  // from the main menu to the screen before the press
+    std::string timed;               // the press that runs the operation
+    int screen;                      // the screen it must end on
+    int list;                        // the list whose rows are counted (0: none)
+    std::vector<std::string> back;   // to the main menu again
+    FloorKind floor;
+    const char* table;
+    const char* fields;
+    const char* filterField;         // ScanForUser / MailBody
+};
+
+const char* kCreditFields = "ID,UserID,First,Last,Amount,Date,Processed,Approval,Item";
+const char* kLogFields = "ID,UserID,First,Middle,Last,Handle,Date,Second,Code";
+const char* kMailFields = "ID,first,middle,last,handle,sent,sendfirst,sendlast,received,subject";
+const char* kMailReadFields = "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15";
+
+const std::vector<std::string> kToBenchUser = {"press \"Execute\"", std::string("type 12 ") + kBenchPrefix,
+                                               "press \"Search\"", "expect-screen 3", "select 101 0"};
+const std::vector<std::string> kToCreditRange = {"check 135", "press \"Execute\"", "expect-screen 13"};
+// Every kind of entry ticked (New Users starts ticked).
+const std::vector<std::string> kToLogFilter = {"check 148",  "press \"Execute\"", "expect-screen 14", "check 106",
+                                               "check 107", "check 108",         "check 109",        "check 110"};
+
+std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<Operation>& operations() {
+    const std::vector<std::int64_t> users = {10000, 100000, 1000000};
+    const std::vector<std::int64_t> credits = {100000, 1000000};
+    const std::vector<std::int64_t> log = {100000, 1000000, 10000000};
+    static const std::vector<Operation> ops = {
+        {"user-letter", "user search, letter S", Family::Users, users,
+         {"press \"Execute\"", "select 101 18"}, "press \"Search\"", 3, 101, {"press \"Main\""},
+         FloorKind::Scan, "user", "id,last,first,handle", nullptr},
+        {"user-prefix", "user search, prefix SMI", Family::Users, users,
+         {"press \"Execute\"", "type 12 SMI"}, "press \"Search\"", 3, 101, {"press \"Main\""},
+         FloorKind::Scan, "user", "id,last,first,handle", nullptr},
+        {"credit-new", "credit list, new credits", Family::Credits, credits, kToCreditRange, "press \"Execute\"", 9,
+         114, {"press \"Main\""}, FloorKind::Scan, "Credit", kCreditFields, nullptr},
+        {"credit-range", "credit list, processed, date range", Family::Credits, credits,
+         plus(kToCreditRange, {"check 104", "type 101 5/15/25", "type 102 6/15/25"}), "press \"Execute\"", 9, 114,
+         {"press \"Main\""}, FloorKind::Scan, "Credit", kCreditFields, nullptr},
+        {"credit-item", "credit list, item text DONATION", Family::Credits, credits,
+         plus(kToCreditRange, {"type 105 donation"}), "press \"Execute\"", 9, 114, {"press \"Main\""},
+         FloorKind::Scan, "Credit", kCreditFields, nullptr},
+        {"credit-user", "credit list, one user", Family::Credits, credits, kToBenchUser, "press \"Credits\"", 9, 114,
+         {"press \"Main\""}, FloorKind::ScanForUser, "Credit", kCreditFields, "UserID"},
+        {"credit-delete", "credit delete + rebuilt list", Family::Credits, credits,
+         plus(kToCreditRange, {"press \"Execute\"", "expect-screen 9", "select 114 0", "press \"DELETE\"",
+                               "expect-screen 11"}),
+         "press 6", 9, 114, {"press \"Main\""}, FloorKind::CreditDelete, "Credit", kCreditFields, nullptr},
+        {"log-today", "call log, today's calls", Family::Log, log, kToLogFilter, "press \"Execute\"", 15, 114,
+         {"press \"Main\""}, FloorKind::Scan, "Log", kLogFields, nullptr},
+        {"log-range", "call log, date range", Family::Log, log,
+         plus(kToLogFilter, {"type 101 6/8/25", "type 102 6/9/25"}), "press \"Execute\"", 15, 114,
+         {"press \"Main\""}, FloorKind::Scan, "Log", kLogFields, nullptr},
+        {"mail-list", "a user's mail list", Family::Users, users, kToBenchUser, "press \"Users Mail\"", 19, 104,
+         {"press \"Main\""}, FloorKind::ScanForUser, "mail", kMailFields, "userid"},
+        {"mail-read", "mail reader, 1 MB body", Family::Users, users,
+         plus(kToBenchUser, {"press \"Users Mail\"", "expect-screen 19", "select 104 0"}), "press \"Read Mail\"", 21,
+         109, {"press \"Main\""}, FloorKind::MailBody, "mail", kMailReadFields, "ID"},
+        {"limits-update", "limits UPDATE, three command texts", Family::Users, users,
+         plus(kToBenchUser, {"press \"Limits\"", "expect-screen 5"}), "press \"UPDATE\"", 6, 0, {"press \"Main\""},
+         FloorKind::LimitsSets, "user", "", nullptr},
+    };
+    return ops;
+}
+
+const Operation* findOperation(const std::string& key) {
+    for (const Operation& op : operations())
+        if (key == op.key) return &op;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- measuring
+
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return c; }
+};
+
+// A field of /proc/self/status in kB (VmRSS, VmHWM).
+long statusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') return std::atol(line.c_str() + n + 1);
+    return -1;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+const char* scaledTable(const Operation& op) {
+    switch (op.family) {
+    case Family::Users: return op.floor == FloorKind::Scan || op.floor == FloorKind::LimitsSets ? "\"user\"" : "mail";
+    case Family::Credits: return "credit";
+    case Family::Log: return "log";
+    }
+    return "\"user\"";
+}
+
+// One operation at one size, in this process. Prints one RESULT line.
+int runChild(const std::string& key, const std::string& dbPath, int reps) {
+    const Operation* op = findOperation(key);
+    if (!op) {
+        std::fprintf(stderr, "no operation %s\n", key.c_str());
+        return 2;
+    }
+    std::string error;
+    auto store = bbs::store::Store::open(dbPath, error);
+    if (!store) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+    auto raw = RawDb::open(dbPath, error);
+    if (!raw) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+    auto library = bbs::loader::PluginLibrary::load(VELLORAN_PLUGIN_PATH, error);
+    if (!library) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+
+    const std::int64_t benchUser =
+        raw->number(std::string("SELECT id FROM \"user\" WHERE last = '") + kBenchLast + "'", 0, 0);
+    const std::int64_t bigMail = raw->number("SELECT min(ID) FROM mail WHERE userid = ?1", benchUser, 0);
+    const std::int64_t tableRows = raw->number(std::string("SELECT count(*) FROM ") + scaledTable(*op), 0, 0);
+
+    bbs::services::Host::Options ho;
+    ho.today = benchToday();
+    ho.pivotYear = 2025;
+    bbs::services::Host host(*library, *store, ho);
+    bbs::scheduler::Scheduler scheduler(host);
+    NullBuffer nothing;
+    std::ostream quiet(&nothing);
+    bbs::session::Session session(scheduler, quiet);
+    if (!session.start(error)) return std::fprintf(stderr, "start: %s\n", error.c_str()), 1;
+
+    auto run = [&](const std::string& line) {
+        std::string why;
+        if (!session.runLine(line, why)) {
+            std::fprintf(stderr, "%s: '%s': %s\n", key.c_str(), line.c_str(), why.c_str());
+            std::exit(1);
+        }
+    };
+    const bbs::store::TableDef& table = *bbs::store::findTable(op->table);
+
+    // The credit the delete takes: row 0 of the new-credit list, the oldest new credit.
+    const std::string kFirstNew = "SELECT min(ID) FROM credit WHERE Processed = -2147483648";
+    std::int64_t victim = 0;
+    std::vector<std::string> lastSets;
+    // One run of the floor; ms gets the time of the measured part alone.
+    auto floorOnce = [&](double& ms) -> std::int64_t {
+        const auto t = Clock::now();
+        std::int64_t rows = -1;
+        switch (op->floor) {
+        case FloorKind::Scan: rows = raw->scan(table, op->fields, nullptr, 0); break;
+        case FloorKind::ScanForUser: rows = raw->scan(table, op->fields, op->filterField, benchUser); break;
+        case FloorKind::MailBody: rows = raw->scan(table, op->fields, op->filterField, bigMail); break;
+        case FloorKind::LimitsSets: rows = lastSets.empty() ? 0 : raw->applySets(lastSets); break;
+        case FloorKind::CreditDelete: {
+            const std::int64_t id = raw->number(kFirstNew, 0, 0);
+            raw->exec("CREATE TEMP TABLE IF NOT EXISTS saved AS SELECT * FROM credit WHERE 0");
+            raw->exec("DELETE FROM temp.saved");
+            raw->exec("INSERT INTO temp.saved SELECT * FROM credit WHERE ID = " + std::to_string(id));
+            const auto t = Clock::now();
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(raw->get(), "DELETE FROM credit WHERE ID = ?1", -1, &s, nullptr);
+            sqlite3_bind_int64(s, 1, id);
+            sqlite3_step(s);
+            sqlite3_finalize(s);
+            rows = raw->scan(table, op->fields, nullptr, 0);
+            ms = msSince(t);
+            raw->exec("INSERT INTO credit SELECT * FROM temp.saved");
+            return rows;
+        }
+        }
+        ms = msSince(t);
+        return rows;
+    };
+
+    // Warm the file cache, so neither side pays the first read from disk.
+    double warm = 0;
+    if (op->floor != FloorKind::LimitsSets && op->floor != FloorKind::CreditDelete) floorOnce(warm);
+    const long baseline = statusKb("VmRSS");
+
+    std::vector<double> ours;
+    std::size_t rows = 0;
+    for (int i = 0; i < reps; ++i) {
+        for (const std::string& line : op->setup) run(line);
+        if (op->floor == FloorKind::CreditDelete) {
+            victim = raw->number(kFirstNew, 0, 0);
+            raw->exec("CREATE TEMP TABLE IF NOT EXISTS saved AS SELECT * FROM credit WHERE 0");
+            raw->exec("DELETE FROM temp.saved");
+            raw->exec("INSERT INTO temp.saved SELECT * FROM credit WHERE ID = " + std::to_string(victim));
+        }
+        const std::size_t commandsBefore = session.instance()->commands.size();
+        const auto t = Clock::now();
+        run(op->timed);
+        ours.push_back(msSince(t));
+
+        bbs::services::Instance& inst = *session.instance();
+        if (!inst.screenUp() || inst.dialog->number() != op->screen) {
+            std::fprintf(stderr, "%s: ended on screen %d, not %d\n", key.c_str(),
+                         inst.screenUp() ? inst.dialog->number() : 0, op->screen);
+            return 1;
+        }
+        if (op->list) rows = inst.dialog->find(op->list)->rows.size();
+        lastSets.clear();
+        for (std::size_t c = commandsBefore; c < inst.commands.size(); ++c) {
+            if (!inst.commands[c].result.committed) {
+                std::fprintf(stderr, "%s: not saved: %s\n", key.c_str(), inst.commands[c].result.error.c_str());
+                return 1;
+            }
+            lastSets.push_back(inst.commands[c].text);
+        }
+        if (op->floor == FloorKind::LimitsSets) rows = lastSets.size();
+        if (op->floor == FloorKind::CreditDelete) {
+            const std::string want = "[delete(credit," + std::to_string(victim) + ")]";
+            if (lastSets.size() != 1 || lastSets[0] != want) {
+                std::fprintf(stderr, "%s: deleted %s, expected %s\n", key.c_str(),
+                             lastSets.empty() ? "nothing" : lastSets[0].c_str(), want.c_str());
+                return 1;
+            }
+            raw->exec("INSERT INTO credit SELECT * FROM temp.saved");
+        }
+        for (const std::string& line : op->back) run(line);
+    }
+    const long peak = statusKb("VmHWM");
+
+    std::vector<double> floor;
+    std::int64_t floorRows = 0;
+    for (int i = 0; i < reps; ++i) {
+        double ms = 0;
+        floorRows = floorOnce(ms);
+        floor.push_back(ms);
+        if (floorRows < 0) {
+            std::fprintf(stderr, "%s: floor: %s\n", key.c_str(), raw->error().c_str());
+            return 1;
+        }
+    }
+    std::printf("RESULT %s %lld %.3f %.3f %zu %lld %ld %ld\n", key.c_str(), static_cast<long long>(tableRows),
+                median(ours), median(floor), rows, static_cast<long long>(floorRows), peak, baseline);
+    return 0;
+}
+
+// ---------------------------------------------------------------- the parent
+
+std::string programPath() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : "velloran_bench";
+}
+
+std::string human(std::int64_t n) {
+    if (n >= 1000000 && n % 1000000 == 0) return std::to_string(n / 1000000) + "M";
+    if (n >= 1000 && n % 1000 == 0) return std::to_string(n / 1000) + "k";
+    return std::to_string(n);
+}
+
+std::string fixed(double v, int digits) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    return buf;
+}
+
+struct Options {
+    std::int64_t max = 10000000;
+    std::string only, dbdir = "dbs", out;
+    int reps = 0;
+};
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: velloran_bench [--max ROWS] [--only TEXT] [--dbdir DIR] [--out FILE] [--reps N]\n"
+                 "operations:");
+    for (const Operation& op : operations()) std::fprintf(stderr, " %s", op.key);
+    std::fprintf(stderr, "\n");
+    return 2;
+}
+
+int runParent(const Options& o) {
+    std::vector<std::string> table;
+    table.push_back("| operation | table rows | listed | ours ms | floor ms | ratio | peak RSS MB |");
+    table.push_back("|---|--:|--:|--:|--:|--:|--:|");
+    std::printf("%s\n%s\n", table[0].c_str(), table[1].c_str());
+    std::fflush(stdout);
+    int failures = 0;
+    for (const Operation& op : operations()) {
+        if (!o.only.empty() && std::string(op.key).find(o.only) == std::string::npos) continue;
+        for (std::int64_t size : op.sizes) {
+            if (size > o.max) continue;
+            std::string error;
+            const std::string db = ensureDatabase(o.dbdir, specFor(op.family, size), error);
+            if (db.empty()) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return 1;
+            }
+            const int reps = o.reps > 0 ? o.reps : size >= 10000000 ? 3 : 5;
+            const std::string cmd =
+                "'" + programPath() + "' --child " + op.key + " '" + db + "' " + std::to_string(reps);
+            FILE* p = popen(cmd.c_str(), "r");
+            char line[512];
+            std::string result;
+            while (p && std::fgets(line, sizeof line, p))
+                if (std::strncmp(line, "RESULT ", 7) == 0) result = line;
+            const int status = p ? pclose(p) : -1;
+            char name[64];
+            long long rows = 0, floorRows = 0;
+            double ours = 0, floor = 0;
+            std::size_t listed = 0;
+            long peak = 0, baseline = 0;
+            if (status != 0 || std::sscanf(result.c_str(), "RESULT %63s %lld %lf %lf %zu %lld %ld %ld", name, &rows,
+                                           &ours, &floor, &listed, &floorRows, &peak, &baseline) != 8) {
+                std::fprintf(stderr, "%s at %s failed\n", op.key, human(size).c_str());
+                ++failures;
+                continue;
+            }
+            const std::string row = "| " + std::string(op.title) + " | " + human(rows) + " | " + std::to_string(listed) +
+                                    " | " + fixed(ours, ours < 10 ? 2 : 1) + " | " + fixed(floor, floor < 10 ? 2 : 1) +
+                                    " | " + fixed(floor > 0 ? ours / floor : 0, 2) + " | " + fixed(peak / 1024.0, 1) +
+                                    " |";
+            table.push_back(row);
+            std::printf("%s\n", row.c_str());
+            std::fflush(stdout);
+        }
+    }
+    if (!o.out.empty()) {
+        std::ofstream out(o.out);
+        for (const std::string& r : table) out << r << "\n";
+    }
+    return failures ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 4 && args[0] == "--child") return bench::runChild(args[1], args[2], std::atoi(args[3].c_str()));
+    bench::Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (i + 1 >= args.size()) return bench::usage();
+        const std::string& v = args[++i];
+        if (a == "--max") o.max = std::atoll(v.c_str());
+        else if (a == "--only") o.only = v;
+        else if (a == "--dbdir") o.dbdir = v;
+        else if (a == "--out") o.out = v;
+        else if (a == "--reps") o.reps = std::atoi(v.c_str());
+        else return bench::usage();
+    }
+    return bench::runParent(o);
+}

@@ -1,0 +1,170 @@
+#include "bench/databases.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "bbs/demo/demo.h"
+#include "bbs/store/store.h"
+#include "bbs/values/values.h"
+
+namespace bench {
+
+const char* familyName(Family f) {
+    switch (f) {
+    case Family::Users: return "users";
+    case Family::Credits: return "credits";
+    case Family::Log: return "log";
+    }
+    return "?";
+}
+
+DbSpec specFor(Family family, std::int64_t size) {
+    DbSpec s{family, size, 10000, 2000, 2000, 2000};
+    switch (family) {
+    case Family::Users:
+        s.users = size;
+        s.mail = size / 10;  // mail grows with the user base
+        break;
+    case Family::Credits: s.credits = size; break;
+    case Family::Log: s.log = size; break;
+    }
+    return s;
+}
+
+HostDate benchToday() { return *bbs::values::makeDate({2025, 6, 15, 12, 0}); }
+
+namespace {
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+void removeDb(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+}
+
+// About n bytes of mail text: words, CR LF line ends, the odd tab and long run.
+std::string bigBody(std::size_t n) {
+    static const char* const kWords[] = {"the", "board", "files", "upload", "modem", "download", "ratio",
+                                         "sysop", "door", "game", "message", "echo", "tonight", "baud"};
+    std::string s;
+    s.reserve(n + 128);
+    std::uint32_t x = 12345;
+    std::size_t line = 0;
+    while (s.size() < n) {
+        x = x * 1103515245u + 12345u;
+        const char* w = kWords[(x >> 16) % (sizeof kWords / sizeof *kWords)];
+        if (line) s += ' ';
+        s += w;
+        line += std::char_traits<char>::length(w) + 1;
+        if (line > 60 + (x >> 8) % 40) {
+            s += (x >> 4) % 7 == 0 ? "\r\n\t" : "\r\n";
+            line = 0;
+        }
+    }
+    s.resize(n);
+    return s;
+}
+
+bbs::store::Status addBenchRecords(bbs::store::Store& store) {
+    using bbs::store::Status;
+    const HostDate today = benchToday();
+    std::string error;
+    auto tx = store.begin(error);
+    if (!tx) return Status::failure(error);
+
+    bbs::store::UserRow u;
+    u.first = "Mabel";
+    u.last = kBenchLast;
+    u.handle = "MabelZ";
+    auto& f = u.fields;
+    f["CallTime"] = std::int64_t{45};
+    f["DayTime"] = std::int64_t{90};
+    f["WeekTime"] = std::int64_t{400};
+    f["MonthTime"] = std::int64_t{1500};
+    f["PermTime"] = std::int64_t{9000};
+    f["DayTimeLeft"] = std::int64_t{60};
+    f["CallByte"] = std::int64_t{2000000};
+    f["DayByte"] = std::int64_t{8000000};
+    f["WeekByte"] = std::int64_t{40000000};
+    f["MonthByte"] = std::int64_t{150000000};
+    f["Balance"] = std::int64_t{12550};
+    f["OtherMail"] = std::int64_t{3};
+    f["expiration"] = std::int64_t{*bbs::values::makeDate({2026, 3, 31})};
+    f["LocalNet"] = std::string("mabel");
+    f["NetID"] = std::string("mabel@fido.example.net");
+    const std::int64_t id = store.insertUser(u);
+    if (!id) return Status::failure("bench user: " + store.lastError());
+
+    for (int i = 0; i < 100; ++i) {
+        bbs::store::CreditRow c;
+        c.userId = id;
+        c.amount = 500 + 25 * i;
+        c.date = today - 1440 * (i % 60) - 30;
+        c.processed = i % 2 ? c.date + 1440 : kEmpty32;
+        c.card = "VISA";
+        c.number = "4111111111111111";
+        c.approval = "A" + std::to_string(1000 + i);
+        c.item = i % 3 ? "1 Month Membership" : "Donation";
+        c.holder = "Mabel Zzbench";
+        c.address = "9 Elm Road";
+        if (!store.insertCredit(c)) return Status::failure("bench credit: " + store.lastError());
+    }
+    for (int i = 0; i < kBenchMails; ++i) {
+        bbs::store::MailRow m;
+        m.userId = id;
+        m.fromId = 1 + i % 50;
+        m.sent = today - 1440 * (kBenchMails - i) / 10;
+        m.received = i % 4 ? m.sent + 90 : kEmpty32;
+        m.subject = i == 0 ? "The whole archive" : "Letter " + std::to_string(i);
+        m.body = i == 0 ? bigBody(kBigBody) : "Short body " + std::to_string(i) + "\r\nBye.";
+        if (!store.insertMail(m)) return Status::failure("bench mail: " + store.lastError());
+    }
+    return tx->commit();
+}
+
+}  // namespace
+
+std::string ensureDatabase(const std::string& dir, const DbSpec& spec, std::string& error) {
+    mkdir(dir.c_str(), 0700);
+    const std::string path = dir + "/" + familyName(spec.family) + "-" + std::to_string(spec.size) + ".db";
+    if (exists(path)) return path;
+    const std::string partial = path + ".partial";
+    removeDb(partial);
+
+    std::fprintf(stderr, "making %s: %lld users, %lld credits, %lld call-log entries, %lld mails ...\n",
+                 path.c_str(), static_cast<long long>(spec.users), static_cast<long long>(spec.credits),
+                 static_cast<long long>(spec.log), static_cast<long long>(spec.mail));
+    const auto start = std::chrono::steady_clock::now();
+    {
+        auto store = bbs::store::Store::open(partial, error);
+        if (!store) return "";
+        bbs::demo::DemoOptions o;
+        o.users = spec.users;
+        o.credits = spec.credits;
+        o.log = spec.log;
+        o.mail = spec.mail;
+        o.today = benchToday();
+        bbs::store::Status s = bbs::demo::fillDemo(*store, o);
+        if (s) s = addBenchRecords(*store);
+        if (!s) {
+            error = partial + ": " + s.message;
+            store.reset();
+            removeDb(partial);
+            return "";
+        }
+    }
+    // Only a complete database gets the cache name (with its WAL, should closing have left one).
+    if (exists(partial + "-wal")) std::rename((partial + "-wal").c_str(), (path + "-wal").c_str());
+    std::remove((partial + "-shm").c_str());
+    if (std::rename(partial.c_str(), path.c_str()) != 0) {
+        error = "cannot rename " + partial;
+        return "";
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "  made in %.1f s\n", s);
+    return path;
+}
+
+}  // namespace bench
