@@ -1,6 +1,7 @@
 #include "bbs/script/history.h"
 
 #include <cstdio>
+#include <set>
 
 #include "bbs/values/values.h"
 
@@ -128,10 +129,23 @@ Status takeBack(store::Store& store, store::Journal& journal, const JournalEntry
     const std::string what = e.field.empty() ? e.table + " " + std::to_string(e.record)
                              : e.table == kSettingsTable ? e.field
                              : e.table + " " + std::to_string(e.record) + " " + e.field;
-    for (const JournalEntry& later : journal.laterChanges(e)) {
-        if (later.undoes == e.id)
-            return Status::failure(name + ": already undone by entry #" + std::to_string(later.id) + "; not undone");
-        return Status::failure(changedSince(e, what, later.id));
+    // A later change that was itself undone no longer stands in the way,
+    // nor does its undo (unless that was undone in turn: newest first).
+    const std::vector<JournalEntry> later = journal.laterChanges(e);
+    std::set<std::int64_t> cancelled;
+    for (auto it = later.rbegin(); it != later.rend(); ++it) {
+        if (cancelled.count(it->id) || it->undoes == 0 || it->undoes == e.id) continue;
+        for (const JournalEntry& l : later)
+            if (l.id == it->undoes) {
+                cancelled.insert(it->id);
+                cancelled.insert(l.id);
+            }
+    }
+    for (const JournalEntry& l : later) {
+        if (cancelled.count(l.id)) continue;
+        if (l.undoes == e.id)
+            return Status::failure(name + ": already undone by entry #" + std::to_string(l.id) + "; not undone");
+        return Status::failure(changedSince(e, what, l.id));
     }
 
     undo.table = e.table;
@@ -270,7 +284,7 @@ std::optional<std::int64_t> parseHistoryDate(const std::string& text) {
     std::optional<HostDate> date;
     if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) == 3 && text.size() == 10)
         date = values::makeDate(values::CivilTime{y, m, d, 0, 0});
-    else if (text.find('/') != std::string::npos)
+    else
         date = values::parseDate(text);
     if (!date) return std::nullopt;
     const values::CivilTime c = values::civil(*date);

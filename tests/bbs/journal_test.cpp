@@ -1,0 +1,627 @@
+// The change journal: what every applied command leaves in it, what a
+// refused one does not, the history lines, undo and its refusals, secrets
+// kept out of the database file, and retention.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "bbs/script/executor.h"
+#include "bbs/script/history.h"
+#include "bbs/store/journal.h"
+#include "fixture.h"
+
+namespace bbs::testing {
+namespace {
+
+using script::Executor;
+using store::FieldValue;
+using store::Journal;
+using store::JournalEntry;
+
+constexpr const char* kCardNumber = "4111 2222 3333 4444";
+
+void fill(store::Store& db) {
+    store::UserRow u;
+    u.id = 17;
+    u.first = "John";
+    u.last = "Smith";
+    u.fields = {{"CallTime", 30}, {"City", std::string("Old")}, {"Balance", 1250}, {"DayTimeLeft", 60}};
+    EXPECT_EQ(db.insertUser(u), 17);
+    EXPECT_TRUE(db.setPassword(17, "secret"));
+    EXPECT_TRUE(db.addFlag(17, "abc"));
+    store::UserRow other;
+    other.id = 18;
+    other.last = "Other";
+    EXPECT_EQ(db.insertUser(other), 18);
+    store::CreditRow c;
+    c.id = 5;
+    c.userId = 17;
+    c.amount = 1999;
+    c.card = "VISA";
+    c.number = kCardNumber;
+    c.address = "1 Main St";
+    EXPECT_EQ(db.insertCredit(c), 5);
+    store::LogRow l;
+    l.id = 7;
+    l.userId = 17;
+    l.date = 60000000;
+    l.code = 3;
+    EXPECT_EQ(db.insertLog(l), 7);
+    store::MailRow m;
+    m.id = 9;
+    m.userId = 17;
+    m.fromId = 18;
+    m.sent = 60000000;
+    m.subject = "Hello";
+    m.body = "Line one\nLine two";
+    EXPECT_EQ(db.insertMail(m), 9);
+}
+
+std::unique_ptr<store::Store> fixture() {
+    auto db = memoryStore();
+    fill(*db);
+    return db;
+}
+
+std::string show(const std::optional<FieldValue>& v) {
+    if (!v) return "null";
+    return std::holds_alternative<std::int64_t>(*v) ? std::to_string(std::get<std::int64_t>(*v))
+                                                    : "\"" + std::get<std::string>(*v) + "\"";
+}
+
+// An entry without its time and session: action table record @owner field: before -> after [secret] (undoes).
+std::string entryText(const JournalEntry& e) {
+    std::string s = e.action + " " + e.table + " " + std::to_string(e.record) + " @" + std::to_string(e.owner) + " " +
+                    e.field + ": " + show(e.before) + " -> " + show(e.after);
+    if (e.secret == store::Secret::Password) s += " [password]";
+    if (e.secret == store::Secret::CardNumber) s += " [card]";
+    if (e.undoes) s += " (undoes #" + std::to_string(e.undoes) + ")";
+    return s;
+}
+
+// Oldest first.
+std::vector<std::string> journalTexts(store::Store& db) {
+    std::vector<std::string> out;
+    for (const JournalEntry& e : Journal(db).entries({})) out.insert(out.begin(), entryText(e));
+    return out;
+}
+
+std::vector<std::string> keptTexts(store::Store& db, std::int64_t entry) {
+    std::vector<std::string> out;
+    for (const store::KeptField& f : Journal(db).keptRecord(entry)) out.push_back(f.first + "=" + show(f.second));
+    return out;
+}
+
+// Every record of every table, field by field, with the user's flags and the
+// BBS name: two dumps are equal when the data is as it was.
+std::vector<std::string> dump(store::Store& db) {
+    std::vector<std::string> out;
+    for (const store::TableDef* t : {&store::userTable(), &store::creditTable(), &store::logTable(), &store::mailTable()}) {
+        std::vector<const store::FieldDef*> fields;
+        for (const store::FieldDef& f : t->fields) fields.push_back(&f);
+        auto scan = db.scan(*t, fields, nullptr, 0);
+        scan->fetch(1000, [&](const store::Row& r) {
+            std::string line = t->name;
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                line += " " + std::string(fields[i]->name) + "=" +
+                        (fields[i]->isNumber() ? std::to_string(r.integer(static_cast<int>(i))) : r.text(static_cast<int>(i)));
+            out.push_back(line);
+        });
+    }
+    for (std::int64_t user : {17, 18}) {
+        std::string flags = "flags " + std::to_string(user);
+        for (const std::string& f : db.flags(user)) flags += " " + f;
+        out.push_back(flags);
+    }
+    out.push_back("SystemName " + db.systemName());
+    return out;
+}
+
+// ---------------------------------------------------------------- writing
+
+struct JournalCase {
+    std::string text;
+    std::vector<std::string> entries;
+};
+
+const JournalCase kJournalCases[] = {
+    {"[set(user,17,CallTime=45)]", {"set user 17 @17 CallTime: 30 -> 45"}},
+    {"[set(user,17,City=\"Rome\")]", {"set user 17 @17 City: \"Old\" -> \"Rome\""}},
+    {"[set(user,17,Balance=0)]", {"set user 17 @17 Balance: 1250 -> 0"}},
+    {"[set(user,17,DayTimeLeft=-32768)]", {"set user 17 @17 DayTimeLeft: 60 -> -32768"}},
+    {"[set(credit,5,Amount=2500)]", {"set Credit 5 @17 Amount: 1999 -> 2500"}},
+    {"[set(credit,5,\"Address= 2 High St \")]", {"set Credit 5 @17 Address: \"1 Main St\" -> \"2 High St\""}},
+    {"[set(settings,SystemName=\"New Board\")]", {"set settings 0 @0 SystemName: \"Velloran BBS\" -> \"New Board\""}},
+    {"[setflag(17,vip)]", {"setflag user 17 @17 vip: null -> null"}},
+    {"[clearflag(17,abc)]", {"clearflag user 17 @17 abc: null -> null"}},
+    {"[delete(mail,9)]", {"delete mail 9 @17 : null -> null"}},
+    {"[delete(Log,7)]", {"delete Log 7 @17 : null -> null"}},
+    {"[set(user,17,Password=\"hunter2\")]", {"set user 17 @17 Password: null -> null [password]"}},
+    {"[set(credit,5,Number=\"5500-0000-0000-0004\")]", {"set Credit 5 @17 Number: \"4444\" -> \"0004\" [card]"}},
+    {"[set(credit,5,Number=\"12\")]", {"set Credit 5 @17 Number: \"4444\" -> \"12\" [card]"}},
+    // Several commands in one text: one entry each, in order.
+    {"[set(user,17,CallTime=1)][set(user,17,CallTime=2)][setflag(17,x)]",
+     {"set user 17 @17 CallTime: 30 -> 1", "set user 17 @17 CallTime: 1 -> 2", "setflag user 17 @17 x: null -> null"}},
+    // Refused and unchanged commands leave nothing; the good one beside them its entry.
+    {"[set(user,17,CallTime=abc)]", {}},
+    {"[set(user,17,CallTime=99999)]", {}},
+    {"[set(user,17,TotalCalls=3)]", {}},
+    {"[set(user,99,CallTime=1)]", {}},
+    {"[set(user,17,CallTime=30)]", {}},
+    {"[set(user,17,Password=\"********\")]", {}},
+    {"[set(user,17,Password=\"\")]", {}},
+    {"[setflag(17,abc)]", {}},
+    {"[clearflag(17,zzz)]", {}},
+    {"[delete(user,17)]", {}},
+    {"[delete(mail,99)]", {}},
+    {"not a command", {}},
+    {"[set(user,17,CallTime=abc)][set(user,17,CallTime=45)][delete(mail,99)]", {"set user 17 @17 CallTime: 30 -> 45"}},
+};
+
+TEST(JournalWriting, EveryAppliedCommandAndNothingElse) {
+    for (const JournalCase& c : kJournalCases) {
+        SCOPED_TRACE(c.text);
+        auto db = fixture();
+        const auto r = Executor(*db).execute(c.text);
+        ASSERT_TRUE(r.committed) << r.error;
+        EXPECT_EQ(journalTexts(*db), c.entries);
+    }
+}
+
+TEST(JournalWriting, DeleteKeepsTheWholeRecordButOnlyTheCardsLastFourDigits) {
+    auto db = fixture();
+    ASSERT_EQ(Executor(*db).execute("[delete(mail,9)][delete(credit,5)]").applied(), 2);
+    const auto entries = Journal(*db).entries({});
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(keptTexts(*db, entries[1].id),
+              (std::vector<std::string>{"ID=9", "userid=17", "fromid=18", "sent=60000000", "received=-2147483648",
+                                        "attach=\"\"", "subject=\"Hello\"", "body=\"Line one\nLine two\""}));
+    EXPECT_EQ(keptTexts(*db, entries[0].id),
+              (std::vector<std::string>{"ID=5", "UserID=17", "Amount=1999", "Date=-2147483648", "Processed=-2147483648",
+                                        "Expire=-2147483648", "Card=\"VISA\"", "Number=\"4444\"", "Approval=\"\"",
+                                        "Item=\"\"", "Holder=\"\"", "Address=\"1 Main St\""}));
+}
+
+// The entry lives and dies with its change: a refusal by the observer, or a
+// store that fails to apply, rolls the entry back too.
+TEST(JournalWriting, NoEntryWithoutItsChange) {
+    struct Refuse : script::ChangeObserver {
+        store::Status onChange(const script::Change& c) override {
+            if (c.field && std::string(c.field->name) == "City") return store::Status::failure("City: changed meanwhile; not saved");
+            return store::Status::success();
+        }
+    } refuse;
+    auto db = fixture();
+    const auto r = Executor(*db, &refuse).execute("[set(user,17,City=\"New\")][set(user,17,CallTime=45)]");
+    EXPECT_EQ(r.applied(), 1);
+    EXPECT_EQ(journalTexts(*db), (std::vector<std::string>{"set user 17 @17 CallTime: 30 -> 45"}));
+}
+
+TEST(JournalWriting, EntriesNameTheSessionGiven) {
+    auto db = fixture();
+    Executor ex(*db, nullptr, store::Session{3, "sysop"});
+    ex.execute("[set(user,17,CallTime=45)]");
+    ex.setSession(store::Session{4, "night"});
+    ex.execute("[setflag(17,vip)]");
+    Executor(*db).execute("[clearflag(17,vip)]");
+    const auto e = Journal(*db).entries({});
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[2].session.instance, 3);
+    EXPECT_EQ(e[2].session.osUser, "sysop");
+    EXPECT_EQ(e[1].session.instance, 4);
+    EXPECT_EQ(e[1].session.osUser, "night");
+    EXPECT_EQ(e[0].session.instance, 0);
+    EXPECT_EQ(e[0].session.osUser, "");
+}
+
+TEST(ObserverList, AsksEachInOrderUntilOneRefuses) {
+    struct Named : script::ChangeObserver {
+        std::string name;
+        bool refuse;
+        std::vector<std::string>* heard;
+        Named(std::string n, bool r, std::vector<std::string>* h) : name(std::move(n)), refuse(r), heard(h) {}
+        store::Status onChange(const script::Change&) override {
+            heard->push_back(name);
+            return refuse ? store::Status::failure(name + " says no") : store::Status::success();
+        }
+    };
+    std::vector<std::string> heard;
+    Named a("a", false, &heard), b("b", true, &heard), c("c", false, &heard);
+    script::ObserverList list{&a, &b};
+    list.add(&c);
+    auto db = fixture();
+    const auto r = Executor(*db, &list).execute("[set(user,17,CallTime=45)]");
+    EXPECT_EQ(heard, (std::vector<std::string>{"a", "b"}));
+    ASSERT_EQ(r.outcomes.size(), 1u);
+    EXPECT_EQ(r.outcomes[0].message, "b says no; not saved");
+    EXPECT_TRUE(journalTexts(*db).empty());
+}
+
+// ---------------------------------------------------------------- lines
+
+// Fixed entries in UTC, so the lines are exact.
+class HistoryLines : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tz = std::getenv("TZ");
+        if (tz) savedTz_ = tz;
+        hadTz_ = tz != nullptr;
+        setenv("TZ", "UTC", 1);
+        tzset();
+        db_ = fixture();
+    }
+    void TearDown() override {
+        if (hadTz_) setenv("TZ", savedTz_.c_str(), 1); else unsetenv("TZ");
+        tzset();
+    }
+    void add(JournalEntry e, store::Session session = {2, "sysop"}) {
+        Journal j(*db_, std::move(session));
+        ASSERT_TRUE(j.append(e));
+    }
+    std::unique_ptr<store::Store> db_;
+    std::string savedTz_;
+    bool hadTz_ = false;
+};
+
+constexpr std::int64_t kMarch4 = 1741046400;  // 2025-03-04 00:00:00 UTC
+
+JournalEntry make(std::int64_t at, const char* action, const char* table, std::int64_t record, std::int64_t owner,
+                  const char* field, std::optional<FieldValue> before = {}, std::optional<FieldValue> after = {},
+                  store::Secret secret = store::Secret::None, std::int64_t undoes = 0) {
+    JournalEntry e;
+    e.at = at;
+    e.action = action;
+    e.table = table;
+    e.record = record;
+    e.owner = owner;
+    e.field = field;
+    e.before = std::move(before);
+    e.after = std::move(after);
+    e.secret = secret;
+    e.undoes = undoes;
+    return e;
+}
+
+TEST_F(HistoryLines, NewestFirstWithValuesAsTheScreensShowThem) {
+    using S = store::Secret;
+    add(make(kMarch4 + 3600 + 5 * 60 + 9, "set", "user", 17, 17, "CallTime", FieldValue(30), FieldValue(45)));
+    add(make(kMarch4 + 3601, "set", "user", 17, 17, "Balance", FieldValue(1250), FieldValue(-2147483648LL)));
+    add(make(kMarch4 + 3602, "set", "user", 17, 17, "expiration", FieldValue(-2147483648LL), FieldValue(65745360)));
+    add(make(kMarch4 + 3603, "set", "user", 17, 17, "City", FieldValue(std::string("Old")),
+             FieldValue(std::string("Two\nlines"))));
+    add(make(kMarch4 + 3604, "set", "user", 17, 17, "Password", {}, {}, S::Password), {0, ""});
+    add(make(kMarch4 + 3605, "set", "Credit", 5, 17, "Number", FieldValue(std::string("4444")),
+             FieldValue(std::string("")), S::CardNumber));
+    add(make(kMarch4 + 3606, "setflag", "user", 17, 17, "vip"));
+    add(make(kMarch4 + 3607, "delete", "mail", 9, 17, ""));
+    add(make(kMarch4 + 3608, "restore", "mail", 9, 17, "", {}, {}, S::None, 8));
+    add(make(kMarch4 + 3609, "set", "settings", 0, 0, "SystemName", FieldValue(std::string("A")),
+             FieldValue(std::string("B"))), {0, "root"});
+    EXPECT_EQ(script::historyLines(*db_, {}),
+              (std::vector<std::string>{
+                  "#10  2025-03-04 01:00:09  host (root)  set settings SystemName: \"A\" -> \"B\"",
+                  "#9  2025-03-04 01:00:08  instance 2 (sysop)  restore mail 9 (undo of #8)",
+                  "#8  2025-03-04 01:00:07  instance 2 (sysop)  delete mail 9 (record kept)",
+                  "#7  2025-03-04 01:00:06  instance 2 (sysop)  setflag user 17: vip",
+                  "#6  2025-03-04 01:00:05  instance 2 (sysop)  set Credit 5 Number: ending 4444 -> (empty)",
+                  "#5  2025-03-04 01:00:04  host  set user 17 Password: password changed",
+                  "#4  2025-03-04 01:00:03  instance 2 (sysop)  set user 17 City: \"Old\" -> \"Two\\nlines\"",
+                  "#3  2025-03-04 01:00:02  instance 2 (sysop)  set user 17 expiration: (empty) -> 1/1/25",
+                  "#2  2025-03-04 01:00:01  instance 2 (sysop)  set user 17 Balance: $12.50 -> (empty)",
+                  "#1  2025-03-04 01:05:09  instance 2 (sysop)  set user 17 CallTime: 30 -> 45",
+              }));
+}
+
+TEST_F(HistoryLines, FilteredByUserSinceAndLimit) {
+    add(make(kMarch4 - 86400, "set", "user", 17, 17, "CallTime", FieldValue(1), FieldValue(2)));
+    add(make(kMarch4, "set", "user", 18, 18, "CallTime", FieldValue(1), FieldValue(2)));
+    add(make(kMarch4 + 60, "delete", "Credit", 5, 17, ""));
+    add(make(kMarch4 + 120, "set", "settings", 0, 0, "SystemName", FieldValue(std::string("A")),
+             FieldValue(std::string("B"))));
+    struct Case {
+        store::HistoryFilter filter;
+        std::vector<std::int64_t> ids;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {4, 3, 2, 1}},
+        {{17, 0, 0}, {3, 1}},
+        {{18, 0, 0}, {2}},
+        {{99, 0, 0}, {}},
+        {{0, kMarch4, 0}, {4, 3, 2}},
+        {{17, kMarch4, 0}, {3}},
+        {{0, 0, 2}, {4, 3}},
+        {{17, 0, 1}, {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.filter.user) + " " + std::to_string(c.filter.since) + " " + std::to_string(c.filter.limit));
+        std::vector<std::int64_t> ids;
+        for (const JournalEntry& e : Journal(*db_).entries(c.filter)) ids.push_back(e.id);
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
+TEST_F(HistoryLines, SinceDates) {
+    EXPECT_EQ(script::parseHistoryDate("2025-03-04"), kMarch4);
+    EXPECT_EQ(script::parseHistoryDate("3/4/2025"), kMarch4);
+    EXPECT_EQ(script::parseHistoryDate("03-04-2025"), kMarch4);
+    for (const char* bad : {"2025-13-01", "2025-02-30", "2025-3-4x", "yesterday", "", "12345"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(script::parseHistoryDate(bad));
+    }
+}
+
+// ---------------------------------------------------------------- undo
+
+std::int64_t lastEntry(store::Store& db) {
+    const auto e = Journal(db).entries({0, 0, 1});
+    return e.empty() ? 0 : e[0].id;
+}
+
+// The scripted session of a sysop's evening: limits, flags, a credit, a mail
+// deleted. Undoing every entry, newest first, gives the database as it was.
+TEST(Undo, EverySessionChangeTakenBackNewestFirst) {
+    auto db = fixture();
+    const std::vector<std::string> before = dump(*db);
+    const char* const texts[] = {
+        "[set(user,17,DayTimeLeft=90)][set(user,17,CallTime=45)]",
+        "[setflag(17,vip)][clearflag(17,abc)]",
+        "[set(credit,5,Amount=2500)][set(credit,5,\"Address= 2 High St \")][set(credit,5,Processed=65745360)]",
+        "[delete(mail,9)][delete(Log,7)]",
+        "[set(settings,SystemName=\"Renamed\")]",
+        "[set(user,17,DayTimeLeft=91)]",
+    };
+    for (const char* t : texts) ASSERT_TRUE(Executor(*db).execute(t).committed);
+    const auto entries = Journal(*db).entries({});
+    ASSERT_EQ(entries.size(), 11u);
+    EXPECT_NE(dump(*db), before);
+    for (const JournalEntry& e : entries) {
+        SCOPED_TRACE(script::historyLine(e));
+        const store::Status s = script::undoEntry(*db, store::Session{0, "sysop"}, e.id);
+        EXPECT_TRUE(s) << s.message;
+    }
+    EXPECT_EQ(dump(*db), before);
+    // Each undo is an entry of its own, naming what it took back.
+    const auto all = Journal(*db).entries({});
+    ASSERT_EQ(all.size(), 22u);
+    for (std::size_t i = 0; i < 11; ++i) {
+        EXPECT_EQ(all[i].undoes, entries[10 - i].id);
+        EXPECT_EQ(all[i].session.osUser, "sysop");
+    }
+}
+
+struct UndoCase {
+    const char* text;     // applied first; its first entry is undone
+    const char* message;  // of the undo
+    std::vector<std::string> undoEntry;  // the entry the undo wrote
+};
+
+const UndoCase kUndoCases[] = {
+    {"[set(user,17,CallTime=45)]", "undid #1 as #2: set user 17 CallTime: 45 -> 30 (undo of #1)",
+     {"set user 17 @17 CallTime: 45 -> 30 (undoes #1)"}},
+    {"[set(user,17,City=\"Rome\")]", "undid #1 as #2: set user 17 City: \"Rome\" -> \"Old\" (undo of #1)",
+     {"set user 17 @17 City: \"Rome\" -> \"Old\" (undoes #1)"}},
+    {"[setflag(17,vip)]", "undid #1 as #2: clearflag user 17: vip (undo of #1)",
+     {"clearflag user 17 @17 vip: null -> null (undoes #1)"}},
+    {"[clearflag(17,abc)]", "undid #1 as #2: setflag user 17: abc (undo of #1)",
+     {"setflag user 17 @17 abc: null -> null (undoes #1)"}},
+    {"[delete(mail,9)]", "undid #1 as #2: restore mail 9 (undo of #1)", {"restore mail 9 @17 : null -> null (undoes #1)"}},
+    {"[delete(credit,5)]",
+     "undid #1 as #2: restore Credit 5 (undo of #1); its card number was kept as the last four digits only",
+     {"restore Credit 5 @17 : null -> null (undoes #1)"}},
+    {"[set(settings,SystemName=\"X\")]",
+     "undid #1 as #2: set settings SystemName: \"X\" -> \"Velloran BBS\" (undo of #1)",
+     {"set settings 0 @0 SystemName: \"X\" -> \"Velloran BBS\" (undoes #1)"}},
+};
+
+TEST(Undo, EachKindRestoresAndIsJournalled) {
+    for (const UndoCase& c : kUndoCases) {
+        SCOPED_TRACE(c.text);
+        auto db = fixture();
+        const std::vector<std::string> before = dump(*db);
+        ASSERT_EQ(Executor(*db).execute(c.text).applied(), 1);
+        const store::Status s = script::undoEntry(*db, {}, 1);
+        ASSERT_TRUE(s) << s.message;
+        EXPECT_EQ(s.message, c.message);
+        const auto texts = journalTexts(*db);
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>{texts[1]}, c.undoEntry);
+        if (std::string(c.text) != "[delete(credit,5)]") EXPECT_EQ(dump(*db), before);
+    }
+}
+
+TEST(Undo, ARestoredCreditKeepsAllButTheFullCardNumber) {
+    auto db = fixture();
+    ASSERT_EQ(Executor(*db).execute("[delete(credit,5)]").applied(), 1);
+    ASSERT_TRUE(script::undoEntry(*db, {}, 1));
+    const auto& t = store::creditTable();
+    EXPECT_EQ(db->readField(t, 5, *t.field("Number")), FieldValue(std::string("4444")));
+    EXPECT_EQ(db->readField(t, 5, *t.field("Amount")), FieldValue(std::int64_t{1999}));
+    EXPECT_EQ(db->readField(t, 5, *t.field("Address")), FieldValue(std::string("1 Main St")));
+    // Undoing the restore deletes it again, kept again for a further undo.
+    ASSERT_TRUE(script::undoEntry(*db, {}, 2));
+    EXPECT_FALSE(db->exists(t, 5));
+    EXPECT_EQ(journalTexts(*db).back(), "delete Credit 5 @17 : null -> null (undoes #2)");
+}
+
+struct RefusalCase {
+    const char* text;      // applied first
+    std::int64_t entry;    // undone
+    const char* message;
+};
+
+const RefusalCase kRefusals[] = {
+    {"[set(user,17,CallTime=45)][set(user,17,CallTime=50)]", 1,
+     "entry #1: user 17 CallTime has changed since (entry #2); not undone"},
+    {"[set(user,17,CallTime=45)][set(user,17,City=\"X\")]", 1, nullptr},  // another field: allowed
+    {"[setflag(17,vip)][clearflag(17,vip)]", 1, "entry #1: user 17 vip has changed since (entry #2); not undone"},
+    {"[setflag(17,vip)][clearflag(17,abc)]", 1, nullptr},  // another flag: allowed
+    {"[set(credit,5,Amount=1)][delete(credit,5)]", 1, "entry #1: Credit 5 Amount has changed since (entry #2); not undone"},
+    {"[set(settings,SystemName=\"A\")][set(settings,SystemName=\"B\")]", 1,
+     "entry #1: SystemName has changed since (entry #2); not undone"},
+    {"[set(user,17,Password=\"hunter2\")]", 1,
+     "entry #1: a password change cannot be undone (the history keeps no password); not undone"},
+    {"[set(credit,5,Number=\"1234\")]", 1,
+     "entry #1: the history keeps only the last four digits of a card number, so this change cannot be undone; not undone"},
+    {"[set(user,17,CallTime=45)]", 7, "no history entry #7; not undone"},
+};
+
+TEST(Undo, RefusedWhenChangedSinceOrNotKept) {
+    for (const RefusalCase& c : kRefusals) {
+        SCOPED_TRACE(c.text);
+        auto db = fixture();
+        ASSERT_TRUE(Executor(*db).execute(c.text).committed);
+        const std::vector<std::string> before = dump(*db);
+        const std::int64_t last = lastEntry(*db);
+        const store::Status s = script::undoEntry(*db, {}, c.entry);
+        if (!c.message) {
+            EXPECT_TRUE(s) << s.message;
+            continue;
+        }
+        EXPECT_FALSE(s);
+        EXPECT_EQ(s.message, c.message);
+        EXPECT_EQ(dump(*db), before) << "a refused undo changes nothing";
+        EXPECT_EQ(lastEntry(*db), last) << "and writes no entry";
+    }
+}
+
+// A change made outside the command language (the host's own processes)
+// leaves no entry but still protects the value from being overwritten.
+TEST(Undo, RefusedWhenTheValueChangedOutsideTheJournal) {
+    auto db = fixture();
+    ASSERT_EQ(Executor(*db).execute("[set(user,17,CallTime=45)][setflag(17,vip)][delete(mail,9)]").applied(), 3);
+    const auto& u = store::userTable();
+    ASSERT_TRUE(db->writeField(u, 17, *u.field("CallTime"), FieldValue(std::int64_t{12})));
+    ASSERT_TRUE(db->removeFlag(17, "vip"));
+    store::MailRow m;
+    m.id = 9;
+    m.userId = 18;
+    ASSERT_EQ(db->insertMail(m), 9);
+    EXPECT_EQ(script::undoEntry(*db, {}, 1).message, "entry #1: user 17 CallTime has changed since; not undone");
+    EXPECT_EQ(script::undoEntry(*db, {}, 2).message, "entry #2: flag vip has changed since; not undone");
+    EXPECT_EQ(script::undoEntry(*db, {}, 3).message, "entry #3: mail 9 exists again; not undone");
+    EXPECT_EQ(lastEntry(*db), 3);
+}
+
+TEST(Undo, TwiceIsRefusedButAnUndoCanItselfBeUndone) {
+    auto db = fixture();
+    ASSERT_EQ(Executor(*db).execute("[set(user,17,CallTime=45)]").applied(), 1);
+    ASSERT_TRUE(script::undoEntry(*db, {}, 1));
+    EXPECT_EQ(script::undoEntry(*db, {}, 1).message, "entry #1: already undone by entry #2; not undone");
+    ASSERT_TRUE(script::undoEntry(*db, {}, 2));
+    const auto& u = store::userTable();
+    EXPECT_EQ(db->readField(u, 17, *u.field("CallTime")), FieldValue(std::int64_t{45}));
+}
+
+// ---------------------------------------------------------------- secrets in the file
+
+std::string tempPath(const char* name) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string p = std::string(dir ? dir : "/tmp") + "/bbs_journal_" + std::to_string(getpid()) + "_" + name;
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((p + suffix).c_str());
+    return p;
+}
+
+// The file's bytes once everything is in it and nothing else: the write-ahead
+// log checkpointed into the file, and free pages (which may still hold
+// overwritten rows) dropped, so what is found is what the tables hold.
+std::string settledBytes(const std::string& path) {
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    store::DbHandle db(raw);
+    EXPECT_EQ(sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE); VACUUM; PRAGMA wal_checkpoint(TRUNCATE);", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(raw);
+    db.reset();
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(JournalSecrets, NeitherPasswordsNorHashesNorCardNumbersReachTheFile) {
+    const std::string path = tempPath("secrets.db");
+    const auto oldHash = store::hashPassword("old-pass-Qx81", store::PasswordCost::Minimum);
+    ASSERT_TRUE(oldHash);
+    {
+        std::string error;
+        store::Store::Options options;
+        options.passwordCost = store::PasswordCost::Minimum;
+        auto db = store::Store::open(path, error, options);
+        ASSERT_TRUE(db) << error;
+        fill(*db);
+        ASSERT_TRUE(db->setPassword(17, "x"));
+        store::UserRow u;
+        u.id = 20;
+        u.last = "Hashed";
+        u.passwordHash = *oldHash;
+        ASSERT_EQ(db->insertUser(u), 20);
+        store::CreditRow c;
+        c.id = 6;
+        c.userId = 20;
+        c.number = "6011000099998888";
+        ASSERT_EQ(db->insertCredit(c), 6);
+        const auto r = Executor(*db).execute(
+            "[set(user,20,Password=\"new-pass-Zk42\")][set(credit,5,Number=\"5500111122227777\")]"
+            "[delete(credit,6)][delete(mail,9)][set(user,17,City=\"Journalled-City\")]");
+        ASSERT_EQ(r.applied(), 5) << r.messages();
+    }
+    const std::string bytes = settledBytes(path);
+    // The kept mail and the new city are in the file: the search sees the journal.
+    EXPECT_NE(bytes.find("Line one\nLine two"), std::string::npos);
+    EXPECT_NE(bytes.find("Old"), std::string::npos);
+    EXPECT_NE(bytes.find("Journalled-City"), std::string::npos);
+    for (const std::string secret : {std::string("new-pass-Zk42"), std::string("old-pass-Qx81"), *oldHash,
+                                     std::string("4111 2222 3333"), std::string("6011000099998888"),
+                                     std::string("601100009999"),
+                                     std::string(store::kPasswordPlaceholder)}) {
+        SCOPED_TRACE(secret);
+        EXPECT_EQ(bytes.find(secret), std::string::npos);
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+}
+
+// ---------------------------------------------------------------- retention
+
+TEST(JournalRetention, PrunedAtStartByTheHistoryDaysSetting) {
+    constexpr std::int64_t kNow = 1741046400;
+    constexpr std::int64_t kDay = 86400;
+    struct Case {
+        std::optional<FieldValue> days;  // the setting; null: as a new database has it
+        std::vector<std::int64_t> kept;  // of entries 1..4, aged 400, 366, 30 and 0 days
+    };
+    const Case cases[] = {
+        {std::nullopt, {4, 3}},
+        {FieldValue(std::int64_t{31}), {4, 3}},
+        {FieldValue(std::int64_t{29}), {4}},
+        {FieldValue(std::int64_t{367}), {4, 3, 2}},
+        {FieldValue(std::int64_t{0}), {4, 3, 2, 1}},
+        {FieldValue(std::string("abc")), {4, 3}},
+        {FieldValue(std::int64_t{-5}), {4, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.days ? show(c.days) : "default");
+        auto db = fixture();
+        if (c.days) ASSERT_TRUE(db->setSetting("HistoryDays", *c.days));
+        Journal j(*db);
+        for (std::int64_t age : {400, 366, 30, 0}) {
+            JournalEntry e = make(kNow - age * kDay, "delete", "mail", 9, 17, "");
+            ASSERT_TRUE(j.append(e, {{"ID", FieldValue(std::int64_t{9})}}));
+        }
+        ASSERT_TRUE(store::pruneHistory(*db, static_cast<std::time_t>(kNow)));
+        std::vector<std::int64_t> ids;
+        for (const JournalEntry& e : j.entries({})) ids.push_back(e.id);
+        EXPECT_EQ(ids, c.kept);
+        for (std::int64_t id = 1; id <= 4; ++id) {
+            const bool kept = std::find(ids.begin(), ids.end(), id) != ids.end();
+            EXPECT_EQ(j.keptRecord(id).size(), kept ? 1u : 0u) << "a pruned delete takes its kept record along";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace bbs::testing
