@@ -1,0 +1,55 @@
+// A small database in memory for the data-side fuzz targets: three users
+// with flags, credits, call-log entries and mail, made afresh for each input
+// so that one input's changes never steer the next.
+#pragma once
+#include <cstdlib>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "bbs/store/store.h"
+
+namespace fuzz {
+
+inline std::unique_ptr<bbs::store::Store> scratchStore() {
+    std::string error;
+    bbs::store::Store::Options options;
+    options.passwordCost = bbs::store::PasswordCost::Minimum;
+    auto s = bbs::store::Store::open(":memory:", error, options);
+    if (!s) {
+        std::fprintf(stderr, "scratch database: %s\n", error.c_str());
+        std::abort();
+    }
+    static const std::string hash = *bbs::store::hashPassword("secret", bbs::store::PasswordCost::Minimum);
+    const char* names[][3] = {{"Ann", "B", "Adams"}, {"Bob", "", "Miller"}, {"Cy", "Q", "Zorn"}};
+    for (int i = 0; i < 3; ++i) {
+        bbs::store::UserRow u;
+        u.first = names[i][0];
+        u.middle = names[i][1];
+        u.last = names[i][2];
+        u.handle = std::string("h") + names[i][0];
+        u.passwordHash = hash;
+        const auto id = s->insertUser(u);
+        s->addFlagUnchecked(id, "modem");
+        bbs::store::CreditRow c;
+        c.userId = id;
+        c.amount = 1999 * (i + 1);
+        c.item = "Hour";
+        c.address = " 1 Main St ";
+        s->insertCredit(c);
+        bbs::store::LogRow l;
+        l.userId = id;
+        l.date = 50000000 + i;
+        l.code = i;
+        s->insertLog(l);
+        bbs::store::MailRow m;
+        m.userId = id;
+        m.fromId = 1 + (i + 1) % 3;
+        m.subject = "Hello";
+        m.body = "Line one\r\nLine two";
+        s->insertMail(m);
+    }
+    return s;
+}
+
+}  // namespace fuzz
