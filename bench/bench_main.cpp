@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bbs/loader/plugin_library.h"
+#include "bbs/query/query.h"
 #include "bbs/scheduler/scheduler.h"
 #include "bbs/services/host.h"
 #include "bbs/session/session.h"
@@ -297,8 +298,30 @@ int runChild(const std::string& key, const std::string& dbPath, int reps) {
             return 1;
         }
     }
-    std::printf("RESULT %s %lld %.3f %.3f %zu %lld %ld %ld\n", key.c_str(), static_cast<long long>(tableRows),
-                median(ours), median(floor), rows, static_cast<long long>(floorRows), peak, baseline);
+    // The host's query engine alone on the same query: SQLite, paging and
+    // record packing, without the plug-in and the screen.
+    std::vector<double> engine;
+    if (op->floor == FloorKind::Scan || op->floor == FloorKind::ScanForUser || op->floor == FloorKind::MailBody ||
+        op->floor == FloorKind::CreditDelete) {
+        bbs::query::QueryEngine queries(*store);
+        const std::int64_t filterValue = op->floor == FloorKind::MailBody ? bigMail : benchUser;
+        const std::string filter = op->filterField ? std::string(op->filterField) + "==" + std::to_string(filterValue) : "";
+        for (int i = 0; i < reps; ++i) {
+            const auto t = Clock::now();
+            bbs::query::QueryRun q = queries.run(op->table, op->fields, op->filterField ? filter.c_str() : nullptr);
+            bbs::query::Delivery d;
+            std::size_t bytes = 0;
+            while (q.next(d)) bytes += d.bytes.size();
+            engine.push_back(msSince(t));
+            if (bytes == 0) {
+                std::fprintf(stderr, "%s: the query engine delivered nothing: %s\n", key.c_str(), q.message().c_str());
+                return 1;
+            }
+        }
+    }
+    std::printf("RESULT %s %lld %.3f %.3f %zu %lld %ld %ld %.3f\n", key.c_str(), static_cast<long long>(tableRows),
+                median(ours), median(floor), rows, static_cast<long long>(floorRows), peak, baseline,
+                engine.empty() ? -1.0 : median(engine));
     return 0;
 }
 
@@ -339,8 +362,8 @@ int usage() {
 
 int runParent(const Options& o) {
     std::vector<std::string> table;
-    table.push_back("| operation | table rows | listed | ours ms | floor ms | ratio | peak RSS MB |");
-    table.push_back("|---|--:|--:|--:|--:|--:|--:|");
+    table.push_back("| operation | table rows | listed | ours ms | floor ms | ratio | query alone ms | peak RSS MB |");
+    table.push_back("|---|--:|--:|--:|--:|--:|--:|--:|");
     std::printf("%s\n%s\n", table[0].c_str(), table[1].c_str());
     std::fflush(stdout);
     int failures = 0;
@@ -368,16 +391,18 @@ int runParent(const Options& o) {
             double ours = 0, floor = 0;
             std::size_t listed = 0;
             long peak = 0, baseline = 0;
-            if (status != 0 || std::sscanf(result.c_str(), "RESULT %63s %lld %lf %lf %zu %lld %ld %ld", name, &rows,
-                                           &ours, &floor, &listed, &floorRows, &peak, &baseline) != 8) {
+            double engine = -1;
+            if (status != 0 || std::sscanf(result.c_str(), "RESULT %63s %lld %lf %lf %zu %lld %ld %ld %lf", name, &rows,
+                                           &ours, &floor, &listed, &floorRows, &peak, &baseline, &engine) != 9) {
                 std::fprintf(stderr, "%s at %s failed\n", op.key, human(size).c_str());
                 ++failures;
                 continue;
             }
             const std::string row = "| " + std::string(op.title) + " | " + human(rows) + " | " + std::to_string(listed) +
                                     " | " + fixed(ours, ours < 10 ? 2 : 1) + " | " + fixed(floor, floor < 10 ? 2 : 1) +
-                                    " | " + fixed(floor > 0 ? ours / floor : 0, 2) + " | " + fixed(peak / 1024.0, 1) +
-                                    " |";
+                                    " | " + fixed(floor > 0 ? ours / floor : 0, 2) + " | " +
+                                    (engine < 0 ? std::string("") : fixed(engine, engine < 10 ? 2 : 1)) + " | " +
+                                    fixed(peak / 1024.0, 1) + " |";
             table.push_back(row);
             std::printf("%s\n", row.c_str());
             std::fflush(stdout);

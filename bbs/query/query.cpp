@@ -24,7 +24,7 @@ void putInt16(std::uint8_t* at, std::int16_t v) {
     at[1] = static_cast<std::uint8_t>(u >> 8);
 }
 
-void putText(std::uint8_t* at, std::size_t width, const std::string& text) {
+void putText(std::uint8_t* at, std::size_t width, std::string_view text) {
     if (width == 0) return;
     const std::size_t n = text.size() < width - 1 ? text.size() : width - 1;
     std::memcpy(at, text.data(), n);
@@ -101,12 +101,14 @@ void QueryRun::pack(const store::Row& row, std::vector<std::uint8_t>& out) const
         case FieldKind::Int32:
         case FieldKind::Money:
         case FieldKind::Date: putInt32(at, static_cast<std::int32_t>(row.integer(column))); break;
-        case FieldKind::Text: putText(at, f.width, row.text(column)); break;
+        // Texts are copied from SQLite's buffer straight into the record.
+        case FieldKind::Text: putText(at, f.width, row.textView(column)); break;
         case FieldKind::Password: putText(at, f.width, store::kPasswordPlaceholder); break;
         case FieldKind::Body: {
             // The body is the last field: the record runs to its NUL.
-            const std::string body = row.text(column);
-            const std::size_t n = std::strlen(body.c_str());  // a NUL inside would end the text anyway
+            const std::string_view body = row.textView(column);
+            const void* nul = std::memchr(body.data(), 0, body.size());  // a NUL inside ends the text anyway
+            const std::size_t n = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - body.data()) : body.size();
             out.resize(start + slots_[i].offset + n + 1, 0);
             std::memcpy(out.data() + start + slots_[i].offset, body.data(), n);
             break;
@@ -144,6 +146,8 @@ bool QueryRun::next(Delivery& out) {
         return true;
     }
 
+    // One allocation a delivery: the block is sized for its records up front.
+    out.bytes.reserve(4 + perDelivery_ * recordSize_);
     out.bytes.assign(4, 0);
     std::size_t count = 0;
     if (hasPending_) {

@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bbs/store/store.h"
@@ -116,6 +117,6 @@ private:
 void putInt32(std::uint8_t* at, std::int32_t v);
 void putInt16(std::uint8_t* at, std::int16_t v);
 // The text cut to width - 1 bytes; the rest of the field stays as it is (zero).
-void putText(std::uint8_t* at, std::size_t width, const std::string& text);
+void putText(std::uint8_t* at, std::size_t width, std::string_view text);
 
 }  // namespace bbs::query

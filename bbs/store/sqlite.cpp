@@ -55,4 +55,11 @@ std::string Statement::text(int column) const {
     return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
 }
 
+std::string_view Statement::textView(int column) const {
+    // Text first, then its length: the length of the text form.
+    const unsigned char* p = sqlite3_column_text(stmt_.get(), column);
+    const int n = sqlite3_column_bytes(stmt_.get(), column);
+    return p ? std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
+}
+
 }  // namespace bbs::store

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace bbs::store {
 
@@ -38,6 +39,8 @@ public:
     bool isNull(int column) const;
     std::int64_t integer(int column) const;
     std::string text(int column) const;
+    // The text in place, valid until the next step or reset: no copy.
+    std::string_view textView(int column) const;
 
 private:
     struct Finalizer {

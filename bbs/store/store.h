@@ -37,6 +37,8 @@ public:
     explicit Row(const Statement& s) : s_(s) {}
     std::int64_t integer(int field) const { return s_.integer(field + 1); }
     std::string text(int field) const { return s_.text(field + 1); }
+    // Valid only while the row is being handled.
+    std::string_view textView(int field) const { return s_.textView(field + 1); }
 private:
     const Statement& s_;
 };
