@@ -1,0 +1,196 @@
+// Crash safety: a process applying command texts is killed with SIGKILL at
+// random moments. After every kill the database opens, passes SQLite's
+// integrity check, and holds the first k texts wholly and none of the rest,
+// where k is the last text the process reported committed (or the one after
+// it, when the kill fell between the commit and the report).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "bbs/store/store.h"
+#include "tests/reliability/crash_texts.h"
+
+namespace {
+
+using namespace std::chrono;
+using bbs::store::Store;
+
+std::unique_ptr<Store> openStore(const std::string& path) {
+    std::string error;
+    Store::Options options;
+    options.passwordCost = bbs::store::PasswordCost::Minimum;
+    auto s = Store::open(path, error, options);
+    EXPECT_TRUE(s) << path << ": " << error;
+    return s;
+}
+
+void makeDatabase(const std::string& path) {
+    auto s = openStore(path);
+    ASSERT_TRUE(s);
+    for (int u = 1; u <= reliability::kUsers; ++u) {
+        bbs::store::UserRow row;
+        row.id = u;
+        row.first = "First" + std::to_string(u);
+        row.last = "Last" + std::to_string(u);
+        ASSERT_EQ(s->insertUser(row), u);
+    }
+    for (int n = 1; n <= reliability::kTexts; ++n) {
+        bbs::store::LogRow log;
+        log.id = n;
+        log.userId = 1;
+        log.date = 60000000;
+        ASSERT_EQ(s->insertLog(log), n);
+    }
+}
+
+std::string integrityCheck(const std::string& path) {
+    sqlite3* db = nullptr;
+    std::string answer;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        answer = std::string("cannot open: ") + sqlite3_errmsg(db);
+    } else {
+        sqlite3_exec(db, "PRAGMA integrity_check", [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) += values[0] ? values[0] : "null";
+            return 0;
+        }, &answer, nullptr);
+    }
+    sqlite3_close(db);
+    return answer;
+}
+
+struct DriverRun {
+    int reported = 0;   // the last "committed N" read
+    bool finished = false;
+};
+
+// Starts the driver; after it has opened the database, waits `delay` and
+// kills it (a negative delay lets it run to its end).
+DriverRun applyAndKill(const std::string& path, microseconds delay) {
+    int out[2];
+    EXPECT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        execl(RELIABILITY_APPLY_PATH, RELIABILITY_APPLY_PATH, path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    FILE* from = fdopen(out[0], "r");
+    char line[64];
+    DriverRun run;
+    if (fgets(line, sizeof line, from) && std::string(line) == "open\n" && delay.count() >= 0) {
+        std::this_thread::sleep_for(delay);
+        kill(pid, SIGKILL);
+    }
+    while (fgets(line, sizeof line, from)) {
+        int n = 0;
+        if (std::sscanf(line, "committed %d", &n) == 1) run.reported = n;
+    }
+    fclose(from);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (delay.count() < 0) EXPECT_TRUE(run.finished) << "the driver failed without a kill";
+    return run;
+}
+
+// The number of texts the database holds wholly; -1 (and failures) when a
+// text is there in part or the texts applied are not the first k.
+int textsHeld(Store& s) {
+    const auto& users = bbs::store::userTable();
+    const auto* city = users.field("City");
+    const auto* callTime = users.field("CallTime");
+    const auto v = s.readField(users, 1, *callTime);
+    const auto n = v ? std::get<std::int64_t>(*v) : -1;
+    const int k = n < 0 ? 0 : static_cast<int>(n);
+    bool whole = true;
+    for (int u = 1; u <= reliability::kUsers; ++u) {
+        const auto c = s.readField(users, u, *city);
+        const auto t = s.readField(users, u, *callTime);
+        const std::string wantCity = k == 0 ? "" : "n" + std::to_string(k);
+        if (!c || !t || std::get<std::string>(*c) != wantCity || std::get<std::int64_t>(*t) != n) {
+            ADD_FAILURE() << "user " << u << " does not show text " << k << " as user 1 does";
+            whole = false;
+        }
+    }
+    for (int m = 1; m <= reliability::kTexts; ++m) {
+        const bool applied = m <= k;
+        if (s.hasFlag(1, "f" + std::to_string(m)) != applied) {
+            ADD_FAILURE() << "flag of text " << m << (applied ? " missing" : " present") << " with " << k << " texts held";
+            whole = false;
+        }
+        if (s.exists(bbs::store::logTable(), m) == applied) {
+            ADD_FAILURE() << "call-log entry of text " << m << (applied ? " kept" : " deleted") << " with " << k
+                          << " texts held";
+            whole = false;
+        }
+    }
+    return whole ? k : -1;
+}
+
+class CrashSafety : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("velloran-crash-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path dir_;
+};
+
+TEST_F(CrashSafety, EveryKillLeavesWholeTextsOnly) {
+    // One run to its end shows how long the texts take, so that the kills
+    // spread over the whole run.
+    const std::string path = (dir_ / "bbs.db").string();
+    makeDatabase(path);
+    const auto start = steady_clock::now();
+    DriverRun full = applyAndKill(path, microseconds(-1));
+    const auto span = duration_cast<microseconds>(steady_clock::now() - start);
+    ASSERT_TRUE(full.finished);
+    {
+        auto s = openStore(path);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(textsHeld(*s), reliability::kTexts);
+    }
+
+    const int trials = std::getenv("CRASH_TRIALS") ? std::atoi(std::getenv("CRASH_TRIALS")) : 60;
+    std::mt19937 random(20261222);
+    int midRun = 0, beforeFirst = 0, inFlightCommitted = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        makeDatabase(path);
+        std::uniform_int_distribution<long> pick(0, span.count());
+        const microseconds delay(trial % 5 == 0 ? pick(random) % 3000 : pick(random));
+        const DriverRun run = applyAndKill(path, delay);
+
+        const std::string integrity = integrityCheck(path);
+        EXPECT_EQ(integrity, "ok") << "trial " << trial;
+        auto s = openStore(path);
+        ASSERT_TRUE(s) << "trial " << trial;
+        const int held = textsHeld(*s);
+        ASSERT_GE(held, 0) << "trial " << trial << ", killed after " << delay.count() << " us";
+        EXPECT_TRUE(held == run.reported || held == run.reported + 1)
+            << "trial " << trial << ": " << held << " texts held, " << run.reported << " reported committed";
+        if (held > run.reported) ++inFlightCommitted;
+        if (held == 0) ++beforeFirst;
+        else if (held < reliability::kTexts) ++midRun;
+    }
+    std::printf("crash safety: %d kills, %d in the middle of the texts, %d before the first commit, "
+                "%d with the text in flight committed; a full run takes %ld us\n",
+                trials, midRun, beforeFirst, inFlightCommitted, static_cast<long>(span.count()));
+}
+
+}  // namespace
