@@ -265,6 +265,8 @@ void HostExecute(PluginHandle h, const char* command) {
     ++inst->activity.commands;
     bbs::services::ExecutedCommand done;
     done.text = textOf(command);
+    // The journal names the instance and the operating-system user behind each change.
+    host.data().executor().setSession(bbs::store::Session::ofThisProcess(inst->handle));
     done.result = host.data().executor().execute(done.text);
     if (!done.result.committed)
         inst->tell("Nothing was saved: " + done.result.error);

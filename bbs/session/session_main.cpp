@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "bbs/loader/plugin_library.h"
 #include "bbs/services/host.h"
 #include "bbs/session/session.h"
+#include "bbs/store/journal.h"
 #include "bbs/store/store.h"
 #include "bbs/values/values.h"
 
@@ -95,6 +97,9 @@ int runScriptedSession(const std::vector<std::string>& args) {
         std::fprintf(stderr, "bbshost: %s\n", error.c_str());
         return 1;
     }
+    // History older than the kept days goes at every start.
+    if (const store::Status pruned = store::pruneHistory(*store, std::time(nullptr)); !pruned.ok)
+        std::fprintf(stderr, "bbshost: keeping history: %s\n", pruned.message.c_str());
     auto library = loader::PluginLibrary::load(findPlugin(pluginPath), error);
     if (!library) {
         std::fprintf(stderr, "bbshost: %s\n", error.c_str());

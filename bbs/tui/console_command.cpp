@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "bbs/demo/demo.h"
 #include "bbs/loader/plugin_library.h"
 #include "bbs/scheduler/scheduler.h"
 #include "bbs/services/host.h"
+#include "bbs/store/journal.h"
 #include "bbs/store/store.h"
 #include "bbs/tui/console.h"
 
@@ -155,6 +157,11 @@ int consoleMain(const char* program, const std::vector<std::string>& args) {
     const bool demo = db.empty();
     if (demo) db = demoDatabasePath();
     const bool fresh = !fileExists(db);
+    if (!demo && fresh) {
+        // A mistyped name must not quietly become a new, empty BBS.
+        std::fprintf(stderr, "bbshost: %s: no such database (make one with: bbshost demo %s)\n", db.c_str(), db.c_str());
+        return 1;
+    }
     if (demo && fresh && !makeFolders(folderOf(db), error)) {
         std::fprintf(stderr, "bbshost: %s\n", error.c_str());
         return 1;
@@ -164,6 +171,9 @@ int consoleMain(const char* program, const std::vector<std::string>& args) {
         std::fprintf(stderr, "bbshost: %s: %s\n", db.c_str(), error.c_str());
         return 1;
     }
+    // History older than the kept days goes at every start.
+    if (const store::Status pruned = store::pruneHistory(*store, std::time(nullptr)); !pruned.ok)
+        std::fprintf(stderr, "bbshost: keeping history: %s\n", pruned.message.c_str());
     if (demo && fresh) {
         std::fprintf(stderr, "bbshost: making the demo database %s\n", db.c_str());
         const store::Status s = demo::fillDemo(*store, demo::DemoOptions{});
