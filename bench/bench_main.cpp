@@ -148,6 +148,11 @@ long statusKb(const char* field) {
     return -1;
 }
 
+// Sets the peak resident size back to the present one (Linux).
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -243,9 +248,12 @@ int runChild(const std::string& key, const std::string& dbPath, int reps) {
     if (op->floor != FloorKind::LimitsSets && op->floor != FloorKind::CreditDelete) floorOnce(warm);
     const long baseline = statusKb("VmRSS");
 
-    std::vector<double> ours;
+    // One end-to-end run: setup, the timed press, its checks, the way back.
+    // Peak memory is taken over the press alone: the peak is reset to the
+    // present resident size before it and read after it.
     std::size_t rows = 0;
-    for (int i = 0; i < reps; ++i) {
+    long peak = 0;
+    auto oursOnce = [&]() -> double {
         for (const std::string& line : op->setup) run(line);
         if (op->floor == FloorKind::CreditDelete) {
             victim = raw->number(kFirstNew, 0, 0);
@@ -254,22 +262,24 @@ int runChild(const std::string& key, const std::string& dbPath, int reps) {
             raw->exec("INSERT INTO temp.saved SELECT * FROM credit WHERE ID = " + std::to_string(victim));
         }
         const std::size_t commandsBefore = session.instance()->commands.size();
+        resetPeak();
         const auto t = Clock::now();
         run(op->timed);
-        ours.push_back(msSince(t));
+        const double ms = msSince(t);
+        peak = std::max(peak, statusKb("VmHWM"));
 
         bbs::services::Instance& inst = *session.instance();
         if (!inst.screenUp() || inst.dialog->number() != op->screen) {
             std::fprintf(stderr, "%s: ended on screen %d, not %d\n", key.c_str(),
                          inst.screenUp() ? inst.dialog->number() : 0, op->screen);
-            return 1;
+            std::exit(1);
         }
         if (op->list) rows = inst.dialog->find(op->list)->rows.size();
         lastSets.clear();
         for (std::size_t c = commandsBefore; c < inst.commands.size(); ++c) {
             if (!inst.commands[c].result.committed) {
                 std::fprintf(stderr, "%s: not saved: %s\n", key.c_str(), inst.commands[c].result.error.c_str());
-                return 1;
+                std::exit(1);
             }
             lastSets.push_back(inst.commands[c].text);
         }
@@ -279,45 +289,47 @@ int runChild(const std::string& key, const std::string& dbPath, int reps) {
             if (lastSets.size() != 1 || lastSets[0] != want) {
                 std::fprintf(stderr, "%s: deleted %s, expected %s\n", key.c_str(),
                              lastSets.empty() ? "nothing" : lastSets[0].c_str(), want.c_str());
-                return 1;
+                std::exit(1);
             }
             raw->exec("INSERT INTO credit SELECT * FROM temp.saved");
         }
         for (const std::string& line : op->back) run(line);
-    }
-    const long peak = statusKb("VmHWM");
+        return ms;
+    };
 
-    std::vector<double> floor;
+    // The host's query engine alone on the same query: SQLite, paging and
+    // record packing, without the plug-in and the screen.
+    const bool hasEngine = op->floor != FloorKind::LimitsSets;
+    bbs::query::QueryEngine queries(*store);
+    const std::int64_t filterValue = op->floor == FloorKind::MailBody ? bigMail : benchUser;
+    const std::string filter = op->filterField ? std::string(op->filterField) + "==" + std::to_string(filterValue) : "";
+    auto engineOnce = [&]() -> double {
+        const auto t = Clock::now();
+        bbs::query::QueryRun q = queries.run(op->table, op->fields, op->filterField ? filter.c_str() : nullptr);
+        bbs::query::Delivery d;
+        std::size_t bytes = 0;
+        while (q.next(d)) bytes += d.bytes.size();
+        const double ms = msSince(t);
+        if (bytes == 0) {
+            std::fprintf(stderr, "%s: the query engine delivered nothing: %s\n", key.c_str(), q.message().c_str());
+            std::exit(1);
+        }
+        return ms;
+    };
+
+    // Interleaved, so a busy moment of the machine falls on all three alike.
+    std::vector<double> ours, floor, engine;
     std::int64_t floorRows = 0;
     for (int i = 0; i < reps; ++i) {
+        ours.push_back(oursOnce());
         double ms = 0;
         floorRows = floorOnce(ms);
-        floor.push_back(ms);
         if (floorRows < 0) {
             std::fprintf(stderr, "%s: floor: %s\n", key.c_str(), raw->error().c_str());
             return 1;
         }
-    }
-    // The host's query engine alone on the same query: SQLite, paging and
-    // record packing, without the plug-in and the screen.
-    std::vector<double> engine;
-    if (op->floor == FloorKind::Scan || op->floor == FloorKind::ScanForUser || op->floor == FloorKind::MailBody ||
-        op->floor == FloorKind::CreditDelete) {
-        bbs::query::QueryEngine queries(*store);
-        const std::int64_t filterValue = op->floor == FloorKind::MailBody ? bigMail : benchUser;
-        const std::string filter = op->filterField ? std::string(op->filterField) + "==" + std::to_string(filterValue) : "";
-        for (int i = 0; i < reps; ++i) {
-            const auto t = Clock::now();
-            bbs::query::QueryRun q = queries.run(op->table, op->fields, op->filterField ? filter.c_str() : nullptr);
-            bbs::query::Delivery d;
-            std::size_t bytes = 0;
-            while (q.next(d)) bytes += d.bytes.size();
-            engine.push_back(msSince(t));
-            if (bytes == 0) {
-                std::fprintf(stderr, "%s: the query engine delivered nothing: %s\n", key.c_str(), q.message().c_str());
-                return 1;
-            }
-        }
+        floor.push_back(ms);
+        if (hasEngine) engine.push_back(engineOnce());
     }
     std::printf("RESULT %s %lld %.3f %.3f %zu %lld %ld %ld %.3f\n", key.c_str(), static_cast<long long>(tableRows),
                 median(ours), median(floor), rows, static_cast<long long>(floorRows), peak, baseline,

@@ -67,7 +67,10 @@ std::unique_ptr<Store> Store::open(const std::string& path, std::string& error, 
         }
     }
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // One connection, used by one thread at a time: SQLite's per-call
+    // locking of the connection would only cost time on every column read.
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
     DbHandle db(raw);
     if (rc != SQLITE_OK) {
         error = path + ": " + (raw ? sqlite3_errmsg(raw) : "cannot open the database");
