@@ -18,7 +18,40 @@ using finalcut::FSize;
 namespace {
 
 constexpr FKey kPreferencesKey = FKey::F2;
+constexpr FKey kHistoryKey = FKey::F3;
 constexpr FKey kQuitKey = FKey::F10;
+
+// The change history over the plug-in's screen; Esc or F3 closes it.
+class HistoryWindow : public finalcut::FDialog {
+public:
+    HistoryWindow(finalcut::FWidget* parent, const std::vector<std::string>& lines) : finalcut::FDialog(parent) {
+        setText("Change history (newest first) - Esc closes");
+        setModal();
+        view_.setGeometry(FPoint{1, 1}, FSize{10, 5});
+        if (lines.empty()) view_.append("No changes recorded yet.");
+        for (const std::string& line : lines) view_.append(shownText(line));
+    }
+    void place(const FSize& desk) {
+        const std::size_t w = desk.getWidth() > 4 ? desk.getWidth() - 2 : desk.getWidth();
+        const std::size_t h = desk.getHeight() > 4 ? desk.getHeight() - 3 : desk.getHeight();
+        setGeometry(FPoint{2, 2}, FSize{w, h});
+        view_.setGeometry(FPoint{1, 1}, FSize{w > 2 ? w - 2 : 1, h > 3 ? h - 2 : 1});
+    }
+    bool closeKey(FKey key) const { return key == FKey::Escape || key == FKey::Escape_mintty || key == kHistoryKey; }
+
+protected:
+    void onKeyPress(finalcut::FKeyEvent* ev) override {
+        if (closeKey(ev->key())) {
+            ev->accept();
+            close();
+            return;
+        }
+        finalcut::FDialog::onKeyPress(ev);
+    }
+
+private:
+    finalcut::FTextView view_{this};
+};
 
 // The desktop: the current screen's window, the status line, and the notice
 // shown instead of a screen that does not fit the terminal.
@@ -27,8 +60,10 @@ public:
     ConsoleRoot(finalcut::FWidget* app, ConsoleSession& session) : finalcut::FWidget(app), session_(session) {
         status_ = std::make_unique<finalcut::FStatusBar>(this);
         auto* prefs = new finalcut::FStatusKey(kPreferencesKey, "Preferences", status_.get());
+        auto* history = new finalcut::FStatusKey(kHistoryKey, "History", status_.get());
         auto* quit = new finalcut::FStatusKey(kQuitKey, "Quit", status_.get());
         prefs->addCallback("activate", [this] { pending_ = Pending::Preferences; });
+        history->addCallback("activate", [this] { pending_ = Pending::History; });
         quit->addCallback("activate", [this] { pending_ = Pending::Quit; });
         addTimer(25);
     }
@@ -40,6 +75,7 @@ public:
     }
     bool hostKey(FKey key) override {
         if (key == kPreferencesKey) pending_ = Pending::Preferences;
+        else if (key == kHistoryKey) pending_ = Pending::History;
         else if (key == kQuitKey) pending_ = Pending::Quit;
         else return false;
         return true;
@@ -69,6 +105,9 @@ protected:
                 status_->clearMessage();
                 session_.openPreferences();
                 break;
+            case Pending::History:
+                showHistory();
+                return;
             case Pending::Quit:
                 finalcut::FApplication::getApplicationObject()->quit();
                 return;
@@ -92,7 +131,20 @@ protected:
     }
 
 private:
-    enum class Pending { None, Press, Preferences, Quit };
+    enum class Pending { None, Press, Preferences, History, Quit };
+
+    void showHistory() {
+        auto* view = new HistoryWindow(this, session_.history());
+        view->place(FSize{getDesktopWidth(), getDesktopHeight()});
+        view->show();
+        view->exec();  // modal until closed
+        delete view;
+        if (window_) {
+            window_->activateDialog();
+            window_->redraw();
+        }
+        redraw();
+    }
 
     // Brings the terminal in line with the session: messages, a new screen, new values.
     void sync(bool acted) {
@@ -127,7 +179,7 @@ private:
         }
         notice_.clear();
         if (!screen) {
-            notice_ = {"No screen of the plug-in is up.", "Press F2 for the preferences screen or F10 to quit."};
+            notice_ = {"No screen of the plug-in is up.", "Press F2 for the preferences screen, F3 for the change history or F10 to quit."};
             return;
         }
         auto* w = new ConsoleWindow(this, *screen, *this);

@@ -22,6 +22,8 @@ public:
     virtual void press(int id) = 0;
     // The host's own action that opens the preferences screen.
     virtual void openPreferences() = 0;
+    // The change history, newest first, one line an entry (the host's own view).
+    virtual std::vector<std::string> history() = 0;
     // True once the instance has ended (Exit), so the console closes.
     virtual bool ended() const = 0;
     // Messages for the sysop since the last call (a refused command, a

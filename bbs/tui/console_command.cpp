@@ -13,6 +13,7 @@
 #include "bbs/demo/demo.h"
 #include "bbs/loader/plugin_library.h"
 #include "bbs/scheduler/scheduler.h"
+#include "bbs/script/history.h"
 #include "bbs/services/host.h"
 #include "bbs/store/journal.h"
 #include "bbs/store/store.h"
@@ -53,6 +54,11 @@ public:
     void openPreferences() override {
         if (ended()) return;
         note(scheduler_.openPreferences(handle_));
+    }
+    std::vector<std::string> history() override {
+        store::HistoryFilter recent;
+        recent.limit = 500;
+        return script::historyLines(scheduler_.host().data().store(), recent);
     }
     bool ended() const override { return closed_ || !scheduler_.host().find(handle_); }
     std::vector<std::string> takeMessages() override {
