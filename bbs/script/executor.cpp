@@ -83,6 +83,12 @@ Status ObserverList::onChange(const Change& change) {
     return Status::success();
 }
 
+bool ObserverList::keeps(const Change& change, std::string& note) {
+    for (ChangeObserver* o : observers_)
+        if (o->keeps(change, note)) return true;
+    return false;
+}
+
 Executor::Executor(store::Store& store, ChangeObserver* observer, store::Session session)
     : store_(store), observer_(observer), journal_(store, std::move(session)) {}
 
@@ -230,13 +236,21 @@ Status Executor::apply(const Change& ch) {
     return Status::failure("unknown change");
 }
 
+// Why a text could not be saved, for the sysop: a lock held by another
+// session (a second sysop or node saving) is said as such.
+static std::string notSavedBecause(const std::string& error) {
+    if (error.find("locked") != std::string::npos || error.find("busy") != std::string::npos)
+        return "the database is busy: another session is saving or holds it locked; try again";
+    return error;
+}
+
 ExecuteResult Executor::execute(const std::string& text) {
     ExecuteResult result;
     const std::vector<Piece> pieces = parseCommands(text);
     std::string error;
     auto tx = store_.begin(error);
     if (!tx) {
-        result.error = "Nothing saved: " + error;
+        result.error = notSavedBecause(error);
         for (const Piece& p : pieces) result.outcomes.push_back({p.command.text, Outcome::Result::Rejected, "not saved"});
         return result;
     }
@@ -250,7 +264,8 @@ ExecuteResult Executor::execute(const std::string& text) {
         }
         secret_.clear();
         const std::optional<Change> ch = plan(p.command, out);
-        if (!ch) {
+        if (!ch || (observer_ && observer_->keeps(*ch, out.message))) {
+            if (ch) out.result = Outcome::Result::Unchanged;
             result.outcomes.push_back(std::move(out));
             continue;
         }
@@ -272,7 +287,7 @@ ExecuteResult Executor::execute(const std::string& text) {
     }
     Status committed = tx->commit();
     if (!committed) {
-        result.error = "Nothing saved: " + committed.message;
+        result.error = notSavedBecause(committed.message);
         for (Outcome& o : result.outcomes)
             if (o.result == Outcome::Result::Applied) {
                 o.result = Outcome::Result::Rejected;

@@ -61,6 +61,9 @@ public:
     // skips the command with the failure's message. For a delete the record
     // can still be read here.
     virtual store::Status onChange(const Change& change) = 0;
+    // Asked first: true leaves the change out as unchanged, with note as the
+    // outcome's message (a field the sysop did not touch on the screen).
+    virtual bool keeps(const Change& /*change*/, std::string& /*note*/) { return false; }
 };
 
 // Several observers for one executor: pass an ObserverList as the observer
@@ -72,6 +75,7 @@ public:
     ObserverList(std::initializer_list<ChangeObserver*> observers) : observers_(observers) {}
     void add(ChangeObserver* observer) { observers_.push_back(observer); }
     store::Status onChange(const Change& change) override;
+    bool keeps(const Change& change, std::string& note) override;
 private:
     std::vector<ChangeObserver*> observers_;
 };
