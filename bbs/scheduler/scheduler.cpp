@@ -103,6 +103,7 @@ void Scheduler::run(services::Instance& inst, Report& report) {
             services::PendingQuery& q = inst.pending.front();
             query::Delivery d;
             if (q.run->next(d)) {
+                host_.data().shown().delivered(inst.handle, q.issued.table, q.issued.fields, q.issued.filter, d.bytes);
                 ++q.delivered;
                 ++report.deliveries;
                 ep.PLUGDATA(inst.handle, d.more ? 1 : 0, d.bytes.data());

@@ -13,7 +13,7 @@ std::string IssuedQuery::describe() const {
     return s;
 }
 
-DataSide::DataSide(store::Store& store) : store_(store), queries_(store), executor_(store) {}
+DataSide::DataSide(store::Store& store) : store_(store), queries_(store), executor_(store, &shown_) {}
 
 Host::Host(loader::PluginLibrary& library, store::Store& store) : Host(library, store, Options{}) {}
 
@@ -45,7 +45,10 @@ Instance* Host::find(PluginHandle h) {
     return it == instances_.end() ? nullptr : it->second.get();
 }
 
-void Host::remove(PluginHandle h) { instances_.erase(h); }
+void Host::remove(PluginHandle h) {
+    data_.shown().forget(h);
+    instances_.erase(h);
+}
 
 std::vector<PluginHandle> Host::handles() const {
     std::vector<PluginHandle> out;

@@ -36,6 +36,7 @@
 #include "bbs/loader/plugin_library.h"
 #include "bbs/query/query.h"
 #include "bbs/script/executor.h"
+#include "bbs/script/shown_values.h"
 #include "bbs/store/store.h"
 #include "bbs/values/date_readback.h"
 #include "host/types.h"
@@ -110,10 +111,13 @@ public:
     store::Store& store() { return store_; }
     query::QueryEngine& queries() { return queries_; }
     script::Executor& executor() { return executor_; }
+    // What each instance was shown: its saves write only the fields the sysop changed.
+    script::ShownValues& shown() { return shown_; }
 
 private:
     store::Store& store_;
     query::QueryEngine queries_;
+    script::ShownValues shown_;
     script::Executor executor_;
 };
 

@@ -267,11 +267,15 @@ void HostExecute(PluginHandle h, const char* command) {
     done.text = textOf(command);
     // The journal names the instance and the operating-system user behind each change.
     host.data().executor().setSession(bbs::store::Session::ofThisProcess(inst->handle));
+    host.data().shown().beginText(h);
     done.result = host.data().executor().execute(done.text);
+    host.data().shown().endText(done.result.committed);
     if (!done.result.committed)
         inst->tell("Nothing was saved: " + done.result.error);
+    // When nothing was saved, each command's bare "not saved" says no more than that.
     for (const bbs::script::Outcome& o : done.result.outcomes)
-        if (o.result == bbs::script::Outcome::Result::Rejected) inst->tell(o.message);
+        if (o.result == bbs::script::Outcome::Result::Rejected && (done.result.committed || o.message != "not saved"))
+            inst->tell(o.message);
     // The plug-in drops a value holding a double quote (or, for a number,
     // brackets or commas) without a word: tell the sysop which edit it was.
     for (const auto& [control, read] : inst->quotedReads) {
@@ -324,19 +328,20 @@ void HostFormatMoney(PluginHandle h, char* buffer, HostMoney cents) {
 
 // ---------------------------------------------------------------- settings
 
-#define TEXT_SETTING(service, getter)                                          \
+#define TEXT_SETTING(service, getter, name)                                    \
     void service(PluginHandle h, char* buffer, uint32_t size) {                \
         if (!instanceFor(h, #service) || !buffer || size == 0) {               \
             if (buffer && size) buffer[0] = '\0';                              \
             return;                                                            \
         }                                                                      \
         bbs::values::copyToBuffer(Host::current()->data().store().getter(), buffer, size); \
+        Host::current()->data().shown().shownSetting(h, name, buffer);         \
     }
-TEXT_SETTING(HostGetSystemName, systemName)
-TEXT_SETTING(HostGetCreditCards, creditCards)
-TEXT_SETTING(HostGetSysopMailTopic, sysopMailTopic)
-TEXT_SETTING(HostGetScreenDirectory, screenDirectory)
-TEXT_SETTING(HostGetUserDirectory, userDirectory)
+TEXT_SETTING(HostGetSystemName, systemName, "SystemName")
+TEXT_SETTING(HostGetCreditCards, creditCards, "CreditCards")
+TEXT_SETTING(HostGetSysopMailTopic, sysopMailTopic, "SysopMailTopic")
+TEXT_SETTING(HostGetScreenDirectory, screenDirectory, "ScreenDirectory")
+TEXT_SETTING(HostGetUserDirectory, userDirectory, "UserDirectory")
 #undef TEXT_SETTING
 
 #define NUMBER_SETTING(service, getter)                                                   \
