@@ -1,0 +1,195 @@
+// Two sysops on one database, each in a bbshost process of their own, both
+// on the limits screen of the same user. Whoever saves later changes only the
+// fields they typed into; a field both changed is refused for the later one
+// with a message naming it; a database locked by a third writer gives a
+// message and saves nothing. Each process reads its script from a terminal,
+// so that its output arrives line by line and the test can wait for a screen.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+
+#include "bbs/store/store.h"
+
+namespace {
+
+using bbs::store::Store;
+
+// One bbshost --script - session on a terminal.
+class HostProcess {
+public:
+    explicit HostProcess(const std::string& db) {
+        termios t{};
+        cfmakeraw(&t);  // no echo, no line editing: the lines go in as written
+        pid_ = forkpty(&fd_, nullptr, &t, nullptr);
+        if (pid_ == 0) {
+            execl(BBSHOST_PATH, BBSHOST_PATH, "--db", db.c_str(), "--script", "-", "--plugin", VELLORAN_PLUGIN_PATH,
+                  "--today", "6/15/2025", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~HostProcess() {
+        if (fd_ >= 0) close(fd_);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    void send(std::initializer_list<std::string> lines) {
+        for (const std::string& l : lines) {
+            const std::string s = l + "\n";
+            ASSERT_EQ(write(fd_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+        }
+    }
+    // Reads until the output since the last wait holds text; false after a
+    // minute without it (the host is stuck or the screen never came).
+    bool waitFor(const std::string& text) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (out_.find(text, seen_) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > give_up) return false;
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 200) <= 0) continue;
+            char buf[4096];
+            const ssize_t n = read(fd_, buf, sizeof buf);
+            if (n <= 0) return false;
+            out_.append(buf, static_cast<std::size_t>(n));
+        }
+        const std::size_t at = out_.find(text, seen_);
+        last_ = out_.substr(seen_, at + text.size() - seen_);
+        seen_ = at + text.size();
+        return true;
+    }
+    // The output up to the text of the last wait.
+    const std::string& last() const { return last_; }
+    const std::string& all() const { return out_; }
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::string out_, last_;
+    std::size_t seen_ = 0;
+};
+
+enum : int { kCallTime = 201, kDayTime = 203 };
+const char* const kLimitsScreen = "--- dialog 5 ";
+const char* const kLimitsDone = "--- dialog 6 ";
+
+class TwoSysops : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("velloran-two-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+        db_ = (dir_ / "bbs.db").string();
+        std::string error;
+        auto s = Store::open(db_, error);
+        ASSERT_TRUE(s) << error;
+        bbs::store::UserRow u;
+        u.first = "Una";
+        u.last = "Zzyzx";
+        u.handle = "UnaZ";
+        u.fields["CallTime"] = std::int64_t{10};
+        u.fields["DayTime"] = std::int64_t{20};
+        user_ = s->insertUser(u);
+        ASSERT_GT(user_, 0);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // From the main menu to the limits screen of the user.
+    static void openLimits(HostProcess& p) {
+        p.send({"press \"Execute\"", "type 12 zzyzx", "press \"Search\"", "press \"Limits\"", "show"});
+        ASSERT_TRUE(p.waitFor(kLimitsScreen)) << p.all();
+    }
+    static void save(HostProcess& p) {
+        p.send({"press \"UPDATE\"", "show"});
+        ASSERT_TRUE(p.waitFor(kLimitsDone)) << p.all();
+    }
+    std::int64_t field(const char* name) {
+        std::string error;
+        auto s = Store::open(db_, error);
+        EXPECT_TRUE(s) << error;
+        const auto v = s->readField(bbs::store::userTable(), user_, *bbs::store::userTable().field(name));
+        return v ? std::get<std::int64_t>(*v) : -1;
+    }
+
+    std::filesystem::path dir_;
+    std::string db_;
+    std::int64_t user_ = 0;
+};
+
+TEST_F(TwoSysops, EachKeepsTheOthersChangeOfAnotherField) {
+    HostProcess a(db_), b(db_);
+    openLimits(a);
+    openLimits(b);
+    b.send({"type " + std::to_string(kCallTime) + " 45"});
+    save(b);
+    EXPECT_EQ(field("CallTime"), 45);
+
+    // A opened the screen before B saved, and changes only the day time.
+    a.send({"type " + std::to_string(kDayTime) + " 99"});
+    save(a);
+    EXPECT_EQ(field("CallTime"), 45) << "A's save undid B's call time";
+    EXPECT_EQ(field("DayTime"), 99);
+    EXPECT_EQ(a.last().find("! "), std::string::npos) << a.last();
+}
+
+TEST_F(TwoSysops, AFieldBothChangedIsRefusedForTheLaterSaveByName) {
+    HostProcess a(db_), b(db_);
+    openLimits(a);
+    openLimits(b);
+    b.send({"type " + std::to_string(kCallTime) + " 45"});
+    save(b);
+
+    a.send({"type " + std::to_string(kCallTime) + " 30", "type " + std::to_string(kDayTime) + " 99"});
+    save(a);
+    EXPECT_EQ(field("CallTime"), 45);
+    EXPECT_EQ(field("DayTime"), 99) << "the field only A changed is saved";
+    EXPECT_NE(a.last().find("! CallTime: changed by another session"), std::string::npos) << a.last();
+
+    // Opened afresh, A sees B's value and may change it.
+    a.send({"press \"Limits\"", "show"});
+    ASSERT_TRUE(a.waitFor(kLimitsScreen));
+    a.send({"type " + std::to_string(kCallTime) + " 30"});
+    save(a);
+    EXPECT_EQ(field("CallTime"), 30);
+}
+
+TEST_F(TwoSysops, SavingTheSameScreenTwiceIsNoConflict) {
+    HostProcess a(db_);
+    openLimits(a);
+    a.send({"type " + std::to_string(kCallTime) + " 31"});
+    save(a);
+    a.send({"press \"Limits\"", "show"});
+    ASSERT_TRUE(a.waitFor(kLimitsScreen));
+    a.send({"type " + std::to_string(kCallTime) + " 32"});
+    save(a);
+    EXPECT_EQ(field("CallTime"), 32);
+    EXPECT_EQ(a.all().find("! "), std::string::npos) << a.all();
+}
+
+TEST_F(TwoSysops, ALockedDatabaseSavesNothingAndSaysSo) {
+    HostProcess a(db_);
+    openLimits(a);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    a.send({"type " + std::to_string(kCallTime) + " 45"});
+    save(a);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(field("CallTime"), 10);
+    EXPECT_NE(a.last().find("! Nothing was saved"), std::string::npos) << a.last();
+    EXPECT_NE(a.last().find("busy"), std::string::npos) << a.last();
+}
+
+}  // namespace
