@@ -49,6 +49,16 @@ ConsoleWindow::ConsoleWindow(finalcut::FWidget* parent, dialogs::Dialog& live, W
     build();
 }
 
+// The toolkit's teardown of the dialog redraws the children it still holds,
+// and the controls draw through this window: they go while it is whole.
+ConsoleWindow::~ConsoleWindow() {
+    attached_ = false;
+    for (ControlWidget*& w : widgets_) {
+        delete w;
+        w = nullptr;
+    }
+}
+
 FSize ConsoleWindow::neededSize() const {
     const Cells c = dialogCells(live_.tmpl().rect);
     return FSize{static_cast<std::size_t>(c.cols), static_cast<std::size_t>(c.rows + 1)};

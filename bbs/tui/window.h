@@ -44,6 +44,7 @@ struct Palette {
 class ConsoleWindow : public finalcut::FDialog {
 public:
     ConsoleWindow(finalcut::FWidget* parent, dialogs::Dialog& live, WindowHost& host);
+    ~ConsoleWindow() override;
 
     dialogs::Dialog& live() { return live_; }
     // The terminal cells the window needs, title bar included.
