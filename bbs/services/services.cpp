@@ -41,6 +41,34 @@ void missed(Instance& inst, const char* service, uint16_t control) {
     inst.note(std::string(service) + "(" + std::to_string(control) + "): " + why);
 }
 
+// The call-log and credit fills format one or two dates a record (the
+// record's, and today's or a bound's to compare with), and records in key
+// order mostly share the day of the one before. The text depends on the day
+// alone, so the texts of the last two days are kept.
+const std::string& dateText(HostDate value) {
+    struct Day {
+        std::int64_t day = std::numeric_limits<std::int64_t>::min();
+        std::string text;
+    };
+    static const std::string empty;
+    static Day days[2];
+    static int older = 0;  // the slot a new day replaces
+    if (value == kEmpty32) return empty;
+    const std::int64_t v = value;
+    const std::int64_t day = v >= 0 ? v / 1440 : -((-v + 1439) / 1440);
+    for (int i = 0; i < 2; ++i) {
+        if (days[i].day == day) {
+            older = 1 - i;
+            return days[i].text;
+        }
+    }
+    Day& slot = days[older];
+    slot.text = bbs::values::formatDate(value);
+    slot.day = day;
+    older = 1 - older;
+    return slot.text;
+}
+
 int16_t clamp16(std::size_t n) {
     return n > 32767 ? int16_t{32767} : static_cast<int16_t>(n);
 }
@@ -308,8 +336,11 @@ int16_t HostParseDate(PluginHandle h, HostDate* out, const char* text) {
 void HostFormatDate(PluginHandle h, HostDate value, char* buffer, uint32_t size) {
     Instance* inst = instanceFor(h, "HostFormatDate");
     if (!buffer || size == 0) return;
-    bbs::values::copyToBuffer(bbs::values::formatDate(value), buffer, size);
-    if (inst) inst->dates.formatted(value, std::string(buffer));
+    const std::string& text = dateText(value);
+    bbs::values::copyToBuffer(text, buffer, size);
+    if (!inst) return;
+    if (size > text.size()) inst->dates.formatted(value, text);
+    else inst->dates.formatted(value, std::string(buffer));  // cut to the caller's buffer
 }
 
 void HostFormatTime(PluginHandle h, HostDate value, char* buffer, uint32_t size) {
