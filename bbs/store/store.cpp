@@ -34,16 +34,17 @@ const char* plainKey(const TableDef& table) { return table.keyField; }
 // ---------------------------------------------------------------- Scan
 
 std::size_t Scan::fetch(std::size_t limit, const std::function<void(const Row&)>& onRow) {
-    stmt_.reset().bind(1, after_);
-    if (filtered_) stmt_.bind(2, filterValue_);
-    stmt_.bind(filtered_ ? 3 : 2, static_cast<std::int64_t>(limit));
+    Statement& s = *stmt_;
+    s.reset().bind(1, after_);
+    if (filtered_) s.bind(2, filterValue_);
+    s.bind(filtered_ ? 3 : 2, static_cast<std::int64_t>(limit));
     std::size_t n = 0;
-    while (stmt_.step() == SQLITE_ROW) {
-        after_ = stmt_.integer(0);
-        onRow(Row(stmt_));
+    while (s.step() == SQLITE_ROW) {
+        after_ = s.integer(0);
+        onRow(Row(s));
         ++n;
     }
-    stmt_.reset();
+    s.reset();
     return n;
 }
 
@@ -190,7 +191,7 @@ std::unique_ptr<Scan> Store::scan(const TableDef& table, const std::vector<const
     if (filter) sql += std::string(" AND ") + filter->column + " = ?2";
     sql += std::string(" ORDER BY ") + table.key()->column + (filter ? " LIMIT ?3" : " LIMIT ?2");
     std::unique_ptr<Scan> scan(new Scan());
-    scan->stmt_ = Statement(db_.get(), sql);
+    scan->stmt_ = &cached(sql);  // prepared once, kept for every later scan of the same kind
     scan->filtered_ = filter != nullptr;
     scan->filterValue_ = filterValue;
     return scan;

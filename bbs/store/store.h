@@ -51,12 +51,14 @@ public:
     // Calls onRow for up to limit rows after the last one read; returns the
     // number read (fewer than limit at the end of the table).
     std::size_t fetch(std::size_t limit, const std::function<void(const Row&)>& onRow);
-    bool ok() const { return stmt_.ok(); }
-    const std::string& error() const { return stmt_.error(); }
+    bool ok() const { return stmt_ && stmt_->ok(); }
+    const std::string& error() const { return stmt_->error(); }
 
 private:
     friend class Store;
-    Statement stmt_;
+    // The store's kept statement for this scan's SQL. Scans of the same SQL
+    // share it: every fetch binds afresh and runs its page to the end.
+    Statement* stmt_ = nullptr;
     bool filtered_ = false;
     std::int64_t filterValue_ = 0;
     std::int64_t after_ = INT64_MIN;
