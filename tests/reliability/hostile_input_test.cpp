@@ -238,6 +238,7 @@ TEST_F(HostileInput, EveryEditOfEveryScreen) {
             std::string field;  // "table id field" this edit saves to, found by the first change
             // Types one text and saves; gives the fields that changed and whether the sysop was told.
             std::string shown;  // what the edit showed before the typing
+            std::size_t outBefore = 0;
             auto tryText = [&](const std::string& text, std::string& held, std::vector<std::string>& changed,
                                bool& told, Snapshot& after) {
                 restart();
@@ -246,6 +247,7 @@ TEST_F(HostileInput, EveryEditOfEveryScreen) {
                 shown = *screen().text(edit);
                 const Snapshot before = snapshot();
                 const std::size_t messagesBefore = inst().messages.size();
+                outBefore = out().size();
                 ASSERT_EQ(attempt("type " + std::to_string(edit) + " " + quoted(text)), "");
                 held = *screen().text(edit);
                 ASSERT_EQ(attempt(s.save), "") << out();
@@ -285,6 +287,9 @@ TEST_F(HostileInput, EveryEditOfEveryScreen) {
                 ++tried;
                 if (password) {
                     EXPECT_TRUE(changed.empty()) << changed.front();
+                    // Whatever became of it, the password typed is never printed.
+                    if (held.size() >= 3)
+                        EXPECT_EQ(out().find(held, outBefore), std::string::npos) << out().substr(outBefore);
                     // The parentheses rule applies to the password text too.
                     if (!held.empty() && !told) EXPECT_TRUE(db().checkPassword(known.userId, brackets(held)));
                     if (told) ++refused;
