@@ -1,9 +1,11 @@
-// A small database in memory for the data-side fuzz targets: three users
-// with flags, credits, call-log entries and mail, made afresh for each input
-// so that one input's changes never steer the next.
+// A small database for the data-side fuzz targets: three users with flags,
+// credits, call-log entries and mail, made afresh for each input so that one
+// input's changes never steer the next. It lives in shared memory (/dev/shm).
 #pragma once
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
+#include <stdlib.h>
 #include <memory>
 #include <string>
 
@@ -11,15 +13,20 @@
 
 namespace fuzz {
 
-inline std::unique_ptr<bbs::store::Store> scratchStore() {
+inline std::unique_ptr<bbs::store::Store> openStore(const std::string& path) {
     std::string error;
     bbs::store::Store::Options options;
     options.passwordCost = bbs::store::PasswordCost::Minimum;
-    auto s = bbs::store::Store::open(":memory:", error, options);
+    auto s = bbs::store::Store::open(path, error, options);
     if (!s) {
         std::fprintf(stderr, "scratch database: %s\n", error.c_str());
         std::abort();
     }
+    return s;
+}
+
+inline void fill(bbs::store::Store& store) {
+    auto* s = &store;
     static const std::string hash = *bbs::store::hashPassword("secret", bbs::store::PasswordCost::Minimum);
     const char* names[][3] = {{"Ann", "B", "Adams"}, {"Bob", "", "Miller"}, {"Cy", "Q", "Zorn"}};
     for (int i = 0; i < 3; ++i) {
@@ -49,7 +56,29 @@ inline std::unique_ptr<bbs::store::Store> scratchStore() {
         m.body = "Line one\r\nLine two";
         s->insertMail(m);
     }
-    return s;
+}
+
+// A fresh copy of the filled database for each input: copying a file is far
+// quicker than making the schema and rows again.
+inline std::unique_ptr<bbs::store::Store> scratchStore() {
+    static const std::string dir = [] {
+        char tmpl[] = "/dev/shm/velloran-fuzz-XXXXXX";
+        const char* d = mkdtemp(tmpl);
+        if (!d) std::abort();
+        static std::string made;
+        made = d;
+        std::atexit([] { std::filesystem::remove_all(made); });
+        {
+            auto s = openStore(made + "/template.db");
+            fill(*s);
+        }
+        return made;
+    }();
+    std::filesystem::copy_file(dir + "/template.db", dir + "/scratch.db",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(dir + "/scratch.db-wal");
+    std::filesystem::remove(dir + "/scratch.db-shm");
+    return openStore(dir + "/scratch.db");
 }
 
 }  // namespace fuzz
