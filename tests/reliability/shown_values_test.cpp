@@ -1,0 +1,165 @@
+// The values an instance was shown, checked on its saves: two stores on one
+// database file stand for two hosts, each with its own memory of what its
+// instance was shown. Each row: what B saves after both opened the record,
+// what A then saves, and what the database and A's outcome show.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bbs/query/query.h"
+#include "bbs/script/executor.h"
+#include "bbs/script/shown_values.h"
+#include "bbs/store/store.h"
+
+namespace {
+
+using bbs::script::Executor;
+using bbs::script::ShownValues;
+using bbs::store::Store;
+
+struct Host {
+    std::unique_ptr<Store> store;
+    ShownValues shown;
+    std::unique_ptr<Executor> executor;
+
+    explicit Host(const std::string& path) {
+        std::string error;
+        Store::Options options;
+        options.passwordCost = bbs::store::PasswordCost::Minimum;
+        store = Store::open(path, error, options);
+        EXPECT_TRUE(store) << error;
+        executor = std::make_unique<Executor>(*store, &shown);
+    }
+    // Delivers the user's full record to an instance, as the limits screen asks for it.
+    void open(std::uint32_t instance, std::int64_t user) {
+        bbs::query::QueryEngine engine(*store);
+        const std::string filter = "id==" + std::to_string(user);
+        auto run = engine.run("user", "all", filter.c_str());
+        bbs::query::Delivery d;
+        ASSERT_TRUE(run.next(d));
+        shown.delivered(instance, "user", "all", filter, d.bytes);
+        shown.shownSetting(instance, "SystemName", store->systemName());
+    }
+    bbs::script::ExecuteResult save(std::uint32_t instance, const std::string& text) {
+        shown.beginText(instance);
+        auto r = executor->execute(text);
+        shown.endText(r.committed);
+        return r;
+    }
+    std::string field(std::int64_t user, const char* name) {
+        const auto& t = bbs::store::userTable();
+        const auto v = store->readField(t, user, *t.field(name));
+        if (!v) return "(none)";
+        return std::holds_alternative<std::int64_t>(*v) ? std::to_string(std::get<std::int64_t>(*v))
+                                                       : std::get<std::string>(*v);
+    }
+};
+
+struct Row {
+    const char* what;
+    const char* bSaves;   // "" for nothing; %d stands for the user id
+    const char* aSaves;
+    const char* field;    // the field looked at afterwards
+    const char* expected;
+    const char* aMessage;  // part of A's messages; "" for none
+};
+
+std::string withUser(const char* text, std::int64_t user) {
+    std::string s = text;
+    for (std::size_t at; (at = s.find("%d")) != std::string::npos;) s.replace(at, 2, std::to_string(user));
+    return s;
+}
+
+class ShownValuesTable : public ::testing::Test {
+protected:
+    void SetUp() override { makeDatabase(); }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    // A fresh database with the one user.
+    void makeDatabase() {
+        dir_ = std::filesystem::temp_directory_path() / ("velloran-shown-" + std::to_string(getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        path_ = (dir_ / "bbs.db").string();
+        Host setup(path_);
+        bbs::store::UserRow u;
+        u.first = "Una";
+        u.last = "Zzyzx";
+        u.fields["CallTime"] = std::int64_t{10};
+        u.fields["DayTime"] = std::int64_t{-5};  // shown as an empty edit
+        u.fields["City"] = std::string("Rome");
+        user_ = setup.store->insertUser(u);
+        ASSERT_GT(user_, 0);
+    }
+    std::filesystem::path dir_;
+    std::string path_;
+    std::int64_t user_ = 0;
+};
+
+TEST_F(ShownValuesTable, LaterSavesKeepOtherSessionsChanges) {
+    const Row rows[] = {
+        {"A writes back the value it was shown: B's change stays",
+         "[set(user,%d,CallTime=45)]", "[set(user,%d,CallTime=10)][set(user,%d,City=\"Oslo\")]", "CallTime", "45", ""},
+        {"A's own change of another field is saved",
+         "[set(user,%d,CallTime=45)]", "[set(user,%d,CallTime=10)][set(user,%d,City=\"Oslo\")]", "City", "Oslo", ""},
+        {"both changed the field: A is refused by name",
+         "[set(user,%d,CallTime=45)]", "[set(user,%d,CallTime=30)]", "CallTime", "45",
+         "CallTime: changed by another session since this screen showed it; not saved"},
+        {"both changed a text field", "[set(user,%d,City=\"Milan\")]", "[set(user,%d,City=\"Paris\")]", "City",
+         "Milan", "City: changed by another session"},
+        {"both wrote the same new value: nothing to refuse", "[set(user,%d,CallTime=45)]",
+         "[set(user,%d,CallTime=45)]", "CallTime", "45", ""},
+        {"a negative number shown empty and written back empty stays", "",
+         "[set(user,%d,DayTime=-32768)]", "DayTime", "-5", ""},
+        {"nobody else saved: A's change is written", "", "[set(user,%d,CallTime=30)]", "CallTime", "30", ""},
+        {"the BBS name renamed by B, A writes back what it was shown", "[set(settings,SystemName=\"B's BBS\")]",
+         "[set(settings,SystemName=\"%S\")]", "", "B's BBS", ""},
+        {"the BBS name renamed by both", "[set(settings,SystemName=\"B's BBS\")]",
+         "[set(settings,SystemName=\"A's BBS\")]", "", "B's BBS", "SystemName: changed by another session"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        makeDatabase();
+        Host a(path_), b(path_);
+        a.open(1, user_);
+        b.open(1, user_);
+        const std::string name = a.store->systemName();
+        if (*r.bSaves) ASSERT_TRUE(b.save(1, withUser(r.bSaves, user_)).committed);
+        std::string aText = withUser(r.aSaves, user_);
+        if (const auto at = aText.find("%S"); at != std::string::npos) aText.replace(at, 2, name);
+        const auto result = a.save(1, aText);
+        ASSERT_TRUE(result.committed) << result.error;
+        const std::string now = *r.field ? a.field(user_, r.field) : a.store->systemName();
+        EXPECT_EQ(now, r.expected);
+        if (*r.aMessage) EXPECT_NE(result.messages().find(r.aMessage), std::string::npos) << result.messages();
+        else EXPECT_EQ(result.rejected(), 0) << result.messages();
+    }
+}
+
+TEST_F(ShownValuesTable, ASecondSaveOfTheSameScreenIsNoConflict) {
+    Host a(path_);
+    a.open(1, user_);
+    EXPECT_EQ(a.save(1, withUser("[set(user,%d,CallTime=31)]", user_)).rejected(), 0);
+    const auto again = a.save(1, withUser("[set(user,%d,CallTime=32)]", user_));
+    EXPECT_EQ(again.rejected(), 0) << again.messages();
+    EXPECT_EQ(a.field(user_, "CallTime"), "32");
+}
+
+TEST_F(ShownValuesTable, TwoInstancesOfOneHostAreTwoSysops) {
+    Host host(path_);
+    host.open(1, user_);
+    host.open(2, user_);
+    EXPECT_EQ(host.save(1, withUser("[set(user,%d,CallTime=45)]", user_)).rejected(), 0);
+    const auto second = host.save(2, withUser("[set(user,%d,CallTime=30)]", user_));
+    EXPECT_NE(second.messages().find("CallTime: changed by another session"), std::string::npos);
+    EXPECT_EQ(host.field(user_, "CallTime"), "45");
+    // A command of no instance (a script of the host's own) is not checked.
+    EXPECT_EQ(host.executor->execute(withUser("[set(user,%d,CallTime=50)]", user_)).rejected(), 0);
+    // A forgotten instance is checked no more.
+    host.shown.forget(2);
+    EXPECT_EQ(host.save(2, withUser("[set(user,%d,CallTime=30)]", user_)).rejected(), 0);
+}
+
+}  // namespace
