@@ -384,7 +384,7 @@ int runParent(const Options& o) {
         for (std::int64_t size : op.sizes) {
             if (size > o.max) continue;
             std::string error;
-            const std::string db = ensureDatabase(o.dbdir, specFor(op.family, size), error);
+            const std::string db = ensureDatabase(o.dbdir, sizesFor(op.family, size), error);
             if (db.empty()) {
                 std::fprintf(stderr, "%s\n", error.c_str());
                 return 1;

@@ -21,8 +21,8 @@ const char* familyName(Family f) {
     return "?";
 }
 
-DbSpec specFor(Family family, std::int64_t size) {
-    DbSpec s{family, size, 10000, 2000, 2000, 2000};
+DbSizes sizesFor(Family family, std::int64_t size) {
+    DbSizes s{family, size, 10000, 2000, 2000, 2000};
     switch (family) {
     case Family::Users:
         s.users = size;
@@ -126,25 +126,25 @@ bbs::store::Status addBenchRecords(bbs::store::Store& store) {
 
 }  // namespace
 
-std::string ensureDatabase(const std::string& dir, const DbSpec& spec, std::string& error) {
+std::string ensureDatabase(const std::string& dir, const DbSizes& sizes, std::string& error) {
     mkdir(dir.c_str(), 0700);
-    const std::string path = dir + "/" + familyName(spec.family) + "-" + std::to_string(spec.size) + ".db";
+    const std::string path = dir + "/" + familyName(sizes.family) + "-" + std::to_string(sizes.size) + ".db";
     if (exists(path)) return path;
     const std::string partial = path + ".partial";
     removeDb(partial);
 
     std::fprintf(stderr, "making %s: %lld users, %lld credits, %lld call-log entries, %lld mails ...\n",
-                 path.c_str(), static_cast<long long>(spec.users), static_cast<long long>(spec.credits),
-                 static_cast<long long>(spec.log), static_cast<long long>(spec.mail));
+                 path.c_str(), static_cast<long long>(sizes.users), static_cast<long long>(sizes.credits),
+                 static_cast<long long>(sizes.log), static_cast<long long>(sizes.mail));
     const auto start = std::chrono::steady_clock::now();
     {
         auto store = bbs::store::Store::open(partial, error);
         if (!store) return "";
         bbs::demo::DemoOptions o;
-        o.users = spec.users;
-        o.credits = spec.credits;
-        o.log = spec.log;
-        o.mail = spec.mail;
+        o.users = sizes.users;
+        o.credits = sizes.credits;
+        o.log = sizes.log;
+        o.mail = sizes.mail;
         o.today = benchToday();
         bbs::store::Status s = bbs::demo::fillDemo(*store, o);
         if (s) s = addBenchRecords(*store);

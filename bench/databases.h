@@ -13,13 +13,13 @@ enum class Family { Users, Credits, Log };
 
 const char* familyName(Family f);
 
-struct DbSpec {
+struct DbSizes {
     Family family;
     std::int64_t size;  // rows of the scaled table
     std::int64_t users, credits, log, mail;
 };
 
-DbSpec specFor(Family family, std::int64_t size);
+DbSizes sizesFor(Family family, std::int64_t size);
 
 // The pinned day of every benchmark database: 15 June 2025, noon.
 HostDate benchToday();
@@ -32,8 +32,8 @@ constexpr const char* kBenchPrefix = "ZZBEN";
 constexpr int kBenchMails = 1000;
 constexpr std::size_t kBigBody = 1024 * 1024;
 
-// The cached database for spec under dir, made first when missing. Empty with
+// The cached database for these sizes under dir, made first when missing. Empty with
 // a message on failure.
-std::string ensureDatabase(const std::string& dir, const DbSpec& spec, std::string& error);
+std::string ensureDatabase(const std::string& dir, const DbSizes& sizes, std::string& error);
 
 }  // namespace bench
