@@ -163,3 +163,48 @@ TEST_F(ShownValuesTable, TwoInstancesOfOneHostAreTwoSysops) {
 }
 
 }  // namespace
+
+namespace {
+
+// The credit screen writes the address padded with a blank each side; the
+// padding taken off, an untouched address is the one shown and is kept.
+TEST(ShownValuesCredit, AnUntouchedPaddedAddressKeepsTheOthersChange) {
+    const auto dir = std::filesystem::temp_directory_path() / ("velloran-shown-credit-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "bbs.db").string();
+    std::int64_t credit = 0;
+    {
+        Host setup(path);
+        bbs::store::UserRow u;
+        u.first = "Una";
+        u.last = "Zzyzx";
+        bbs::store::CreditRow c;
+        c.userId = setup.store->insertUser(u);
+        c.amount = 1999;
+        c.address = "1 Main St";
+        credit = setup.store->insertCredit(c);
+        ASSERT_GT(credit, 0);
+    }
+    {
+        Host a(path), b(path);
+        for (Host* h : {&a, &b}) {
+            bbs::query::QueryEngine engine(*h->store);
+            const std::string filter = "ID==" + std::to_string(credit);
+            auto run = engine.run("Credit", "all", filter.c_str());
+            bbs::query::Delivery d;
+            ASSERT_TRUE(run.next(d));
+            h->shown.delivered(1, "Credit", "all", filter, d.bytes);
+        }
+        const std::string id = std::to_string(credit);
+        ASSERT_EQ(b.save(1, "[set(credit," + id + ",\"Address= 9 Elm Rd \")]").rejected(), 0);
+        const auto r = a.save(1, "[set(credit," + id + ",\"Address= 1 Main St \")][set(credit," + id + ",Amount=2500)]");
+        EXPECT_EQ(r.rejected(), 0) << r.messages();
+        const auto& t = bbs::store::creditTable();
+        EXPECT_EQ(std::get<std::string>(*a.store->readField(t, credit, *t.field("Address"))), "9 Elm Rd");
+        EXPECT_EQ(std::get<std::int64_t>(*a.store->readField(t, credit, *t.field("Amount"))), 2500);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
