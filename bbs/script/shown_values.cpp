@@ -1,5 +1,6 @@
 #include "bbs/script/shown_values.h"
 
+#include <climits>
 #include <cstdlib>
 
 #include "bbs/query/layouts.h"
@@ -100,6 +101,11 @@ void ShownValues::delivered(std::uint32_t instance, const std::string& tableName
     if (!table || !filter) return;
     const auto id = keyFilter(*table, *filter);
     if (!id) return;
+    // A screen shows one record of a table at a time: the instance's other
+    // records of the table are forgotten, so the memory stays small.
+    for (auto it = shown_.lower_bound(Key{instance, table, INT64_MIN, ""});
+         it != shown_.end() && std::get<0>(it->first) == instance && std::get<1>(it->first) == table;)
+        it = std::get<2>(it->first) != *id ? shown_.erase(it) : std::next(it);
     for (const Placed& p : placeFields(*table, fields)) {
         if (!p.field->writable) continue;
         if (auto v = readValue(*p.field, bytes, p.offset)) shown_[Key{instance, table, *id, p.field->name}] = *v;

@@ -15,6 +15,7 @@
 // A field shown as empty (a negative number shows as an empty edit) and
 // written back as the empty value counts as the value shown.
 // Fields an instance was never shown, and commands of no instance, pass.
+// An instance is remembered with one record of each table, the last delivered.
 #pragma once
 #include <cstdint>
 #include <map>

@@ -208,3 +208,31 @@ TEST(ShownValuesCredit, AnUntouchedPaddedAddressKeepsTheOthersChange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShownValuesMemory, AnInstanceKeepsTheLastRecordOfATableOnly) {
+    const auto dir = std::filesystem::temp_directory_path() / ("velloran-shown-mem-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    {
+        Host h((dir / "bbs.db").string());
+        bbs::store::UserRow u;
+        u.first = "Una";
+        u.last = "Zzyzx";
+        u.fields["CallTime"] = std::int64_t{10};
+        const auto first = h.store->insertUser(u);
+        const auto second = h.store->insertUser(u);
+        const auto& t = bbs::store::userTable();
+        h.open(1, first);
+        EXPECT_TRUE(h.shown.shown(1, t, first, *t.field("CallTime")));
+        h.open(1, second);
+        EXPECT_FALSE(h.shown.shown(1, t, first, *t.field("CallTime")));
+        EXPECT_TRUE(h.shown.shown(1, t, second, *t.field("CallTime")));
+        h.open(2, first);  // another instance keeps its own
+        EXPECT_TRUE(h.shown.shown(1, t, second, *t.field("CallTime")));
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
