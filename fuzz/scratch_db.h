@@ -1,6 +1,6 @@
 // A small database for the data-side fuzz targets: three users with flags,
 // credits, call-log entries and mail, made afresh for each input so that one
-// input's changes never steer the next. It lives in shared memory (/dev/shm).
+// input's changes never steer the next. It lives in shared memory (/dev/shm) where there is one.
 #pragma once
 #include <cstdlib>
 #include <cstdio>
@@ -62,8 +62,11 @@ inline void fill(bbs::store::Store& store) {
 // quicker than making the schema and rows again.
 inline std::unique_ptr<bbs::store::Store> scratchStore() {
     static const std::string dir = [] {
-        char tmpl[] = "/dev/shm/velloran-fuzz-XXXXXX";
-        const char* d = mkdtemp(tmpl);
+        const std::string base = std::filesystem::is_directory("/dev/shm")
+                                     ? std::string("/dev/shm")
+                                     : std::filesystem::temp_directory_path().string();
+        std::string tmpl = base + "/velloran-fuzz-XXXXXX";
+        const char* d = mkdtemp(tmpl.data());
         if (!d) std::abort();
         static std::string made;
         made = d;
