@@ -111,6 +111,11 @@ Statement& Store::cached(const std::string& sql) {
     return it->second.reset();
 }
 
+Statement* Store::kept(const std::string& sql) {
+    if (statements_.count(sql) == 0 && statements_.size() >= kMaxKept) return nullptr;
+    return &cached(sql);
+}
+
 int Store::schemaVersion() {
     Statement& s = cached("PRAGMA user_version");
     const int v = s.step() == SQLITE_ROW ? static_cast<int>(s.integer(0)) : -1;
@@ -191,7 +196,11 @@ std::unique_ptr<Scan> Store::scan(const TableDef& table, const std::vector<const
     if (filter) sql += std::string(" AND ") + filter->column + " = ?2";
     sql += std::string(" ORDER BY ") + table.key()->column + (filter ? " LIMIT ?3" : " LIMIT ?2");
     std::unique_ptr<Scan> scan(new Scan());
-    scan->stmt_ = &cached(sql);  // prepared once, kept for every later scan of the same kind
+    scan->stmt_ = kept(sql);  // prepared once, kept for every later scan of the same kind
+    if (!scan->stmt_) {
+        scan->own_ = std::make_unique<Statement>(db_.get(), sql);
+        scan->stmt_ = scan->own_.get();
+    }
     scan->filtered_ = filter != nullptr;
     scan->filterValue_ = filterValue;
     return scan;
@@ -199,7 +208,11 @@ std::unique_ptr<Scan> Store::scan(const TableDef& table, const std::vector<const
 
 bool Store::readRecord(const TableDef& table, std::int64_t key, const std::vector<const FieldDef*>& fields,
                        const std::function<void(const Row&)>& onRow) {
-    Statement& s = cached(selectList(table, fields) + " WHERE " + table.key()->column + " = ?1");
+    const std::string sql = selectList(table, fields) + " WHERE " + table.key()->column + " = ?1";
+    Statement* keptStatement = kept(sql);
+    Statement own;
+    if (!keptStatement) own = Statement(db_.get(), sql);
+    Statement& s = keptStatement ? *keptStatement : own;
     if (!s.ok()) return false;
     s.bind(1, key);
     const bool found = s.step() == SQLITE_ROW;

@@ -59,6 +59,8 @@ private:
     // The store's kept statement for this scan's SQL. Scans of the same SQL
     // share it: every fetch binds afresh and runs its page to the end.
     Statement* stmt_ = nullptr;
+    // Its own statement, when the store keeps no more kinds of list (see kept()).
+    std::unique_ptr<Statement> own_;
     bool filtered_ = false;
     std::int64_t filterValue_ = 0;
     std::int64_t after_ = INT64_MIN;
@@ -182,12 +184,20 @@ public:
 
     PasswordCost passwordCost() const { return options_.passwordCost; }
     const std::string& lastError() const { return lastError_; }
+    // Prepared statements the store keeps (at most kMaxKept plus the fixed ones).
+    std::size_t keptStatements() const { return statements_.size(); }
+    static constexpr std::size_t kMaxKept = 1024;
 
 private:
     friend class Journal;  // the change journal (journal.h) keeps its SQL here too
     Store() = default;
     Status exec(const std::string& sql);
     Statement& cached(const std::string& sql);
+    // The kept statement for SQL made from a field list, whose kinds are as
+    // many as there are lists: null once kMaxKept statements are kept, and
+    // the caller prepares its own. Kept statements are never dropped, since
+    // scans point at them.
+    Statement* kept(const std::string& sql);
     Status migrate();
     std::string textSetting(const char* name);
     int numberSetting(const char* name);
