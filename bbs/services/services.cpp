@@ -309,12 +309,11 @@ void HostExecute(PluginHandle h, const char* command) {
     for (const auto& [control, read] : inst->quotedReads) {
         std::string asSent = read;
         for (char& c : asSent) c = c == '(' ? '[' : c == ')' ? ']' : c;
-        // A password edit's text is never repeated in a message.
-        const bbs::dialogs::LiveControl* edit = inst->dialog ? inst->dialog->find(control) : nullptr;
-        const std::string shown = edit && edit->isPassword() ? std::string("the password") : "\"" + read + "\"";
+        // The typed text is not repeated: it may be a password or a card number,
+        // and messages also go to a script's output.
         if (done.text.find(read) == std::string::npos && done.text.find(asSent) == std::string::npos)
-            inst->tell("Edit " + std::to_string(control) + ": " + shown +
-                       " was not saved as typed (a value may not hold a double quote, nor a number brackets or commas)");
+            inst->tell("Edit " + std::to_string(control) +
+                       ": the text typed was not saved (a value may not hold a double quote, nor a number brackets or commas)");
     }
     inst->quotedReads.clear();
     inst->commands.push_back(std::move(done));

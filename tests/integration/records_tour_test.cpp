@@ -27,7 +27,7 @@ TEST_F(Tour, EditsACreditEntry) {
     EXPECT_EQ(textField(creditTable(), known.creditId, "Item"), "Platinum [yearly]");
     EXPECT_EQ(textField(creditTable(), known.creditId, "Card"), "VISA");  // the quoted text was not saved
     EXPECT_EQ(textField(creditTable(), known.creditId, "Address"), "1 Main St");  // untouched
-    EXPECT_TRUE(run({"expect-message \"abc\\\"def\" was not saved"}));
+    EXPECT_TRUE(run({"expect-message the text typed was not saved"}));
 }
 
 TEST_F(Tour, DeletesACreditEntryOnlyWhenTheSysopSaysYes) {

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadInput{5, 203, "abc", "DayTime", "DayTime"},             // letters in a 16-bit number
                       BadInput{5, 203, "99999", "DayTime", "DayTime"},           // 16-bit overflow
                       BadInput{5, 202, "12x4", "DayByte", "DayByte"},            // letters in a 32-bit number
-                      BadInput{5, 202, "(5)", "DayByte", "\"(5)\" was not saved"},             // parentheses in a number
+                      BadInput{5, 202, "(5)", "DayByte", "Edit 202: the text typed was not saved"},             // parentheses in a number
                       BadInput{5, 231, "31/31/2025", "expiration", "expiration"},  // no date
                       BadInput{5, 240, "say\"hi", "LocalNet", "was not saved"},   // a double quote in a text
                       BadInput{7, 163, "someday", "birth", "birth"},
