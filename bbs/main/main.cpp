@@ -15,6 +15,7 @@
 #include "bbs/script/history.h"
 #include "bbs/store/journal.h"
 #include "bbs/store/store.h"
+#include "host/ordinals.h"
 #ifdef BBS_HAVE_TUI
 #include "bbs/tui/console_command.h"
 #endif
@@ -60,6 +61,15 @@ bool readCounts(const Args& args, std::size_t from, const std::vector<CountOptio
         *match->value = n;
     }
     return true;
+}
+
+// The plug-in interface's ordinal numbers, from the one table both sides use.
+int runOrdinals(const Args&) {
+    std::printf("Entry points of the plug-in\n");
+    for (const OrdinalEntry& e : kEntryPointOrdinals) std::printf("  %3u  %s\n", e.ordinal, e.name);
+    std::printf("Host services it imports\n");
+    for (const OrdinalEntry& e : kHostServiceOrdinals) std::printf("  %3u  %s\n", e.ordinal, e.name);
+    return 0;
 }
 
 int runDemo(const Args& args) {
@@ -178,6 +188,7 @@ const Subcommand kSubcommands[] = {
     // Named after "--db DB": bbshost --db DB history ...
     {"history", "--db DB history [--user ID] [--since DATE] [--limit N]   list changes, newest first", runHistory},
     {"undo", "--db DB undo ENTRY   take back one change of the history", runUndo},
+    {"ordinals", "ordinals   list the ordinal numbers of the entry points and host services", runOrdinals},
 };
 
 void usage(FILE* to) {
