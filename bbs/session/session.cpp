@@ -12,6 +12,19 @@ namespace {
 using dialogs::ControlKind;
 using dialogs::LiveControl;
 
+// Database texts may hold control bytes; printed raw they would steer the
+// terminal the script runs in. Those of C0, DEL and C1 print as \xNN.
+bool isControlByte(unsigned char c) {
+    return c < 32 || (c >= 127 && c < 160);
+}
+
+void appendHexEscape(std::string& out, unsigned char c) {
+    static const char digits[] = "0123456789abcdef";
+    out += "\\x";
+    out += digits[c >> 4];
+    out += digits[c & 15];
+}
+
 std::string quoted(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
@@ -21,10 +34,22 @@ std::string quoted(const std::string& s) {
             case '\r': out += "\\r"; break;
             case '\n': out += "\\n"; break;
             case '\t': out += "\\t"; break;
-            default: out += c;
+            default:
+                if (isControlByte(static_cast<unsigned char>(c))) appendHexEscape(out, static_cast<unsigned char>(c));
+                else out += c;
         }
     }
     return out + "\"";
+}
+
+// A list row (tabs already expanded) with its control bytes made visible.
+std::string printable(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (isControlByte(static_cast<unsigned char>(c))) appendHexEscape(out, static_cast<unsigned char>(c));
+        else out += c;
+    }
+    return out;
 }
 
 std::string padded(std::string s, std::size_t width) {
@@ -137,7 +162,7 @@ std::string screenText(const services::Instance& inst) {
                 o << "\n";
                 for (std::size_t r = 0; r < c.rows.size(); ++r)
                     o << "        " << (static_cast<int>(r) == c.selection ? "> " : "  ") << padded(std::to_string(r), 4)
-                      << c.shownRow(r) << "\n";
+                      << printable(c.shownRow(r)) << "\n";
                 break;
             }
             case ControlKind::PushButton:

@@ -16,7 +16,8 @@ namespace st = dialogs::style;
 FString shownText(const std::string& text) {
     std::wstring wide;
     wide.reserve(text.size());
-    for (unsigned char ch : text) wide.push_back(ch < 32 || ch == 127 ? L' ' : static_cast<wchar_t>(ch));
+    // C0, DEL and C1 controls from the database must not reach the terminal.
+    for (unsigned char ch : text) wide.push_back(ch < 32 || (ch >= 127 && ch < 160) ? L' ' : static_cast<wchar_t>(ch));
     return FString(wide);
 }
 

@@ -4,6 +4,8 @@
 #include "bbs/dialogs/dialog.h"
 #include "bbs/dialogs/resource_script.h"
 #include "bbs/dialogs/styles.h"
+#include "bbs/services/host.h"
+#include "bbs/session/session.h"
 #include <dlfcn.h>
 
 using namespace bbs::dialogs;
@@ -190,3 +192,19 @@ TEST_F(Fixture, FocusFollowsTemplateOrderAndCaptionsFindButtons) {
 }
 
 }  // namespace
+
+// Database texts holding terminal controls are printed with those bytes made
+// visible, so a scripted session's output cannot steer the terminal.
+TEST(ScreenText, PrintsControlBytesOfTextsAndRowsAsEscapes) {
+    ResourceScript script = parseResourceScript(kScript);
+    bbs::services::Instance inst;
+    inst.dialog = std::make_unique<Dialog>(*script.find(7));
+    inst.dialog->setText(11, "red\x1b[31m");
+    inst.dialog->addRow(40, "row\x9b" "2J\x07");
+    const std::string shown = bbs::session::screenText(inst);
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos);
+    EXPECT_EQ(shown.find('\x9b'), std::string::npos);
+    EXPECT_EQ(shown.find('\x07'), std::string::npos);
+    EXPECT_NE(shown.find("red\\x1b[31m"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("row\\x9b2J\\x07"), std::string::npos) << shown;
+}
