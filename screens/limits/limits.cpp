@@ -69,10 +69,6 @@ enum : uint16_t {
 };
 
 // Character limits set when the screen opens, in the order they are set.
-struct EditLimit {
-    uint16_t control;
-    int16_t maxChars;
-};
 constexpr EditLimit kEditLimits[] = {
     {IDC_CALL_TIME, 5},       {IDC_DAY_TIME, 5},        {IDC_WEEK_TIME, 5},
     {IDC_MONTH_TIME, 5},      {IDC_FOREVER_TIME, 5},    {IDC_CALL_BYTES, 9},
@@ -175,15 +171,7 @@ void ShowNumber(PluginHandle h, const uint8_t* record, const ShownNumber& field)
 }  // namespace
 
 int16_t LimitsOpen(PluginHandle h) {
-    InstanceRecord* instance = LockRecord(h);
-    LoadScreen(h, DLG_LIMITS);  // the limits and the query follow whatever the host did
-    for (const EditLimit& limit : kEditLimits) HostLimitItemText(h, limit.control, limit.maxChars);
-    HostSetState(h, ST_LIMITS_WAIT);
-    char filter[32];
-    snprintf(filter, sizeof filter, "id==%ld", static_cast<long>(instance->currentUserId));
-    HostQuery(h, "user", "all", filter);
-    ReleaseRecord(h);
-    return PROCESS_MORE;
+    return OpenUserRecordScreen(h, DLG_LIMITS, kEditLimits, sizeof kEditLimits / sizeof kEditLimits[0], ST_LIMITS_WAIT);
 }
 
 void LimitsFill(PluginHandle h, const uint8_t* record) {

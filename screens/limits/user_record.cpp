@@ -6,6 +6,7 @@
 #include "host/host_services.h"
 #include "host/records.h"
 #include "instance/instance_record.h"
+#include "plugin/screen.h"
 #include "plugin/states.h"
 
 void UserText(const uint8_t* record, user_record::TextField field, char* out, size_t outSize) {
@@ -21,6 +22,19 @@ void UserDisplayName(const uint8_t* record, char* out, size_t outSize) {
     UserText(record, user_record::kMiddle, middle, sizeof middle);
     UserText(record, user_record::kLast, last, sizeof last);
     snprintf(out, outSize, "%s, %s %s", last, first, middle);
+}
+
+int16_t OpenUserRecordScreen(PluginHandle h, uint16_t dialog, const EditLimit* limits, size_t count,
+                             uint16_t waitState) {
+    InstanceRecord* instance = LockRecord(h);
+    LoadScreen(h, dialog);
+    for (size_t i = 0; i < count; ++i) HostLimitItemText(h, limits[i].control, limits[i].maxChars);
+    HostSetState(h, waitState);
+    char filter[32];
+    snprintf(filter, sizeof filter, "id==%ld", static_cast<long>(instance->currentUserId));
+    HostQuery(h, "user", "all", filter);
+    ReleaseRecord(h);
+    return PROCESS_MORE;
 }
 
 int16_t RunUserSaveStep(PluginHandle h, const StepField* rows, size_t count, uint16_t nextState) {

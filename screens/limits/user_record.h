@@ -83,6 +83,18 @@ void UserText(const uint8_t* record, user_record::TextField field, char* out, si
 // The display name: last name, ", ", first name, a space, middle name.
 void UserDisplayName(const uint8_t* record, char* out, size_t outSize);
 
+// A character limit set on an edit when its screen opens.
+struct EditLimit {
+    uint16_t control;
+    int16_t maxChars;
+};
+
+// Opens a screen over the current user's full record: creates the dialog
+// (whatever the host did, the limits and the query follow), sets the limits in
+// order, moves to waitState and asks for the record. Result 1.
+int16_t OpenUserRecordScreen(PluginHandle h, uint16_t dialog, const EditLimit* limits, size_t count,
+                             uint16_t waitState);
+
 struct StepField;
 
 // One save step of a user screen: build the rows' commands for the current

@@ -73,10 +73,6 @@ enum : uint16_t {
 };
 
 // Character limits set when the screen opens, in the order they are set.
-struct EditLimit {
-    uint16_t control;
-    int16_t maxChars;
-};
 constexpr EditLimit kEditLimits[] = {
     {IDC_TITLE, 10},        {IDC_COMPANY, 50},       {IDC_POSITION, 20},   {IDC_ADDRESS, 40},
     {IDC_ADDRESS_LINE2, 40}, {IDC_CITY, 40},         {IDC_STATE, 2},       {IDC_POSTAL, 10},
@@ -193,15 +189,7 @@ constexpr size_t RowCount(const ShownText (&)[N]) { return N; }
 }  // namespace
 
 int16_t UserInfoOpen(PluginHandle h) {
-    InstanceRecord* instance = LockRecord(h);
-    LoadScreen(h, DLG_USER_INFO);  // the limits and the query follow whatever the host did
-    for (const EditLimit& limit : kEditLimits) HostLimitItemText(h, limit.control, limit.maxChars);
-    HostSetState(h, ST_USER_INFO_WAIT);
-    char filter[32];
-    snprintf(filter, sizeof filter, "id==%ld", static_cast<long>(instance->currentUserId));
-    HostQuery(h, "user", "all", filter);
-    ReleaseRecord(h);
-    return PROCESS_MORE;
+    return OpenUserRecordScreen(h, DLG_USER_INFO, kEditLimits, sizeof kEditLimits / sizeof kEditLimits[0], ST_USER_INFO_WAIT);
 }
 
 void UserInfoFill(PluginHandle h, const uint8_t* record) {
