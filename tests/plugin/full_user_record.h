@@ -2,10 +2,12 @@
 // it, for the limits and user-information screens. Offsets are written out
 // here on their own, so that a wrong offset in a screen shows as a wrong text.
 #pragma once
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "plugin/entry_points.h"
+#include "plugin/states.h"
 #include "tests/support/recording_host.h"
 
 enum : size_t { kFullUserSize = 696 };  // NetID, the last field, is 61 bytes at 635
@@ -89,4 +91,32 @@ inline int CommandCount(const std::string& text) {
     int n = 0;
     for (size_t at = text.find("[set("); at != std::string::npos; at = text.find("[set(", at + 1)) ++n;
     return n;
+}
+
+// A text typed into an edit of a user screen.
+struct Typed {
+    uint16_t control;
+    const char* text;
+};
+
+// One save step run on its own for user 17, with the given edits typed; the
+// one text it executed.
+inline std::string RunStep(uint16_t state, const std::vector<Typed>& typed) {
+    RecordingHost host;
+    host.record().currentUserId = 17;
+    host.setState(state);
+    for (const Typed& t : typed) host.type(t.control, t.text);
+    EXPECT_EQ(host.process(), PROCESS_MORE);
+    EXPECT_EQ(host.executed.size(), 1u);
+    return host.executed.empty() ? "" : host.executed[0];
+}
+
+// The typed edits of all, with control's text replaced.
+template <size_t N>
+std::vector<Typed> WithTyped(const Typed (&all)[N], uint16_t control, const char* text) {
+    std::vector<Typed> typed(std::begin(all), std::end(all));
+    for (Typed& t : typed) {
+        if (t.control == control) t.text = text;
+    }
+    return typed;
 }

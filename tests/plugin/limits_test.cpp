@@ -14,10 +14,6 @@
 namespace {
 
 // Every edit of the screen with a typed text of its own.
-struct Typed {
-    uint16_t control;
-    const char* text;
-};
 const Typed kEveryField[] = {
     {201, "30"},  {203, "60"},  {209, "120"}, {207, "600"}, {205, "9000"}, {211, "45"},
     {215, "55"},  {213, "65"},  {200, "1000"}, {202, "2000"}, {208, "3000"}, {206, "4000"},
@@ -62,23 +58,8 @@ struct LimitsScreen {
     }
 };
 
-// One save step run on its own, with the given edits typed.
-std::string RunStep(uint16_t state, const std::vector<Typed>& typed) {
-    RecordingHost host;
-    host.record().currentUserId = 17;
-    host.setState(state);
-    for (const Typed& t : typed) host.type(t.control, t.text);
-    EXPECT_EQ(host.process(), PROCESS_MORE);
-    EXPECT_EQ(host.executed.size(), 1u);
-    return host.executed.empty() ? "" : host.executed[0];
-}
-
 std::vector<Typed> EveryFieldBut(uint16_t control, const char* text) {
-    std::vector<Typed> typed(std::begin(kEveryField), std::end(kEveryField));
-    for (Typed& t : typed) {
-        if (t.control == control) t.text = text;
-    }
-    return typed;
+    return WithTyped(kEveryField, control, text);
 }
 
 }  // namespace

@@ -13,10 +13,6 @@
 
 namespace {
 
-struct Typed {
-    uint16_t control;
-    const char* text;
-};
 const Typed kEveryField[] = {
     {153, "Dr."},          {155, "Acme Widgets"}, {156, "Manager"},      {157, "1 Main St"},
     {158, "Suite 2"},      {159, "Springfield"},  {160, "IL"},           {161, "62701"},
@@ -55,22 +51,8 @@ struct UserInfoScreen {
     }
 };
 
-std::string RunStep(uint16_t state, const std::vector<Typed>& typed) {
-    RecordingHost host;
-    host.record().currentUserId = 17;
-    host.setState(state);
-    for (const Typed& t : typed) host.type(t.control, t.text);
-    EXPECT_EQ(host.process(), PROCESS_MORE);
-    EXPECT_EQ(host.executed.size(), 1u);
-    return host.executed.empty() ? "" : host.executed[0];
-}
-
 std::vector<Typed> EveryFieldBut(uint16_t control, const char* text) {
-    std::vector<Typed> typed(std::begin(kEveryField), std::end(kEveryField));
-    for (Typed& t : typed) {
-        if (t.control == control) t.text = text;
-    }
-    return typed;
+    return WithTyped(kEveryField, control, text);
 }
 
 }  // namespace
