@@ -139,6 +139,12 @@ void ExecuteCommandText(PluginHandle h, const CommandText* step) {
     HostExecute(h, step->text);
 }
 
+void ExecuteDelete(PluginHandle h, const char* table, int32_t id) {
+    char command[kCommandSize];
+    snprintf(command, sizeof command, "[delete(%s,%ld)]", table, static_cast<long>(id));
+    HostExecute(h, command);
+}
+
 // Turns one row's typed text into its value; false when the value fails the check.
 static bool FieldValue(PluginHandle h, const StepField& field, char* typed, bool limitWasEmpty,
                        char* value, size_t valueSize) {

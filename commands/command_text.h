@@ -43,6 +43,9 @@ void AppendCommand(CommandText* step, const char* command);
 // Hands the step's text to the host once. Its result is not looked at.
 void ExecuteCommandText(PluginHandle h, const CommandText* step);
 
+// Hands the host "[delete(table,id)]" for one record.
+void ExecuteDelete(PluginHandle h, const char* table, int32_t id);
+
 // How a field's typed text becomes its value.
 enum ValueKind : uint8_t {
     KIND_NUMBER16,        // typed text unquoted; empty gives -32768

@@ -395,17 +395,9 @@ int16_t LogDeletePress(PluginHandle h, uint16_t control) {
     if (control != IDC_YES && control != IDC_NO) return DIALOG_TO_HOST;
     InstanceRecord* record = LockRecord(h);
     // Either answer lists again with the filter of the last fill.
-    if (control == IDC_YES) {
-        const int16_t row = record->selectedRow;
-        HostSetState(h, ST_LOG_QUERY);
-        if (row >= 0 && row < kRowCapacity) {
-            char command[kCommandSize];
-            snprintf(command, sizeof command, "[delete(Log,%ld)]", static_cast<long>(record->rowRecordIds[row]));
-            HostExecute(h, command);
-        }
-    } else {
-        HostSetState(h, ST_LOG_QUERY);
-    }
+    HostSetState(h, ST_LOG_QUERY);
+    const int16_t row = record->selectedRow;
+    if (control == IDC_YES && row >= 0 && row < kRowCapacity) ExecuteDelete(h, "Log", record->rowRecordIds[row]);
     ReleaseRecord(h);
     return DIALOG_HANDLED;
 }

@@ -214,14 +214,9 @@ int16_t CreditDeleteOpen(PluginHandle h) { return OpenShowOnlyScreen(h, DLG_CRED
 int16_t CreditDeletePress(PluginHandle h, uint16_t control) {
     if (control == IDC_YES) {
         InstanceRecord* record = LockRecord(h);
-        char command[kCommandSize];
-        snprintf(command, sizeof command, "[delete(credit,%ld)]", static_cast<long>(SelectedCreditId(record)));
-        CommandText step;
-        ClearCommandText(&step);
-        AppendCommand(&step, command);
         // The list query follows whatever the host did with the command.
         HostSetState(h, ST_CREDIT_QUERY);
-        ExecuteCommandText(h, &step);
+        ExecuteDelete(h, "credit", SelectedCreditId(record));
         ReleaseRecord(h);
         return DIALOG_HANDLED;
     }

@@ -162,11 +162,7 @@ int16_t MailDeleteOpen(PluginHandle h) { return OpenShowOnlyScreen(h, DLG_MAIL_D
 int16_t MailDeletePress(PluginHandle h, uint16_t control) {
     if (control != IDC_YES && control != IDC_NO) return DIALOG_TO_HOST;
     InstanceRecord* record = LockRecord(h);
-    if (control == IDC_YES) {
-        char command[kCommandSize];
-        snprintf(command, sizeof command, "[delete(mail,%ld)]", static_cast<long>(record->currentMailId));
-        HostExecute(h, command);
-    }
+    if (control == IDC_YES) ExecuteDelete(h, "mail", record->currentMailId);
     // Either answer builds the mail screen again from the header on.
     HostSetState(h, ST_MAIL_OPEN);
     ReleaseRecord(h);
