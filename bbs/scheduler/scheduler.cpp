@@ -65,16 +65,12 @@ Report Scheduler::press(PluginHandle h, std::uint16_t control) {
 }
 
 Report Scheduler::openPreferences(PluginHandle h) {
-    Report report;
-    services::Instance* inst = host_.find(h);
-    if (!inst) {
-        report.fail("no such instance");
-        return report;
+    // No screen of the plug-in leads there: the host sets the state and lets it act.
+    if (services::Instance* inst = host_.find(h)) {
+        inst->state = kPreferencesState;
+        ++inst->activity.stateSets;
     }
-    inst->state = kPreferencesState;
-    ++inst->activity.stateSets;
-    run(*inst, report);
-    return report;
+    return settle(h);
 }
 
 Report Scheduler::settle(PluginHandle h) {
