@@ -111,7 +111,14 @@ HostDate dayStart(HostDate t) { return t - ((t % 1440) + 1440) % 1440; }
 
 }  // namespace
 
+Status checkSizes(const DemoOptions& o) {
+    if (o.users < 1) return Status::failure("a demo has at least 1 user, the sysop");
+    if (o.credits < 0 || o.log < 0 || o.mail < 0) return Status::failure("a demo cannot hold fewer than 0 rows");
+    return Status::success();
+}
+
 Status fillDemo(store::Store& store, const DemoOptions& o) {
+    if (Status s = checkSizes(o); !s) return s;
     if (store.count(store::userTable()) != 0) return Status::failure("the database already holds users; demo data goes into a new one");
     Random r(o.seed);
     const HostDate now = o.today == kEmpty32 ? values::today() : o.today;
@@ -133,7 +140,7 @@ Status fillDemo(store::Store& store, const DemoOptions& o) {
         return tx ? Status::success() : Status::failure(error);
     };
 
-    const std::int64_t users = o.users < 1 ? 1 : o.users;
+    const std::int64_t users = o.users;
     for (std::int64_t i = 1; i <= users; ++i) {
         store::UserRow u;
         u.id = i;

@@ -25,7 +25,12 @@ struct DemoOptions {
 // Every demo user's password (stored as a hash, like any other).
 constexpr const char* kDemoPassword = "demo";
 
-// Fills an empty database; refuses one that already holds users.
+// Why a demo of these sizes cannot be made (there is always the sysop, user 1,
+// and every credit, call-log entry and mail belongs to a user); success when it can.
+store::Status checkSizes(const DemoOptions& options);
+
+// Fills an empty database; refuses one that already holds users, and sizes
+// that checkSizes refuses.
 store::Status fillDemo(store::Store& store, const DemoOptions& options);
 
 }  // namespace bbs::demo

@@ -1,6 +1,9 @@
 #include "bbs/loader/plugin_library.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "host/ordinals.h"
 
@@ -18,6 +21,36 @@ std::string missingHostServices() {
     return missing;
 }
 
+namespace {
+
+std::string programFolder() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    const std::string path(buf, static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// dlerror() starts with the path, which our message names already.
+std::string withoutPath(const char* why, const std::string& path) {
+    if (!why) return "unknown reason";
+    std::string s = why;
+    if (s.compare(0, path.size() + 2, path + ": ") == 0) s.erase(0, path.size() + 2);
+    return s;
+}
+
+}  // namespace
+
+std::string findPlugin(const std::string& given) {
+    if (!given.empty()) return given;
+    if (const char* env = std::getenv("VELLORAN_PLUGIN"); env && *env) return env;
+    const std::string here = programFolder();
+    for (const std::string& candidate : {here + "/libvelloran.so", here + "/../libvelloran.so"})
+        if (access(candidate.c_str(), R_OK) == 0) return candidate;
+    return here + "/libvelloran.so";
+}
+
 std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std::string& error) {
     return load(path, error, Options{});
 }
@@ -31,8 +64,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std:
     }
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        const char* why = dlerror();
-        error = "cannot load the plug-in " + path + ": " + (why ? why : "unknown reason");
+        error = "cannot load the plug-in " + path + ": " + withoutPath(dlerror(), path);
         return nullptr;
     }
     std::unique_ptr<PluginLibrary> lib(new PluginLibrary);

@@ -69,6 +69,10 @@ private:
     std::string path_;
 };
 
+// The plug-in to load: `given` when not empty, else $VELLORAN_PLUGIN, else
+// libvelloran.so next to the program or one folder up (a build tree).
+std::string findPlugin(const std::string& given);
+
 // The host services of the ordinal table that the running program does not
 // export, separated by ", "; empty when it exports them all.
 std::string missingHostServices();

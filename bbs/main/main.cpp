@@ -1,5 +1,6 @@
-// bbshost: the host program. Each subcommand is one row of the table below;
-// a subcommand gets the words after its name and returns the exit status.
+// bbshost: the host program. Every option and command is a row of the tables
+// at the end of this file, which --help prints; a new command is one row there.
+// Exit status: 0 done, 1 it failed, 2 the command line was wrong.
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "bbs/demo/demo.h"
+#include "bbs/main/command_line.h"
 #include "bbs/script/history.h"
 #include "bbs/store/journal.h"
 #include "bbs/store/store.h"
@@ -25,46 +27,57 @@
 
 namespace {
 
-using Args = std::vector<std::string>;
+using bbs::cli::Invocation;
 
-struct Subcommand {
-    const char* name;
-    const char* usage;
-    int (*run)(const Args& args);
-};
+#ifndef VELLORAN_VERSION
+#define VELLORAN_VERSION "unknown"
+#endif
 
-// Reads "--name N" pairs into the listed counters; false with a message on anything else.
-struct CountOption {
-    const char* name;
-    std::int64_t* value;
-};
+// A usage error of one command: its message, a pointer to --help, status 2.
+int usageError(const Invocation& in, const std::string& message) {
+    const std::string name = in.command && *in.command->name ? std::string(" ") + in.command->name : "";
+    std::fprintf(stderr, "bbshost%s: %s\nTry 'bbshost --help'.\n", name.c_str(), message.c_str());
+    return 2;
+}
 
-bool readCounts(const Args& args, std::size_t from, const std::vector<CountOption>& options, std::string& error) {
-    for (std::size_t i = from; i < args.size(); i += 2) {
-        const CountOption* match = nullptr;
-        for (const CountOption& o : options)
-            if (args[i] == o.name) match = &o;
-        if (!match) {
-            error = "unknown option '" + args[i] + "'";
+// Reads the count given with option `name` into `value` when it is given.
+bool readCount(const Invocation& in, const char* name, std::int64_t& value, std::string& error) {
+    if (!in.has(name)) return true;
+    const std::string text = in.value(name);
+    char* end = nullptr;
+    const long long n = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || n < 0 || n > 100000000) {
+        error = std::string(name) + ": '" + text + "' is not a count from 0 to 100000000";
+        return false;
+    }
+    value = n;
+    return true;
+}
+
+// The one database of a command: --db, or a FILE operand where the command takes one.
+bool databaseOf(const Invocation& in, std::size_t fileOperands, std::string& db, std::string& error) {
+    if (in.operands.size() > fileOperands) {
+        error = "unexpected '" + in.operands[fileOperands] + "'";
+        return false;
+    }
+    db = in.value("--db");
+    if (fileOperands && !in.operands.empty()) {
+        if (!db.empty() && db != in.operands[0]) {
+            error = "two databases named: " + db + " and " + in.operands[0];
             return false;
         }
-        if (i + 1 >= args.size()) {
-            error = args[i] + " needs a number";
-            return false;
-        }
-        char* end = nullptr;
-        const long long n = std::strtoll(args[i + 1].c_str(), &end, 10);
-        if (args[i + 1].empty() || *end != '\0' || n < 0 || n > 100000000) {
-            error = args[i] + ": '" + args[i + 1] + "' is not a count from 0 to 100000000";
-            return false;
-        }
-        *match->value = n;
+        db = in.operands[0];
+    }
+    if (db.empty()) {
+        error = fileOperands ? "which database? (" + std::string(in.command->name) + " FILE)" : "which database? (--db FILE)";
+        return false;
     }
     return true;
 }
 
 // The plug-in interface's ordinal numbers, from the one table both sides use.
-int runOrdinals(const Args&) {
+int runOrdinals(const Invocation& in) {
+    if (!in.operands.empty()) return usageError(in, "unexpected '" + in.operands[0] + "'");
     std::printf("Entry points of the plug-in\n");
     for (const OrdinalEntry& e : kEntryPointOrdinals) std::printf("  %3u  %s\n", e.ordinal, e.name);
     std::printf("Host services it imports\n");
@@ -72,31 +85,27 @@ int runOrdinals(const Args&) {
     return 0;
 }
 
-int runDemo(const Args& args) {
-    if (args.empty()) {
-        std::fprintf(stderr, "bbshost demo: which database file?\n");
-        return 2;
-    }
+int runDemo(const Invocation& in) {
+    std::string db, error;
+    if (!databaseOf(in, 1, db, error)) return usageError(in, error);
     bbs::demo::DemoOptions options;
-    std::string error;
-    if (!readCounts(args, 1,
-                    {{"--users", &options.users}, {"--credits", &options.credits}, {"--log", &options.log},
-                     {"--mail", &options.mail}},
-                    error)) {
-        std::fprintf(stderr, "bbshost demo: %s\n", error.c_str());
-        return 2;
-    }
-    auto store = bbs::store::Store::open(args[0], error);
+    if (!readCount(in, "--users", options.users, error) || !readCount(in, "--credits", options.credits, error) ||
+        !readCount(in, "--log", options.log, error) || !readCount(in, "--mail", options.mail, error))
+        return usageError(in, error);
+    // Refused before the file is made, so a refusal leaves nothing behind.
+    if (const bbs::store::Status s = bbs::demo::checkSizes(options); !s)
+        return usageError(in, "--users " + std::to_string(options.users) + ": " + s.message);
+    auto store = bbs::store::Store::open(db, error);
     if (!store) {
         std::fprintf(stderr, "bbshost demo: %s\n", error.c_str());
         return 1;
     }
     const bbs::store::Status s = bbs::demo::fillDemo(*store, options);
     if (!s) {
-        std::fprintf(stderr, "bbshost demo: %s: %s\n", args[0].c_str(), s.message.c_str());
+        std::fprintf(stderr, "bbshost demo: %s: %s\n", db.c_str(), s.message.c_str());
         return 1;
     }
-    std::printf("%s: %lld users, %lld credits, %lld call-log entries, %lld mails\n", args[0].c_str(),
+    std::printf("%s: %lld users, %lld credits, %lld call-log entries, %lld mails\n", db.c_str(),
                 static_cast<long long>(store->count(bbs::store::userTable())),
                 static_cast<long long>(store->count(bbs::store::creditTable())),
                 static_cast<long long>(store->count(bbs::store::logTable())),
@@ -122,33 +131,18 @@ std::unique_ptr<bbs::store::Store> openForHistory(const char* command, const std
     return store;
 }
 
-// args: DB, then --user ID, --since DATE, --limit N.
-int runHistory(const Args& args) {
-    if (args.empty()) {
-        std::fprintf(stderr, "bbshost history: which database? (--db DB history)\n");
-        return 2;
-    }
+int runHistory(const Invocation& in) {
+    std::string db, error;
+    if (!databaseOf(in, 0, db, error)) return usageError(in, error);
     bbs::store::HistoryFilter filter;
-    Args counts;
-    for (std::size_t i = 1; i < args.size(); i += 2) {
-        if (args[i] == "--since") {
-            const auto since = i + 1 < args.size() ? bbs::script::parseHistoryDate(args[i + 1]) : std::nullopt;
-            if (!since) {
-                std::fprintf(stderr, "bbshost history: --since needs a date (YYYY-MM-DD or M/D/YYYY)\n");
-                return 2;
-            }
-            filter.since = *since;
-        } else {
-            counts.push_back(args[i]);
-            if (i + 1 < args.size()) counts.push_back(args[i + 1]);
-        }
+    if (in.has("--since")) {
+        const auto since = bbs::script::parseHistoryDate(in.value("--since"));
+        if (!since) return usageError(in, "--since: '" + in.value("--since") + "' is not a date (YYYY-MM-DD or M/D/YYYY)");
+        filter.since = *since;
     }
-    std::string error;
-    if (!readCounts(counts, 0, {{"--user", &filter.user}, {"--limit", &filter.limit}}, error)) {
-        std::fprintf(stderr, "bbshost history: %s\n", error.c_str());
-        return 2;
-    }
-    auto store = openForHistory("history", args[0]);
+    if (!readCount(in, "--user", filter.user, error) || !readCount(in, "--limit", filter.limit, error))
+        return usageError(in, error);
+    auto store = openForHistory("history", db);
     if (!store) return 1;
     const std::vector<std::string> lines = bbs::script::historyLines(*store, filter);
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());
@@ -156,70 +150,106 @@ int runHistory(const Args& args) {
     return 0;
 }
 
-// args: DB ENTRY ("12" or "#12").
-int runUndo(const Args& args) {
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: bbshost --db DB undo ENTRY\n");
-        return 2;
-    }
-    const std::string number = !args[1].empty() && args[1][0] == '#' ? args[1].substr(1) : args[1];
+// ENTRY is "12" or "#12", as history prints it.
+int runUndo(const Invocation& in) {
+    if (in.operands.size() != 1) return usageError(in, in.operands.empty() ? "which entry? (undo ENTRY)" : "one entry at a time");
+    std::string db, error;
+    Invocation rest = in;
+    rest.operands.clear();
+    if (!databaseOf(rest, 0, db, error)) return usageError(in, error);
+    const std::string& entry = in.operands[0];
+    const std::string number = !entry.empty() && entry[0] == '#' ? entry.substr(1) : entry;
     char* end = nullptr;
     const long long id = std::strtoll(number.c_str(), &end, 10);
-    if (number.empty() || *end != '\0' || id <= 0) {
-        std::fprintf(stderr, "bbshost undo: '%s' is not a history entry number\n", args[1].c_str());
-        return 2;
-    }
-    auto store = openForHistory("undo", args[0]);
+    if (number.empty() || *end != '\0' || id <= 0)
+        return usageError(in, "'" + entry + "' is not a history entry number");
+    auto store = openForHistory("undo", db);
     if (!store) return 1;
     const bbs::store::Status s = bbs::script::undoEntry(*store, bbs::store::Session::ofThisProcess(0), id);
     std::fprintf(s ? stdout : stderr, "%s%s\n", s ? "" : "bbshost undo: ", s.message.c_str());
     return s ? 0 : 1;
 }
 
+// No command: the console, or with --script a session without a terminal.
+int runConsoleOrScript(const Invocation& in) {
+    if (!in.operands.empty()) return usageError(in, "unexpected '" + in.operands[0] + "'");
+    if (in.has("--script")) {
 #ifdef BBS_HAVE_RUNTIME
-int runSession(const Args& args) { return bbs::session::runScriptedSession(args); }
+        return bbs::session::runScriptedSession(
+            {in.value("--db"), in.value("--script"), in.value("--plugin"), in.value("--today")});
+#else
+        return usageError(in, "this bbshost was built without the plug-in runtime");
 #endif
+    }
+    if (in.has("--today")) return usageError(in, "--today goes with --script");
+#ifdef BBS_HAVE_TUI
+    return bbs::tui::consoleMain("bbshost", in.value("--db"), in.value("--plugin"));
+#else
+    return usageError(in, "this bbshost was built without the console; use --script");
+#endif
+}
 
-const Subcommand kSubcommands[] = {
-#ifdef BBS_HAVE_RUNTIME
-    {"--db", "--db DB --script FILE|- [--plugin PATH] [--today M/D/YYYY]   run a scripted session", runSession},
-#endif
-    {"demo", "demo FILE [--users N] [--credits N] [--log N] [--mail N]   fill a new database with demo data", runDemo},
-    // Named after "--db DB": bbshost --db DB history ...
-    {"history", "--db DB history [--user ID] [--since DATE] [--limit N]   list changes, newest first", runHistory},
-    {"undo", "--db DB undo ENTRY   take back one change of the history", runUndo},
-    {"ordinals", "ordinals   list the ordinal numbers of the entry points and host services", runOrdinals},
+int runHelp();
+int runVersion() {
+    std::printf("bbshost (Velloran) %s\n", VELLORAN_VERSION);
+    return 0;
+}
+
+// Options that go with every command.
+const std::vector<bbs::cli::Option> kCommonOptions = {
+    {"--db", "FILE", "the BBS database (SQLite)"},
+    {"--plugin", "PATH", "the plug-in library (else $VELLORAN_PLUGIN, else the one beside the program)"},
+    {"--help", nullptr, "print this help and exit"},
+    {"--version", nullptr, "print the version and exit"},
 };
 
-void usage(FILE* to) {
-    std::fprintf(to, "usage: bbshost COMMAND ...\n");
-    for (const Subcommand& c : kSubcommands) std::fprintf(to, "  bbshost %s\n", c.usage);
+// The commands, in the order of the help. The row without a name runs when
+// no command is given.
+const std::vector<bbs::cli::Command> kCommands = {
+    {"", "", "open the sysop console on --db, or without it on the demo database (made the first time)",
+     {{"--script", "SCRIPT", "run the sysop session in the file SCRIPT (- reads standard input) without a terminal"},
+      {"--today", "M/D/YYYY", "with --script: the host's date, for repeatable runs"}},
+     runConsoleOrScript},
+    {"demo", "FILE", "make FILE, a new database filled with demo data",
+     {{"--users", "N", "users, the sysop among them (default 300, at least 1)"},
+      {"--credits", "N", "credit entries (default 600)"},
+      {"--log", "N", "call-log entries (default 3000)"},
+      {"--mail", "N", "mails (default 500)"}},
+     runDemo},
+    {"history", "", "list the changes to --db, newest first",
+     {{"--user", "ID", "only the changes to that user's records"},
+      {"--since", "DATE", "only changes from that day on (YYYY-MM-DD or M/D/YYYY)"},
+      {"--limit", "N", "at most N entries"}},
+     runHistory},
+    {"undo", "ENTRY", "take back one change of the history of --db", {}, runUndo},
+    {"ordinals", "", "print the ordinal numbers of the entry points and host services", {}, runOrdinals},
+};
+
+int runHelp() {
+    std::printf(
+        "Usage: bbshost [--db FILE] [--plugin PATH]\n"
+        "       bbshost --db FILE --script SCRIPT [--today M/D/YYYY]\n"
+        "       bbshost [--db FILE] COMMAND [OPERAND]... [OPTION]...\n"
+        "\n"
+        "The BBS host of Velloran Remote Sysop Software. Without a command it opens the\n"
+        "sysop console in the terminal; with --script it runs a sysop session from a\n"
+        "script instead. The manual: man bbshost.\n"
+        "\n%s"
+        "\nExit status: 0 done, 1 failed, 2 the command line was wrong.\n",
+        bbs::cli::helpText(kCommonOptions, kCommands).c_str());
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef BBS_HAVE_TUI
-    // No command, or only a database and a plug-in named: the sysop's console.
-    if (const Args words(argv + 1, argv + argc); bbs::tui::wantsConsole(words))
-        return bbs::tui::consoleMain(argv[0], words);
-#endif
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        usage(argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+    bbs::cli::Invocation in;
+    std::string error;
+    if (!bbs::cli::parse(std::vector<std::string>(argv + 1, argv + argc), kCommonOptions, kCommands, in, error)) {
+        std::fprintf(stderr, "bbshost: %s\nTry 'bbshost --help'.\n", error.c_str());
+        return 2;
     }
-    // "--db DB NAME ...": the row NAME with the database first.
-    if (argc >= 4 && std::strcmp(argv[1], "--db") == 0 && argv[3][0] != '-')
-        for (const Subcommand& c : kSubcommands)
-            if (std::strcmp(argv[3], c.name) == 0) {
-                Args dbArgs{argv[2]};
-                dbArgs.insert(dbArgs.end(), argv + 4, argv + argc);
-                return c.run(dbArgs);
-            }
-    const Args args(argv + 2, argv + argc);
-    for (const Subcommand& c : kSubcommands)
-        if (std::strcmp(argv[1], c.name) == 0) return c.run(args);
-    std::fprintf(stderr, "bbshost: unknown command '%s'\n", argv[1]);
-    usage(stderr);
-    return 2;
+    if (in.has("--help")) return runHelp();
+    if (in.has("--version")) return runVersion();
+    return in.command->run(in);
 }

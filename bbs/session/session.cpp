@@ -97,7 +97,8 @@ public:
     }
     // TEXT: a quoted text, or the rest of the line without trailing blanks.
     bool text(std::string& out, std::string& error) {
-        if (nextIsQuoted()) {
+        quoted_ = nextIsQuoted();
+        if (quoted_) {
             if (!quotedText(out)) {
                 error = "a text without its closing quote";
                 return false;
@@ -111,9 +112,13 @@ public:
         return true;
     }
 
+    // Whether the last text() was in quotes.
+    bool wasQuoted() const { return quoted_; }
+
 private:
     const std::string& s_;
     std::size_t i_ = 0;
+    bool quoted_ = false;
 };
 
 bool readNumber(const std::string& w, long& out) {
@@ -227,6 +232,14 @@ bool Session::runLine(const std::string& rawLine, std::string& error) {
     }
     std::string cmd = in.word();
     if (cmd[0] == '#') return true;
+    static const char* const kCommands[] = {"press", "type", "append", "clear", "check", "select", "preferences",
+                                            "open", "show", "expect", "expect-row", "expect-screen", "expect-message"};
+    bool known = false;
+    for (const char* k : kCommands) known = known || cmd == k;
+    if (!known) {
+        error = "unknown command '" + cmd + "'";
+        return false;
+    }
     recentMessages_.clear();
 
     if (cmd == "open") {
@@ -333,10 +346,16 @@ bool Session::runLine(const std::string& rawLine, std::string& error) {
     }
     if (cmd == "select") {
         if (c->kind != ControlKind::ListBox) return wrongKind("a list");
+        // A row number, or TEXT (quoted, or the rest of the line) that the row starts with.
         long row = 0;
-        if (in.nextIsQuoted()) {
-            std::string start;
-            if (!in.text(start, error)) return false;
+        std::string start;
+        if (!in.text(start, error)) return false;
+        const bool number = !in.wasQuoted() && readNumber(start, row);
+        if (!number) {
+            if (start.empty()) {
+                error = "select needs a row number or the text a row starts with";
+                return false;
+            }
             row = -2;
             for (std::size_t r = 0; r < c->rows.size() && row == -2; ++r)
                 if (c->shownRow(r).compare(0, start.size(), start) == 0) row = static_cast<long>(r);
@@ -344,9 +363,6 @@ bool Session::runLine(const std::string& rawLine, std::string& error) {
                 error = "list " + std::to_string(id) + " has no row starting with " + quoted(start);
                 return false;
             }
-        } else if (!readNumber(in.word(), row)) {
-            error = "select needs a row number or a text in quotes";
-            return false;
         }
         if (row < -1 || row >= static_cast<long>(c->rows.size())) {
             error = "list " + std::to_string(id) + " has no row " + std::to_string(row) + " (it has " +

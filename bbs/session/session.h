@@ -15,7 +15,8 @@
 //   clear ID             empty the edit
 //   check CONTROL        click a check box (toggles) or radio button (picks it)
 //   select ID ROW        select row ROW (from 0; -1 for none) of a list
-//   select ID TEXT       select the first row that starts with TEXT
+//   select ID TEXT       select the first row that starts with TEXT (quoted,
+//                        or unquoted when it is not a number)
 //   preferences          open the preferences screen (the host's action)
 //   open                 attach a new instance after the last one was closed
 //   show                 print the current screen
@@ -69,8 +70,14 @@ private:
     std::vector<std::string> recentMessages_;  // since the last command
 };
 
-// `bbshost --db DB --script FILE|- [--plugin PATH] [--today M/D/YYYY]`:
-// args are the words after "--db". Returns the exit status.
-int runScriptedSession(const std::vector<std::string>& args);
+// `bbshost --db DB --script FILE|- [--plugin PATH] [--today M/D/YYYY]`,
+// the command line already read. Returns the exit status.
+struct SessionOptions {
+    std::string db;
+    std::string script;  // "-": standard input
+    std::string plugin;  // empty: found as loader::findPlugin does
+    std::string today;   // M/D/YYYY; empty: the clock
+};
+int runScriptedSession(const SessionOptions& options);
 
 }  // namespace bbs::session

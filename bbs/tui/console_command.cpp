@@ -112,22 +112,6 @@ bool makeFolders(const std::string& folder, std::string& error) {
     return true;
 }
 
-std::string programFolder(const char* program) {
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) return folderOf(std::string(buf, static_cast<std::size_t>(n)));
-    return folderOf(program ? program : ".");
-}
-
-std::string findPlugin(const char* program, const std::string& given) {
-    if (!given.empty()) return given;
-    if (const char* env = std::getenv("VELLORAN_PLUGIN"); env && *env) return env;
-    const std::string here = programFolder(program);
-    for (const std::string& candidate : {here + "/libvelloran.so", here + "/../libvelloran.so"})
-        if (fileExists(candidate)) return candidate;
-    return here + "/libvelloran.so";
-}
-
 }  // namespace
 
 std::string demoDatabasePath() {
@@ -141,17 +125,7 @@ std::string demoDatabasePath() {
     return base + "/velloran/demo.db";
 }
 
-bool wantsConsole(const std::vector<std::string>& args) {
-    for (std::size_t i = 0; i < args.size(); i += 2) {
-        if (args[i] != "--db" && args[i] != "--plugin") return false;
-        if (i + 1 >= args.size()) return false;
-    }
-    return true;
-}
-
-int consoleMain(const char* program, const std::vector<std::string>& args) {
-    std::string db, pluginGiven;
-    for (std::size_t i = 0; i + 1 < args.size(); i += 2) (args[i] == "--db" ? db : pluginGiven) = args[i + 1];
+int consoleMain(const char* program, std::string db, const std::string& pluginGiven) {
     std::string error;
 
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
@@ -174,7 +148,7 @@ int consoleMain(const char* program, const std::vector<std::string>& args) {
     }
     auto store = store::Store::open(db, error);
     if (!store) {
-        std::fprintf(stderr, "bbshost: %s: %s\n", db.c_str(), error.c_str());
+        std::fprintf(stderr, "bbshost: %s\n", error.c_str());
         return 1;
     }
     // History older than the kept days goes at every start.
@@ -189,10 +163,9 @@ int consoleMain(const char* program, const std::vector<std::string>& args) {
         }
     }
 
-    const std::string pluginPath = findPlugin(program, pluginGiven);
-    auto library = loader::PluginLibrary::load(pluginPath, error);
+    auto library = loader::PluginLibrary::load(loader::findPlugin(pluginGiven), error);
     if (!library) {
-        std::fprintf(stderr, "bbshost: %s: %s\n", pluginPath.c_str(), error.c_str());
+        std::fprintf(stderr, "bbshost: %s\n", error.c_str());
         return 1;
     }
     services::Host host(*library, *store);

@@ -5,16 +5,12 @@
 // --plugin, $VELLORAN_PLUGIN, or next to the program (or one folder up).
 #pragma once
 #include <string>
-#include <vector>
 
 namespace bbs::tui {
 
-// True when the words after the program name ask for the console: none at
-// all, or only --db / --plugin with their values.
-bool wantsConsole(const std::vector<std::string>& args);
-
-// Runs the console; the exit status.
-int consoleMain(const char* program, const std::vector<std::string>& args);
+// Runs the console on the database `db` (empty: the demo database) with the
+// plug-in found from `plugin` as loader::findPlugin does; the exit status.
+int consoleMain(const char* program, std::string db, const std::string& plugin);
 
 // The demo database's path in the user's data directory.
 std::string demoDatabasePath();

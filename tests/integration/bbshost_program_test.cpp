@@ -1,9 +1,11 @@
 // The bbshost program itself: a scripted tour of every screen against a demo
-// database, and the exit status of a script that fails.
+// database, the exit status of a script that fails, and the command line's
+// habits (help, version, usage errors with status 2, each path named once).
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -81,6 +83,119 @@ TEST_F(BbshostProgram, AMissingPluginOrDatabaseIsAClearError) {
     r = shell(std::string(BBSHOST_PATH) + " --db " + dir_ + "/nothing.db --script -");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("no such database"), std::string::npos) << r.out;
+}
+
+TEST_F(BbshostProgram, UnknownScriptCommandsAndUnquotedRowTexts) {
+    struct Case {
+        const char* script;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"frobnicate 12\n", 1, "line 1: unknown command 'frobnicate'"},
+        {"show\nPress \"Execute\"\n", 1, "line 2: unknown command 'Press'"},
+        {"press \"Execute\"\ntype 12 smith\npress \"Search\"\nselect 101 Smith, Ivan\nexpect-row 101 Smith, Ivan\n", 0, ""},
+        {"press \"Execute\"\ntype 12 smith\npress \"Search\"\nselect 101 \"Smith, Ivan\"\nexpect-row 101 Smith, Ivan\n", 0, ""},
+        {"press \"Execute\"\ntype 12 smith\npress \"Search\"\nselect 101 2\nexpect-row 101 Smith, Ivan\n", 0, ""},
+        {"press \"Execute\"\ntype 12 smith\npress \"Search\"\nselect 101 Nobody\n", 1,
+         "line 4: list 101 has no row starting with \"Nobody\""},
+        {"press \"Execute\"\ntype 12 smith\npress \"Search\"\nselect 101\n", 1,
+         "line 4: select needs a row number or the text a row starts with"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = session(write("case.bbs", c.script));
+        EXPECT_EQ(r.status, c.status) << c.script << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.script << r.out;
+    }
+}
+
+TEST_F(BbshostProgram, CommandLineMistakesAreUsageErrorsNamingTheWord) {
+    struct Case {
+        std::string words;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"--frob", 2, "bbshost: unknown option '--frob'"},
+        {"--db " + db_ + " --frob", 2, "bbshost: unknown option '--frob'"},
+        {"--db " + db_ + " --script - --frob=1", 2, "bbshost: unknown option '--frob'"},
+        {"-x", 2, "bbshost: unknown option '-x'"},
+        {"frobnicate 12", 2, "bbshost: unknown command 'frobnicate'"},
+        {"--db", 2, "--db needs a value (FILE)"},
+        {"--db " + db_ + " --script", 2, "--script needs a value (SCRIPT)"},
+        {"--db " + db_ + " --db " + db_, 2, "--db is given twice"},
+        {"--version=2", 2, "--version takes no value"},
+        {"--db " + db_ + " history --script x", 2, "history has no option '--script'"},
+        {"--users 3", 2, "'--users' belongs to demo"},
+        {"--db " + db_ + " --today 1/2/2026", 2, "--today goes with --script"},
+        {"--db " + db_ + " --today 13/40/2026 --script -", 2, "--today: '13/40/2026' is not a date"},
+        {"demo", 2, "bbshost demo: which database? (demo FILE)"},
+        {"demo a.db b.db", 2, "bbshost demo: unexpected 'b.db'"},
+        {"demo --db a.db b.db", 2, "two databases named: a.db and b.db"},
+        {"demo new.db --users x", 2, "--users: 'x' is not a count"},
+        {"history", 2, "bbshost history: which database? (--db FILE)"},
+        {"--db " + db_ + " history --since soon", 2, "--since: 'soon' is not a date"},
+        {"--db " + db_ + " undo", 2, "bbshost undo: which entry?"},
+        {"--db " + db_ + " undo 1 2", 2, "bbshost undo: one entry at a time"},
+        {"--db " + db_ + " undo x", 2, "'x' is not a history entry number"},
+        {"ordinals extra", 2, "bbshost ordinals: unexpected 'extra'"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = shell("cd " + dir_ + " && " + BBSHOST_PATH + " " + c.words + " </dev/null");
+        EXPECT_EQ(r.status, c.status) << c.words << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.words << "\n" << r.out;
+        if (c.status == 2) EXPECT_NE(r.out.find("Try 'bbshost --help'."), std::string::npos) << c.words;
+    }
+}
+
+TEST_F(BbshostProgram, DemoRefusesSizesItCannotHonourAndLeavesNoFile) {
+    const std::string fresh = dir_ + "/fresh.db";
+    Outcome r = shell(std::string(BBSHOST_PATH) + " demo " + fresh + " --users 0 --credits 0 --log 0 --mail 0");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("--users 0: a demo has at least 1 user, the sysop"), std::string::npos) << r.out;
+    EXPECT_NE(access(fresh.c_str(), F_OK), 0) << "a refused demo made its file";
+    r = shell(std::string(BBSHOST_PATH) + " demo " + fresh + " --users 1 --credits 0 --log 0 --mail 0");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(": 1 users, 0 credits, 0 call-log entries, 0 mails"), std::string::npos) << r.out;
+}
+
+TEST_F(BbshostProgram, HelpShowsTheConsoleFirstThenEveryCommand) {
+    Outcome r = shell(std::string(BBSHOST_PATH) + " --help");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::size_t console = r.out.find("Without a command:"), commands = r.out.find("Commands:");
+    ASSERT_NE(console, std::string::npos) << r.out;
+    ASSERT_NE(commands, std::string::npos) << r.out;
+    EXPECT_LT(console, commands);
+    for (const char* word : {"  demo FILE", "  history", "  undo ENTRY", "  ordinals", "--script SCRIPT", "--users N"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    std::size_t from = 0;
+    for (std::size_t end; (end = r.out.find('\n', from)) != std::string::npos; from = end + 1)
+        EXPECT_LE(end - from, 79u) << r.out.substr(from, end - from);
+    EXPECT_EQ(shell(std::string(BBSHOST_PATH) + " -h").out, r.out);
+
+    r = shell(std::string(BBSHOST_PATH) + " --version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("bbshost (Velloran) ", 0), 0u) << r.out;
+}
+
+TEST_F(BbshostProgram, AFailureNamesEachPathOnce) {
+    const std::string missingFolder = dir_ + "/no/such/folder/x.db";
+    const std::string plugin = dir_ + "/none.so";
+    mkdir((dir_ + "/a-folder.db").c_str(), 0700);
+    struct Case {
+        std::string words, path;
+    } cases[] = {
+        {"demo " + missingFolder, missingFolder},
+        {"--db " + dir_ + "/a-folder.db --script -", dir_ + "/a-folder.db"},
+        {"--db " + db_ + " --plugin " + plugin + " --script -", plugin},
+        {"--db " + db_ + " --script " + dir_ + "/none.bbs", dir_ + "/none.bbs"},
+        {"--db " + dir_ + "/nothing.db history", dir_ + "/nothing.db"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = shell(std::string(BBSHOST_PATH) + " " + c.words + " </dev/null");
+        EXPECT_EQ(r.status, 1) << c.words << "\n" << r.out;
+        std::size_t times = 0;
+        for (std::size_t at = r.out.find(c.path); at != std::string::npos; at = r.out.find(c.path, at + 1)) ++times;
+        EXPECT_EQ(times, 1u) << c.words << "\n" << r.out;
+    }
 }
 
 }  // namespace
