@@ -40,6 +40,18 @@ std::string withoutMnemonics(const std::string& text) {
 
 }  // namespace
 
+char mnemonicOf(const std::string& caption) {
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return foldLower(caption[i + 1]);
+    }
+    return 0;
+}
+
 const char* standardFace(int id) {
     return id == 6 ? "Yes" : id == 7 ? "No" : "";
 }
@@ -254,7 +266,7 @@ bool Dialog::setSelection(int id, int row) {
     return true;
 }
 
-TypeResult Dialog::typeInto(LiveControl& c, std::string base, const std::string& typed) {
+TypeResult Dialog::typeInto(LiveControl& c, std::string base, const std::string& typed, const std::string& after) {
     TypeResult r;
     r.ok = true;
     bool multiline = c.hasStyle(style::ES_MULTILINE);
@@ -276,11 +288,12 @@ TypeResult Dialog::typeInto(LiveControl& c, std::string base, const std::string&
             else if (c.hasStyle(style::ES_LOWERCASE)) ch = foldLower(ch);
             add.assign(1, ch);
         }
-        if (base.size() + add.size() > capacity) { ++full; ++r.refused; continue; }
+        if (base.size() + add.size() + after.size() > capacity) { ++full; ++r.refused; continue; }
         base += add;
         ++r.typed;
     }
-    c.text = std::move(base);
+    r.caret = base.size();
+    c.text = std::move(base) + after;
     if (full) r.message = std::to_string(full) + " character(s) did not fit (the edit takes " + std::to_string(capacity) + ")";
     if (unwanted) {
         if (!r.message.empty()) r.message += "; ";
@@ -312,24 +325,42 @@ TypeResult Dialog::typeAppending(int id, const std::string& typed) {
 }
 
 bool Dialog::click(int id) {
-    for (std::size_t i = 0; i < controls_.size(); ++i) {
-        LiveControl& c = controls_[i];
-        if (c.id() != id) continue;
-        std::uint32_t type = c.style() & style::BS_TYPEMASK;
-        if (c.kind == ControlKind::CheckBox) {
-            if (type == style::BS_AUTOCHECKBOX || type == 0x6) c.checked = !c.checked;
-            return true;
+    for (std::size_t i = 0; i < controls_.size(); ++i)
+        if (controls_[i].id() == id) return clickAt(i);
+    return false;
+}
+
+bool Dialog::clickAt(std::size_t i) {
+    if (i >= controls_.size()) return false;
+    LiveControl& c = controls_[i];
+    std::uint32_t type = c.style() & style::BS_TYPEMASK;
+    if (c.kind == ControlKind::CheckBox) {
+        if (type == style::BS_AUTOCHECKBOX || type == 0x6) c.checked = !c.checked;
+        return true;
+    }
+    if (c.kind == ControlKind::RadioButton) {
+        if (type == style::BS_AUTORADIOBUTTON) {
+            clearGroup(i);
+            c.checked = true;
         }
-        if (c.kind == ControlKind::RadioButton) {
-            if (type == style::BS_AUTORADIOBUTTON) {
-                clearGroup(i);
-                c.checked = true;
-            }
-            return true;
-        }
-        return false;
+        return true;
     }
     return false;
+}
+
+TypeResult Dialog::typeAt(std::size_t index, std::size_t from, std::size_t to, const std::string& typed) {
+    if (index >= controls_.size()) {
+        TypeResult r;
+        r.message = "there is no control at " + std::to_string(index);
+        return r;
+    }
+    LiveControl& c = controls_[index];
+    if (c.kind != ControlKind::Edit || c.hasStyle(style::ES_READONLY)) return typeReplacing(c.id(), typed);
+    const std::size_t size = c.text.size();
+    if (from > size) from = size;
+    if (to > size) to = size;
+    if (to < from) std::swap(from, to);
+    return typeInto(c, c.text.substr(0, from), typed, c.text.substr(to));
 }
 
 const LiveControl* Dialog::defaultButton() const {

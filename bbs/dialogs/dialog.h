@@ -89,6 +89,7 @@ struct TypeResult {
     std::size_t typed = 0;
     std::size_t refused = 0;
     std::string message;        // why, when not ok or something was refused
+    std::size_t caret = 0;      // typeAt: the position after what went in
 };
 
 class Dialog {
@@ -128,8 +129,13 @@ public:
     TypeResult typeReplacing(int id, const std::string& typed);
     // Types `typed` after the edit's current text.
     TypeResult typeAppending(int id, const std::string& typed);
+    // Replaces [from, to) of the edit at this index by typing `typed` there:
+    // the same rules as typing at the end, against the whole text. Positions
+    // past the end count as the end.
+    TypeResult typeAt(std::size_t index, std::size_t from, std::size_t to, const std::string& typed);
     // A click on a check box or radio button; false when it is neither.
     bool click(int id);
+    bool clickAt(std::size_t index);
     // Picks a row of a list box (-1 for none); false when no such list.
     bool pick(int id, int row) { return setSelection(id, row); }
 
@@ -144,7 +150,7 @@ public:
 
 private:
     void clearGroup(std::size_t index);
-    TypeResult typeInto(LiveControl& c, std::string base, const std::string& typed);
+    TypeResult typeInto(LiveControl& c, std::string before, const std::string& typed, const std::string& after = {});
 
     const DialogTemplate* tmpl_;
     std::vector<LiveControl> controls_;
@@ -152,6 +158,10 @@ private:
 
 // The kind of a template control, from its class and styles.
 ControlKind kindOf(const ControlTemplate& c);
+
+// The accelerator letter of a caption ("Users &Log" -> 'l'), folded to lower
+// case; 0 when it has none ("&&" is a plain '&').
+char mnemonicOf(const std::string& caption);
 
 // Expands tab characters to stops every `columns` character cells.
 std::string expandTabs(const std::string& row, int columns);
