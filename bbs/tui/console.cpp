@@ -163,15 +163,19 @@ private:
         if (screenChanged || sizeChanged) {
             serial_ = session_.screenSerial();
             built_ = screen;
-            rebuild(screen);
+            rebuild(screen, !screenChanged);
             redraw();
         } else if (window_ && acted) {
             window_->refresh();
         }
     }
 
-    void rebuild(dialogs::Dialog* screen) {
+    // A new screen, or the same one in a new terminal size: the model keeps
+    // what was typed, and the focus goes back where it was.
+    void rebuild(dialogs::Dialog* screen, bool sameScreen) {
+        std::size_t focused = ~std::size_t{0};
         if (window_) {
+            if (sameScreen) focused = window_->focusedIndex();
             window_->detach();  // its live dialog may be gone already
             window_->hide();
             delete window_;
@@ -182,23 +186,28 @@ private:
             notice_ = {"No screen of the plug-in is up.", "Press F2 for the preferences screen, F3 for the change history or F10 to quit."};
             return;
         }
-        auto* w = new ConsoleWindow(this, *screen, *this);
+        // The title bar and the status line take a row each.
+        const std::size_t usableHeight = desk_.getHeight() > 1 ? desk_.getHeight() - 1 : 0;
+        const FSize room{desk_.getWidth(), usableHeight > 1 ? usableHeight - 1 : 1};
+        auto* w = new ConsoleWindow(this, *screen, *this, room);
         const FSize need = w->neededSize();
-        const std::size_t usableHeight = desk_.getHeight() > 1 ? desk_.getHeight() - 1 : 0;  // the status line
         if (need.getWidth() > desk_.getWidth() || need.getHeight() > usableHeight) {
             delete w;
             notice_ = {"The terminal is too small for the screen \"" + screen->caption() + "\".",
                        "It is " + std::to_string(desk_.getWidth()) + " x " + std::to_string(desk_.getHeight()) +
                            " cells; this screen needs " + std::to_string(need.getWidth()) + " x " +
                            std::to_string(need.getHeight() + 1) + ".",
-                       "Enlarge the terminal window (the largest screen needs 87 x 29), or press F10 to quit."};
+                       "Enlarge the terminal window (every screen fits 80 x 24), or press F10 to quit."};
             return;
         }
         w->place(FPoint{1, 1}, FSize{desk_.getWidth(), usableHeight});
         window_ = w;
         window_->show();
         window_->activateDialog();
-        window_->focusInitial();
+        if (focused < screen->controls().size())
+            window_->restoreFocus(focused);
+        else
+            window_->focusInitial();
         window_->redraw();
     }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "bbs/dialogs/styles.h"
+
 namespace bbs::tui {
 
 namespace {
@@ -36,6 +38,238 @@ Cells lineCells(const dialogs::Rect& r) {
     c.row = (r.y + r.cy / 2) / kUnitsPerRow;
     c.rows = 1;
     return c;
+}
+
+Cells controlCells(const dialogs::ControlTemplate& c) {
+    namespace st = dialogs::style;
+    const dialogs::Rect& r = c.rect;
+    switch (dialogs::kindOf(c)) {
+        case dialogs::ControlKind::PushButton:
+        case dialogs::ControlKind::CheckBox:
+        case dialogs::ControlKind::RadioButton: return lineCells(r);
+        case dialogs::ControlKind::Edit: return c.styles.has(st::ES_MULTILINE) ? areaCells(r) : lineCells(r);
+        case dialogs::ControlKind::ListBox: return areaCells(r);
+        case dialogs::ControlKind::Frame: {
+            const std::uint32_t type = c.styles.value & st::BSS_TYPEMASK;
+            if (type == st::BSS_HDIP || type == st::BSS_HBUMP) return lineCells(r);
+            Cells at = touchedCells(r);
+            if (type == st::BSS_VDIP || type == st::BSS_VBUMP) {
+                at.col = (r.x + r.cx / 2) / kUnitsPerColumn;
+                at.cols = 1;
+            }
+            return at;
+        }
+        case dialogs::ControlKind::Static:
+        case dialogs::ControlKind::Other: break;
+    }
+    // A static of one or two rows is one line through its middle; taller ones
+    // show their text from the top, wrapped at blanks.
+    return r.cy <= 2 * kUnitsPerRow ? lineCells(r) : areaCells(r);
+}
+
+namespace {
+
+// What a line (a row or a column) costs to take out: the cheapest go first.
+enum Cost {
+    kBlank = 0,      // no control covers it
+    kPadding = 1,    // blank inside a frame, or a button's room beyond its caption
+    kScrolls = 2,    // an inner line of a list or multi-line edit, or of a value
+    kShareLine = 3,  // a frame's edge laid on the frame line next to it
+    kKeep = -1,
+};
+
+// How a placed control may give up rows or columns to a compact layout.
+struct Box {
+    Cells at;
+    bool frame = false;  // a frame or rule: drawn as lines
+    bool rule = false;   // a rule: one line, drawn along its length
+    Cost across = kKeep, down = kKeep;  // what its inner lines cost
+    int minCols = 1, minRows = 1;
+};
+
+// The axis a line runs across: `down` lines are rows.
+int& from(Cells& c, bool down) { return down ? c.row : c.col; }
+int& size(Cells& c, bool down) { return down ? c.rows : c.cols; }
+int from(const Cells& c, bool down) { return down ? c.row : c.col; }
+int size(const Cells& c, bool down) { return down ? c.rows : c.cols; }
+
+Box boxOf(const dialogs::ControlTemplate& c, const Cells& at) {
+    namespace st = dialogs::style;
+    Box b;
+    b.at = at;
+    const dialogs::ControlKind kind = dialogs::kindOf(c);
+    switch (kind) {
+        case dialogs::ControlKind::Frame: {
+            const std::uint32_t type = c.styles.value & st::BSS_TYPEMASK;
+            const bool horizontal = type == st::BSS_HDIP || type == st::BSS_HBUMP;
+            const bool vertical = type == st::BSS_VDIP || type == st::BSS_VBUMP;
+            b.frame = true;
+            b.rule = horizontal || vertical;
+            b.across = vertical ? kKeep : kPadding;
+            b.down = horizontal ? kKeep : kPadding;
+            b.minCols = b.minRows = 2;
+            break;
+        }
+        case dialogs::ControlKind::ListBox:
+        case dialogs::ControlKind::Edit:
+            if (kind == dialogs::ControlKind::Edit && !c.styles.has(st::ES_MULTILINE)) break;
+            b.across = b.down = kScrolls;
+            // Three rows of text, with room for a border and a horizontal scroll bar.
+            b.minRows = 3 + (c.styles.has(st::WS_BORDER) ? 2 : 0) +
+                        (c.styles.has(st::WS_HSCROLL) || c.styles.has(st::LBS_MULTICOLUMN) ? 1 : 0);
+            b.minCols = 12;
+            break;
+        case dialogs::ControlKind::PushButton: {
+            // A button keeps its caption between its marks: "[ Text ]".
+            std::string caption = c.text;
+            if (caption.empty()) caption = dialogs::standardFace(c.id);
+            b.across = kPadding;
+            b.minCols = static_cast<int>(parseCaption(caption).shown.size()) + 4;
+            break;
+        }
+        case dialogs::ControlKind::Static:
+            if (at.rows != 1) break;
+            b.across = kScrolls;
+            // A value the plug-in fills in (it has an id) keeps three quarters
+            // of its width; a label keeps its text.
+            if (c.id != -1)
+                b.minCols = std::max(8, at.cols * 3 / 4);
+            else
+                b.minCols = std::max(1, static_cast<int>(parseCaption(c.text).shown.size()));
+            break;
+        default: break;
+    }
+    return b;
+}
+
+bool covers(const Cells& c, int col, int row) {
+    return col >= c.col && col < c.col + c.cols && row >= c.row && row < c.row + c.rows;
+}
+
+// Whether a cell holds a frame's line that runs along the axis (a row of a
+// frame's top or bottom edge, or a horizontal rule, when `down`).
+bool frameLineAt(const std::vector<Box>& boxes, int col, int row, bool down) {
+    for (const Box& b : boxes) {
+        if (!b.frame || !covers(b.at, col, row)) continue;
+        if (b.rule) {
+            if (size(b.at, down) == 1) return true;
+            continue;
+        }
+        const int k = down ? row : col;
+        if (k == from(b.at, down) || k == from(b.at, down) + size(b.at, down) - 1) return true;
+    }
+    return false;
+}
+
+int coveredBy(const std::vector<Box>& boxes, int col, int row) {
+    int n = 0;
+    for (const Box& b : boxes) n += covers(b.at, col, row) ? 1 : 0;
+    return n;
+}
+
+// Something drawn in a cell: a control's own cells, a frame's line, a rule.
+bool solid(const std::vector<Box>& boxes, int col, int row) {
+    for (const Box& b : boxes) {
+        if (!covers(b.at, col, row)) continue;
+        if (!b.frame || b.rule) return true;
+        if (col == b.at.col || col == b.at.col + b.at.cols - 1 || row == b.at.row || row == b.at.row + b.at.rows - 1)
+            return true;
+    }
+    return false;
+}
+
+// What taking line k out costs for one box.
+Cost costFor(const std::vector<Box>& boxes, const Box& b, int k, bool down, int extent, int otherSize) {
+    const int first = from(b.at, down), n = size(b.at, down);
+    if (k < first || k >= first + n) return kBlank;
+    const Cost inner = down ? b.down : b.across;
+    if (inner != kKeep && k != first && k != first + n - 1 && n > (down ? b.minRows : b.minCols)) return inner;
+    // A frame's last edge may lie on the frame line that follows it (or on a
+    // gap between frames, where its edge then joins them).
+    if (b.frame && !b.rule && k == first + n - 1 && k + 1 < extent && n > 2) {
+        const int alongFrom = from(b.at, !down), alongSize = size(b.at, !down);
+        for (int j = alongFrom; j < alongFrom + alongSize && j < otherSize; ++j) {
+            const int col = down ? j : k + 1, row = down ? k + 1 : j;
+            if (!frameLineAt(boxes, col, row, down) && coveredBy(boxes, col, row) > 0) return kKeep;
+        }
+        return kShareLine;
+    }
+    return kKeep;
+}
+
+Cost lineCost(const std::vector<Box>& boxes, int k, bool down, int extent, int otherSize) {
+    Cost cost = kBlank;
+    for (const Box& b : boxes) {
+        const Cost c = costFor(boxes, b, k, down, extent, otherSize);
+        if (c == kKeep) return kKeep;
+        cost = std::max(cost, c);
+    }
+    if (!down) {
+        // The last blank between two things on a row keeps them apart.
+        for (int row = 0; row < otherSize; ++row)
+            if (!solid(boxes, k, row) && solid(boxes, k - 1, row) && solid(boxes, k + 1, row)) return kKeep;
+    }
+    return cost;
+}
+
+void takeOut(std::vector<Box>& boxes, int k, bool down) {
+    for (Box& b : boxes) {
+        int& first = from(b.at, down);
+        int& n = size(b.at, down);
+        if (first > k) --first;
+        else if (k < first + n - 1) --n;
+        // A frame whose last edge went keeps its size: it now ends on the next line.
+    }
+}
+
+// Takes lines out along one axis until `extent` is no more than `room`.
+bool compact(std::vector<Box>& boxes, int& extent, int room, bool down, int otherSize) {
+    bool changed = false;
+    while (extent > room) {
+        int best = -1;
+        Cost bestCost = kKeep;
+        for (int k = extent - 1; k >= 0; --k) {
+            const Cost c = lineCost(boxes, k, down, extent, otherSize);
+            if (c != kKeep && (bestCost == kKeep || c < bestCost)) best = k, bestCost = c;
+        }
+        if (best < 0) break;
+        takeOut(boxes, best, down);
+        --extent;
+        changed = true;
+    }
+    return changed;
+}
+
+}  // namespace
+
+Placement placeControls(const dialogs::DialogTemplate& t, int cols, int rows) {
+    Placement p;
+    const Cells client = dialogCells(t.rect);
+    p.cols = client.cols;
+    p.rows = client.rows;
+    std::vector<Box> boxes;
+    std::vector<int> boxOfControl(t.controls.size(), -1);
+    for (std::size_t i = 0; i < t.controls.size(); ++i) {
+        const auto& c = t.controls[i];
+        Cells at = controlCells(c);
+        // Controls reaching past the dialog are cut at its edge.
+        at.col = std::clamp(at.col, 0, client.cols - 1);
+        at.row = std::clamp(at.row, 0, client.rows - 1);
+        at.cols = std::clamp(at.cols, 1, client.cols - at.col);
+        at.rows = std::clamp(at.rows, 1, client.rows - at.row);
+        p.cells.push_back(at);
+        if (!c.styles.has(dialogs::style::WS_VISIBLE)) continue;
+        boxOfControl[i] = static_cast<int>(boxes.size());
+        boxes.push_back(boxOf(c, at));
+    }
+    // Rows first: a dialog too tall is the common case, and columns are
+    // judged on the rows that stay.
+    const bool down = compact(boxes, p.rows, rows, true, p.cols);
+    const bool across = compact(boxes, p.cols, cols, false, p.rows);
+    p.compact = down || across;
+    for (std::size_t i = 0; i < t.controls.size(); ++i)
+        if (boxOfControl[i] >= 0) p.cells[i] = boxes[static_cast<std::size_t>(boxOfControl[i])].at;
+    return p;
 }
 
 Caption parseCaption(const std::string& text) {

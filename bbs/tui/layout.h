@@ -2,6 +2,7 @@
 // shown there. Pure functions: the widgets only ask these.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "bbs/dialogs/dialog.h"
 
@@ -31,6 +32,28 @@ Cells touchedCells(const dialogs::Rect& r);
 // A one-line control (button, radio, check box, single-line edit, a short
 // static) sits on the row through its middle, across its full width.
 Cells lineCells(const dialogs::Rect& r);
+
+// The cells a control of the template covers, by its kind: one row for the
+// one-line controls, every touched cell for frames, a column for a vertical
+// rule, the area for lists and multi-line edits.
+Cells controlCells(const dialogs::ControlTemplate& c);
+
+// A template's controls placed for the client area a terminal has.
+struct Placement {
+    std::vector<Cells> cells;  // by control index (invisible controls included)
+    int cols = 1, rows = 1;    // the client area the placed controls need
+    bool compact = false;      // some rows or columns were taken out
+};
+
+// The template's own cells when they fit cols x rows. Otherwise rows and
+// columns that carry nothing are taken out until it fits, as few as needed:
+// first those no control covers (margins, gaps between frames), then blank
+// ones inside frames, then the inner rows of lists and multi-line edits
+// (they scroll), which keep at least three rows of text. A column is never
+// the last blank between two things on a row, so labels, fields and
+// buttons never run together. What still does not fit is for the window's
+// viewport to scroll.
+Placement placeControls(const dialogs::DialogTemplate& t, int cols, int rows);
 
 // A caption with its '&' marks: the text to show, the position of the
 // underlined letter (or -1), and that letter folded to lower case (or 0).

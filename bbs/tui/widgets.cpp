@@ -43,8 +43,6 @@ ControlWidget::ControlWidget(ConsoleWindow& window, std::size_t index)
 
 dialogs::LiveControl& ControlWidget::live() const { return window_.live().controls()[index_]; }
 
-Cells ControlWidget::cells() const { return areaCells(live().tmpl->rect); }
-
 void ControlWidget::onKeyPress(finalcut::FKeyEvent* ev) {
     const FKey key = ev->key();
     if (window_.keyBefore(key, this) || takeKey(key) || window_.keyAfter(key, this))
@@ -83,8 +81,6 @@ void ControlWidget::fill(int row, FColor fg, FColor bg) {
 }
 
 // ---------------------------------------------------------------- push button
-
-Cells PushButtonWidget::cells() const { return lineCells(live().tmpl->rect); }
 
 std::string PushButtonWidget::caption() const {
     const auto& c = live();
@@ -132,8 +128,6 @@ void PushButtonWidget::paint() {
 
 // ---------------------------------------------------------------- check boxes and radio buttons
 
-Cells CheckWidget::cells() const { return lineCells(live().tmpl->rect); }
-
 void CheckWidget::activate() { window_.click(index_); }
 
 bool CheckWidget::takeKey(FKey key) {
@@ -166,13 +160,6 @@ void CheckWidget::paint() {
 }
 
 // ---------------------------------------------------------------- statics
-
-Cells StaticWidget::cells() const {
-    // A static of one or two rows is one line through its middle; taller ones
-    // show their text from the top, wrapped at blanks.
-    const auto& r = live().tmpl->rect;
-    return r.cy <= 2 * kUnitsPerRow ? lineCells(r) : areaCells(r);
-}
 
 void StaticWidget::paint() {
     unsetVisibleCursor();
@@ -208,19 +195,6 @@ void StaticWidget::paint() {
 }
 
 // ---------------------------------------------------------------- frames and rules
-
-Cells FrameWidget::cells() const {
-    const auto& r = live().tmpl->rect;
-    const std::uint32_t type = live().style() & st::BSS_TYPEMASK;
-    if (type == st::BSS_HDIP || type == st::BSS_HBUMP) return lineCells(r);
-    if (type == st::BSS_VDIP || type == st::BSS_VBUMP) {
-        Cells c = touchedCells(r);
-        c.col = (r.x + r.cx / 2) / kUnitsPerColumn;
-        c.cols = 1;
-        return c;
-    }
-    return touchedCells(r);
-}
 
 void FrameWidget::paint() {
     unsetVisibleCursor();
@@ -266,8 +240,6 @@ void FrameWidget::paint() {
 }
 
 // ---------------------------------------------------------------- single-line edit
-
-Cells EditWidget::cells() const { return lineCells(live().tmpl->rect); }
 
 bool EditWidget::takeKey(FKey key) {
     const std::string& text = live().text;

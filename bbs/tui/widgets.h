@@ -24,8 +24,9 @@ public:
 
     std::size_t index() const { return index_; }
     dialogs::LiveControl& live() const;
-    // The cells the control covers within the window.
-    virtual Cells cells() const;
+    // The cells the control covers within the window, as the window placed it.
+    const Cells& cells() const { return cells_; }
+    void setCells(const Cells& at) { cells_ = at; }
     // What an accelerator, Space or a click means for this control.
     virtual void activate() {}
     // Keys the control itself takes; false leaves the key to the window.
@@ -50,12 +51,12 @@ protected:
 
     ConsoleWindow& window_;
     std::size_t index_;
+    Cells cells_;
 };
 
 class PushButtonWidget : public ControlWidget {
 public:
     using ControlWidget::ControlWidget;
-    Cells cells() const override;
     void activate() override;
     bool takeKey(finalcut::FKey key) override;
     // Buttons 6 and 7 without text show the Yes and No faces.
@@ -68,7 +69,6 @@ private:
 class CheckWidget : public ControlWidget {  // check boxes and radio buttons
 public:
     using ControlWidget::ControlWidget;
-    Cells cells() const override;
     void activate() override;
     bool takeKey(finalcut::FKey key) override;
 
@@ -79,7 +79,6 @@ private:
 class StaticWidget : public ControlWidget {
 public:
     using ControlWidget::ControlWidget;
-    Cells cells() const override;
 
 private:
     void paint() override;
@@ -88,7 +87,6 @@ private:
 class FrameWidget : public ControlWidget {  // frames and rules
 public:
     using ControlWidget::ControlWidget;
-    Cells cells() const override;
 
 private:
     void paint() override;
@@ -98,7 +96,6 @@ private:
 class EditWidget : public ControlWidget {
 public:
     using ControlWidget::ControlWidget;
-    Cells cells() const override;
     bool takeKey(finalcut::FKey key) override;
     void clickAt(const finalcut::FPoint& at) override;
 

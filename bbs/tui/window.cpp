@@ -35,8 +35,12 @@ constexpr int kNoId = 7;
 
 }  // namespace
 
-ConsoleWindow::ConsoleWindow(finalcut::FWidget* parent, dialogs::Dialog& live, WindowHost& host)
-    : finalcut::FDialog(parent), live_(live), host_(host) {
+ConsoleWindow::ConsoleWindow(finalcut::FWidget* parent, dialogs::Dialog& live, WindowHost& host, const FSize& room)
+    : finalcut::FDialog(parent),
+      live_(live),
+      host_(host),
+      placement_(placeControls(live.tmpl(), static_cast<int>(room.getWidth()),
+                               static_cast<int>(room.getHeight()))) {
     setText(shownText(live_.caption()));
     unsetBorder();
     setResizeable(false);
@@ -60,8 +64,7 @@ ConsoleWindow::~ConsoleWindow() {
 }
 
 FSize ConsoleWindow::neededSize() const {
-    const Cells c = dialogCells(live_.tmpl().rect);
-    return FSize{static_cast<std::size_t>(c.cols), static_cast<std::size_t>(c.rows + 1)};
+    return FSize{static_cast<std::size_t>(placement_.cols), static_cast<std::size_t>(placement_.rows + 1)};
 }
 
 void ConsoleWindow::place(const FPoint& origin, const FSize& area) {
@@ -74,7 +77,6 @@ void ConsoleWindow::place(const FPoint& origin, const FSize& area) {
 void ConsoleWindow::build() {
     auto& controls = live_.controls();
     widgets_.assign(controls.size(), nullptr);
-    const Cells client = dialogCells(live_.tmpl().rect);
     // Frames first, so that every other control is drawn over them.
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t i = 0; i < controls.size(); ++i) {
@@ -98,11 +100,8 @@ void ConsoleWindow::build() {
                 case ControlKind::Frame: w = new FrameWidget(*this, i); break;
                 case ControlKind::Other: w = new StaticWidget(*this, i); break;
             }
-            Cells at = w->cells();
-            at.col = std::clamp(at.col, 0, client.cols - 1);
-            at.row = std::clamp(at.row, 0, client.rows - 1);
-            at.cols = std::clamp(at.cols, 1, client.cols - at.col);
-            at.rows = std::clamp(at.rows, 1, client.rows - at.row);
+            const Cells& at = placement_.cells[i];
+            w->setCells(at);
             w->setGeometry(FPoint{at.col + 1, at.row + 1},
                            FSize{static_cast<std::size_t>(at.cols), static_cast<std::size_t>(at.rows)}, false);
             widgets_[i] = w;
@@ -134,6 +133,14 @@ void ConsoleWindow::focusInitial() {
             if (live_.controls()[i].kind == ControlKind::RadioButton && live_.controls()[i].checked) first = i;
     }
     if (first < widgets_.size()) focusControl(first);
+}
+
+void ConsoleWindow::restoreFocus(std::size_t index) {
+    ControlWidget* w = widgetOf(index);
+    if (w && w->acceptFocus())
+        focusControl(index);
+    else
+        focusInitial();
 }
 
 void ConsoleWindow::focusControl(std::size_t index) {

@@ -43,7 +43,9 @@ struct Palette {
 
 class ConsoleWindow : public finalcut::FDialog {
 public:
-    ConsoleWindow(finalcut::FWidget* parent, dialogs::Dialog& live, WindowHost& host);
+    // The window lays the template out for a client area of `room` cells
+    // (the title bar not counted): as drawn when it fits, compacted when not.
+    ConsoleWindow(finalcut::FWidget* parent, dialogs::Dialog& live, WindowHost& host, const finalcut::FSize& room);
     ~ConsoleWindow() override;
 
     dialogs::Dialog& live() { return live_; }
@@ -58,6 +60,10 @@ public:
     void refresh();
     // Puts the focus on the window's first control.
     void focusInitial();
+    // The control index with the focus (controls().size() when none), and
+    // putting it back on a control, as after a resize.
+    std::size_t focusedIndex() const;
+    void restoreFocus(std::size_t index);
 
     // ---- from the widgets
     void press(std::size_t index);
@@ -84,10 +90,10 @@ private:
     void moveInGroup(std::size_t index, int step);
     bool accelerator(char letter);
     ControlWidget* widgetOf(std::size_t index) const;
-    std::size_t focusedIndex() const;
 
     dialogs::Dialog& live_;
     WindowHost& host_;
+    Placement placement_;
     bool attached_ = true;
     std::vector<ControlWidget*> widgets_;  // by control index; owned by the toolkit
 };

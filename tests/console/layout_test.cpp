@@ -2,6 +2,11 @@
 // their underlined letters.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "bbs/dialogs/dialog.h"
+#include "bbs/dialogs/styles.h"
 #include "bbs/tui/layout.h"
 
 namespace bbs::tui {
@@ -63,6 +68,134 @@ TEST(ConsoleLayout, AlignedTextStartsWhereItsStyleSays) {
     EXPECT_EQ(alignedStart(4, 10, Align::Center), 3);
     EXPECT_EQ(alignedStart(4, 10, Align::Right), 6);
     EXPECT_EQ(alignedStart(12, 10, Align::Right), 0);  // too long: cut, from the left
+}
+
+// ---------------------------------------------------------------- compact layout
+
+const dialogs::ResourceScript& templates() {
+    static const dialogs::ResourceScript script = [] {
+        std::ifstream in(VELLORAN_RESOURCE_SCRIPT);
+        std::stringstream text;
+        text << in.rdbuf();
+        return dialogs::parseResourceScript(text.str());
+    }();
+    return script;
+}
+
+bool overlap(const Cells& a, const Cells& b) {
+    return a.col < b.col + b.cols && b.col < a.col + a.cols && a.row < b.row + b.rows && b.row < a.row + a.rows;
+}
+
+bool isFrame(const dialogs::ControlTemplate& c) { return dialogs::kindOf(c) == dialogs::ControlKind::Frame; }
+
+TEST(ConsoleCompactLayout, EveryScreenFitsEightyByTwentyFour) {
+    // 24 rows less the title bar and the status line.
+    ASSERT_TRUE(templates().ok());
+    for (const auto& [number, t] : templates().dialogs) {
+        const Placement p = placeControls(t, 80, 22);
+        EXPECT_LE(p.cols, 80) << "dialog " << number;
+        EXPECT_LE(p.rows, 22) << "dialog " << number;
+    }
+}
+
+TEST(ConsoleCompactLayout, AScreenThatFitsKeepsItsOwnCells) {
+    for (const auto& [number, t] : templates().dialogs) {
+        const Cells full = dialogCells(t.rect);
+        const Placement p = placeControls(t, full.cols, full.rows);
+        EXPECT_FALSE(p.compact) << "dialog " << number;
+        EXPECT_EQ(p.cols, full.cols);
+        EXPECT_EQ(p.rows, full.rows);
+        for (std::size_t i = 0; i < t.controls.size(); ++i)
+            EXPECT_EQ(p.cells[i].col, std::clamp(controlCells(t.controls[i]).col, 0, full.cols - 1))
+                << "dialog " << number << " control " << i;
+    }
+}
+
+// What compaction must never do, on every template and several terminal
+// sizes: make controls meet that stood apart, change their order, cut a
+// caption or a label, or shrink a list below three rows of text.
+TEST(ConsoleCompactLayout, CompactingKeepsOrderGapsAndTexts) {
+    const std::pair<int, int> rooms[] = {{80, 22}, {79, 21}, {100, 28}, {60, 15}, {1, 1}};
+    for (const auto& [number, t] : templates().dialogs) {
+        const Placement full = placeControls(t, 1000, 1000);
+        for (const auto& [cols, rows] : rooms) {
+            const Placement p = placeControls(t, cols, rows);
+            const std::string where = "dialog " + std::to_string(number) + " in " + std::to_string(cols) + "x" +
+                                      std::to_string(rows);
+            for (std::size_t i = 0; i < t.controls.size(); ++i) {
+                const auto& c = t.controls[i];
+                if (!c.styles.has(dialogs::style::WS_VISIBLE)) continue;
+                const Cells& a = p.cells[i];
+                EXPECT_GE(a.col, 0) << where;
+                EXPECT_LE(a.col + a.cols, p.cols) << where << " control " << i;
+                EXPECT_LE(a.row + a.rows, p.rows) << where << " control " << i;
+                const auto kind = dialogs::kindOf(c);
+                const int captionWidth = static_cast<int>(parseCaption(c.text).shown.size());
+                if (kind == dialogs::ControlKind::PushButton && !c.text.empty()) {
+                    EXPECT_GE(a.cols, std::min(full.cells[i].cols, captionWidth + 4)) << where << " " << c.text;
+                }
+                if (kind == dialogs::ControlKind::Static && c.id == -1 && a.rows == 1) {
+                    EXPECT_GE(a.cols, std::min(full.cells[i].cols, captionWidth)) << where << " " << c.text;
+                }
+                if (kind == dialogs::ControlKind::ListBox) {
+                    EXPECT_GE(a.rows, std::min(full.cells[i].rows, 3)) << where << " list " << c.id;
+                }
+                for (std::size_t j = i + 1; j < t.controls.size(); ++j) {
+                    const auto& d = t.controls[j];
+                    if (!d.styles.has(dialogs::style::WS_VISIBLE) || isFrame(c) || isFrame(d)) continue;
+                    const Cells& b = p.cells[j];
+                    const Cells& fa = full.cells[i];
+                    const Cells& fb = full.cells[j];
+                    if (!overlap(fa, fb)) {
+                        EXPECT_FALSE(overlap(a, b)) << where << " controls " << i << " and " << j;
+                    }
+                    // Side by side on a row: still in that order, still apart.
+                    const bool sameRow = fa.row < fb.row + fb.rows && fb.row < fa.row + fa.rows;
+                    if (sameRow && fa.col + fa.cols < fb.col) {
+                        EXPECT_LT(a.col + a.cols, b.col) << where << " controls " << i << " and " << j;
+                    }
+                    if (fa.row + fa.rows <= fb.row) {
+                        EXPECT_LE(a.row + a.rows, b.row) << where << " controls " << i << " and " << j;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The smallest case: a list between a frame and a button row gives its rows,
+// after the blank margin, and the button row moves up with it.
+TEST(ConsoleCompactLayout, AListGivesItsRowsAfterTheMargins) {
+    const char* script = R"(1 DIALOG 0, 0, 120, 120
+STYLE WS_POPUP | WS_CAPTION
+CLASS "bordlg"
+CAPTION "List"
+FONT 8, "MS Sans Serif"
+BEGIN
+  CONTROL "", -1, "BorShade", BSS_GROUP | WS_VISIBLE, 4, 4, 112, 16
+  CONTROL "Name", -1, "STATIC", SS_LEFT | WS_VISIBLE, 8, 8, 40, 8
+  CONTROL "", 10, "LISTBOX", WS_VSCROLL | WS_VISIBLE, 4, 24, 112, 64
+  CONTROL "&Go", 20, "BorBtn", BS_DEFPUSHBUTTON | WS_VISIBLE, 4, 96, 40, 14
+END
+)";
+    const auto parsed = dialogs::parseResourceScript(script);
+    ASSERT_TRUE(parsed.ok()) << parsed.errors.front();
+    const auto& t = *parsed.find(1);
+    struct Case {
+        int rows;
+        int listRows, buttonRow, height;
+    } cases[] = {
+        {15, 8, 12, 15},  // fits: as drawn
+        {14, 8, 12, 14},  // the blank last row goes first
+        {11, 7, 10, 11},  // then the blank rows, then the list's
+        {6, 3, 6, 7},     // the list keeps three rows: the screen stays taller
+    };
+    for (const Case& c : cases) {
+        const Placement p = placeControls(t, 30, c.rows);
+        EXPECT_EQ(p.cells[2].rows, c.listRows) << c.rows;
+        EXPECT_EQ(p.cells[3].row, c.buttonRow) << c.rows;
+        EXPECT_EQ(p.rows, c.height) << c.rows;
+    }
 }
 
 }  // namespace
