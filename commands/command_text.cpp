@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "host/host_services.h"
+#include "commands/shown_fields.h"
 #include "plugin/text.h"
 
 void ReplaceParentheses(char* text) {
@@ -193,26 +194,71 @@ static bool FieldValue(PluginHandle h, const StepField& field, char* typed, bool
     return false;
 }
 
+static bool IsTextKind(ValueKind kind) { return kind == KIND_TEXT || kind == KIND_TEXT_PADDED; }
+
+// Reads the row's edit into typed (typedSize bytes): with the row's read size,
+// and whole when the text may be longer (an untouched long text, or an edited
+// text that the read size would cut). Sets untouched when the text is what the
+// fill put there.
+static void ReadRow(PluginHandle h, const StepField& field, const ShownField* shown, char* typed,
+                    size_t typedSize, bool* untouched) {
+    size_t readSize = field.readSize < typedSize ? field.readSize : typedSize;
+    typed[0] = '\0';
+    HostGetItemText(h, field.control, typed, static_cast<uint32_t>(readSize));
+    typed[typedSize - 1] = '\0';
+    // A text that fills the read size may go on: read it whole, so that an
+    // untouched long text is known as such and an edited one is not cut short.
+    if (IsTextKind(field.kind) && readSize > 0 && strlen(typed) + 1 >= readSize) {
+        typed[0] = '\0';
+        HostGetItemText(h, field.control, typed, static_cast<uint32_t>(typedSize));
+        typed[typedSize - 1] = '\0';
+    }
+    *untouched = shown && strcmp(typed, shown->text) == 0;
+}
+
+// The delivered value of an untouched edit, as the row's command writes it.
+static void DeliveredValue(const StepField& field, const ShownField& shown, char* value, size_t valueSize) {
+    if (!IsTextKind(field.kind)) {
+        snprintf(value, valueSize, "%ld", static_cast<long>(shown.value));
+    } else if (field.kind == KIND_TEXT_PADDED && shown.text[0] != '\0') {
+        // The host takes the blanks around a quoted assignment off again.
+        value[0] = '\0';
+        AppendText(value, valueSize, " ");
+        AppendText(value, valueSize, shown.text);
+        AppendText(value, valueSize, " ");
+    } else {
+        CopyText(value, valueSize, shown.text);
+    }
+}
+
 void BuildCommandStep(PluginHandle h, int32_t recordId, const StepField* fields, size_t count,
-                      CommandText* step) {
+                      const ShownFields* shown, CommandText* step) {
     enum { kMaxRows = 16 };
     bool rowWasEmpty[kMaxRows] = {};
+    bool rowUntouched[kMaxRows] = {};
     ClearCommandText(step);
     for (size_t i = 0; i < count; ++i) {
         const StepField& field = fields[i];
-        char typed[kCommandSize];
-        size_t readSize = field.readSize < sizeof typed ? field.readSize : sizeof typed;
-        typed[0] = '\0';
-        HostGetItemText(h, field.control, typed, static_cast<uint32_t>(readSize));
-        typed[sizeof typed - 1] = '\0';
-        if (i < kMaxRows) rowWasEmpty[i] = typed[0] == '\0';
+        const ShownField* fill = FindShownField(shown, field.control);
+        char typed[kShownTextSize + 2];
+        bool untouched = false;
+        ReadRow(h, field, fill, typed, sizeof typed, &untouched);
+        if (i < kMaxRows) {
+            rowWasEmpty[i] = typed[0] == '\0';
+            rowUntouched[i] = untouched;
+        }
+        const bool hasLimit = field.limitRow >= 0 && field.limitRow < kMaxRows;
+        const bool limitWasEmpty = hasLimit && rowWasEmpty[field.limitRow];
+        // Text values may be as long as the text read, plus the padding blanks.
+        char value[kShownTextSize + 4];
+        if (untouched && (!hasLimit || rowUntouched[field.limitRow])) {
+            if (!fill->writable) continue;
+            DeliveredValue(field, *fill, value, sizeof value);
+        } else if (!FieldValue(h, field, typed, limitWasEmpty, value, sizeof value)) {
+            continue;
+        }
 
-        bool limitWasEmpty = field.limitRow >= 0 && field.limitRow < kMaxRows && rowWasEmpty[field.limitRow];
-        // Text values may be as long as the typed text, plus the padding blanks.
-        char value[kCommandSize];
-        if (!FieldValue(h, field, typed, limitWasEmpty, value, sizeof value)) continue;
-
-        char command[kCommandSize + 64];
+        char command[sizeof value + 64];
         snprintf(command, sizeof command, field.format, static_cast<long>(recordId), value);
         AppendCommand(step, command);
     }

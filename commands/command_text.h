@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "host/types.h"
+#include "instance/instance_record.h"
 
 enum : size_t {
     kCommandSize = 256,    // one command
@@ -72,10 +73,15 @@ struct StepField {
     const char* format;
 };
 
-// Builds the step's text from its rows, in order. A value that fails the value
-// check adds no command; the other rows are built as usual.
+// Builds the step's text from its rows, in order. An edit whose text is still
+// what the fill put there (shown, commands/shown_fields.h) writes the value
+// delivered, exactly, or no command when that value cannot be written; a
+// remaining quota counts as untouched only with its period's limit untouched.
+// An edited text longer than the read size is read whole, so that it is saved
+// as typed or refused by the host, never cut short. A value that fails the
+// value check adds no command; the other rows are built as usual.
 void BuildCommandStep(PluginHandle h, int32_t recordId, const StepField* fields, size_t count,
-                      CommandText* step);
+                      const ShownFields* shown, CommandText* step);
 
 template <size_t N>
 constexpr size_t CountOf(const StepField (&)[N]) { return N; }

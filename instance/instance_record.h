@@ -14,9 +14,26 @@ enum : int {
     kUserNameSize = 141,        // up to 140 characters
     kFlagToClearSize = 11,      // up to 10 characters
     kRowCapacity = 7500,        // entries of rowRecordIds and rowUserIds
+    kShownFieldCount = 24,      // the most edits one screen fills (the limits screen: 21)
+    kShownTextSize = 258,       // the longest text a fill shows (a credit address), terminator included
 };
 
 #pragma pack(push, 1)
+// What a fill put into one edit of the screen on display, so that a save can
+// tell an untouched edit from an edited one and write the untouched value back
+// exactly as it was delivered (or not at all).
+struct ShownField {
+    uint16_t control;            // 0: slot unused
+    uint8_t writable;            // 0: the value cannot be written back as it was delivered
+    int32_t value;               // number, money and date edits: the value delivered
+    char text[kShownTextSize];   // the text the fill put into the edit
+};
+
+struct ShownFields {
+    int16_t count;
+    ShownField fields[kShownFieldCount];
+};
+
 struct InstanceRecord {
     char searchLetter;                     // 'A' to 'Z'
     int8_t searchByLastName;               // nonzero: last names; 0: handles
@@ -44,6 +61,9 @@ struct InstanceRecord {
     int16_t logShowPagedSysop;             // code 17
     int16_t nameLookupThenCredits;         // nonzero: name lookup goes on to the credit list
     int16_t logShowLoggedIn;               // code 1
+    // Beyond the fields above, which keep their promised offsets: the edits of
+    // the screen on display as its fill left them.
+    ShownFields shown;
 };
 #pragma pack(pop)
 
@@ -71,7 +91,7 @@ static_assert(offsetof(InstanceRecord, logShowNewUsers) == 60213, "layout");
 static_assert(offsetof(InstanceRecord, logShowPagedSysop) == 60221, "layout");
 static_assert(offsetof(InstanceRecord, nameLookupThenCredits) == 60223, "layout");
 static_assert(offsetof(InstanceRecord, logShowLoggedIn) == 60225, "layout");
-static_assert(sizeof(InstanceRecord) == 60227, "layout");
+static_assert(offsetof(InstanceRecord, shown) == 60227, "layout");
 
 // Lock and release as every handler does; the host's lock does not nest.
 InstanceRecord* LockRecord(PluginHandle h);

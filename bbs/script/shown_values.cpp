@@ -135,6 +135,9 @@ void ShownValues::endText(bool committed) {
 
 std::optional<ShownValues::Key> ShownValues::keyOf(const Change& change) const {
     if (!instance_ || !change.after) return std::nullopt;
+    // A password is never shown (the record carries a stand-in), so every
+    // password set is one the sysop typed: none is kept as unchanged.
+    if (change.field && change.field->kind == store::FieldKind::Password) return std::nullopt;
     if (change.kind == Change::Kind::SetField && change.table && change.field)
         return Key{*instance_, change.table, change.id, change.field->name};
     if (change.kind == Change::Kind::SetSetting) return Key{*instance_, nullptr, 0, change.name};

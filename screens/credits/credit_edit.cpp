@@ -11,6 +11,7 @@
 #include "plugin/states.h"
 #include "plugin/text.h"
 #include "commands/money_display.h"
+#include "commands/shown_fields.h"
 
 namespace {
 
@@ -57,7 +58,9 @@ enum : size_t {
     kCreditApproval = 170, kCreditApprovalWidth = 11,
     kCreditItem = 181, kCreditItemWidth = 41,
     kCreditHolder = 222, kCreditHolderWidth = 41,
-    kCreditAddress = 263, kCreditAddressWidth = 121,  // as much as the edit takes
+    // NUL-terminated, of a width the host decides: read up to 255 characters,
+    // so that a longer address than the edit takes is still written back whole.
+    kCreditAddress = 263, kCreditAddressWidth = 256,
 };
 
 enum : uint32_t { kEditDateTextSize = 11 };
@@ -123,17 +126,27 @@ void SetDateText(PluginHandle h, uint16_t control, HostDate date) {
     HostSetItemText(h, control, text);
 }
 
-void SetRecordText(PluginHandle h, uint16_t control, const uint8_t* credit, size_t offset, size_t width) {
+void SetDateEdit(PluginHandle h, ShownFields* shown, uint16_t control, HostDate date) {
+    char text[kEditDateTextSize] = "";
+    HostFormatDate(h, date, text, sizeof text);
+    text[sizeof text - 1] = '\0';
+    ShowValueEdit(h, shown, control, text, date);
+}
+
+// The address has no width of its own here: one that reaches the most this
+// screen reads may go on, and is not written back untouched.
+void SetTextEdit(PluginHandle h, ShownFields* shown, uint16_t control, const uint8_t* credit, size_t offset,
+                 size_t width) {
     char text[kCreditAddressWidth + 1];
     RecordText(credit, offset, width, text, sizeof text);
-    HostSetItemText(h, control, text);
+    ShowTextEdit(h, shown, control, text, offset != kCreditAddress || !FillsWidth(text, width));
 }
 
 // A save step: build, set the next state, then execute, all under the lock.
 int16_t RunSaveStep(PluginHandle h, const StepField* fields, size_t count, uint16_t nextState) {
     InstanceRecord* record = LockRecord(h);
     CommandText step;
-    BuildCommandStep(h, SelectedCreditId(record), fields, count, &step);
+    BuildCommandStep(h, SelectedCreditId(record), fields, count, &record->shown, &step);
     HostSetState(h, nextState);
     ExecuteCommandText(h, &step);
     ReleaseRecord(h);
@@ -171,18 +184,20 @@ void CreditEditFill(PluginHandle h, const uint8_t* credit) {
     CopyText(record->currentUserName, sizeof record->currentUserName, name);
 
     SetDateText(h, IDC_EDIT_PURCHASE_DATE, RecordInt32(credit, kCreditDate));
+    ShownFields* shown = &record->shown;
+    ForgetShownFields(shown);
     char money[kMoneyTextSize];
     ShownMoneyText(h, RecordInt32(credit, kCreditAmount), money);
-    HostSetItemText(h, IDC_EDIT_AMOUNT, money);
+    ShowValueEdit(h, shown, IDC_EDIT_AMOUNT, money, RecordInt32(credit, kCreditAmount));
 
-    SetRecordText(h, IDC_EDIT_ITEM, credit, kCreditItem, kCreditItemWidth);
-    SetDateText(h, IDC_EDIT_PROCESSED_DATE, RecordInt32(credit, kCreditProcessed));
-    SetRecordText(h, IDC_EDIT_CARD_USED, credit, kCreditCard, kCreditCardWidth);
-    SetRecordText(h, IDC_EDIT_CARD_NUMBER, credit, kCreditNumber, kCreditNumberWidth);
-    SetDateText(h, IDC_EDIT_EXPIRATION_DATE, RecordInt32(credit, kCreditExpire));
-    SetRecordText(h, IDC_EDIT_HOLDER_NAME, credit, kCreditHolder, kCreditHolderWidth);
-    SetRecordText(h, IDC_EDIT_HOLDER_ADDRESS, credit, kCreditAddress, kCreditAddressWidth);
-    SetRecordText(h, IDC_EDIT_APPROVAL_CODE, credit, kCreditApproval, kCreditApprovalWidth);
+    SetTextEdit(h, shown, IDC_EDIT_ITEM, credit, kCreditItem, kCreditItemWidth);
+    SetDateEdit(h, shown, IDC_EDIT_PROCESSED_DATE, RecordInt32(credit, kCreditProcessed));
+    SetTextEdit(h, shown, IDC_EDIT_CARD_USED, credit, kCreditCard, kCreditCardWidth);
+    SetTextEdit(h, shown, IDC_EDIT_CARD_NUMBER, credit, kCreditNumber, kCreditNumberWidth);
+    SetDateEdit(h, shown, IDC_EDIT_EXPIRATION_DATE, RecordInt32(credit, kCreditExpire));
+    SetTextEdit(h, shown, IDC_EDIT_HOLDER_NAME, credit, kCreditHolder, kCreditHolderWidth);
+    SetTextEdit(h, shown, IDC_EDIT_HOLDER_ADDRESS, credit, kCreditAddress, kCreditAddressWidth);
+    SetTextEdit(h, shown, IDC_EDIT_APPROVAL_CODE, credit, kCreditApproval, kCreditApprovalWidth);
 
     ReleaseRecord(h);
     HostSetState(h, ST_CREDIT_EDIT);

@@ -7,6 +7,7 @@
 
 #include "commands/command_text.h"
 #include "commands/money_display.h"
+#include "commands/shown_fields.h"
 #include "host/host_services.h"
 #include "host/records.h"
 #include "instance/instance_record.h"
@@ -161,11 +162,17 @@ constexpr ButtonRow kLimitsDoneButtons[] = {
     {IDC_MAIN, SW_NONE, ST_MAIN_MENU, DIALOG_HANDLED},
 };
 
-void ShowNumber(PluginHandle h, const uint8_t* record, const ShownNumber& field) {
+void ShowNumber(PluginHandle h, ShownFields* shown, const uint8_t* record, const ShownNumber& field) {
     long value = field.wide ? RecordInt32(record, field.offset) : RecordInt16(record, field.offset);
     char text[16] = "";
     if (value >= 0) snprintf(text, sizeof text, "%ld", value);
-    HostSetItemText(h, field.control, text);
+    ShowValueEdit(h, shown, field.control, text, static_cast<int32_t>(value));
+}
+
+void ShowTextField(PluginHandle h, ShownFields* shown, const uint8_t* record, uint16_t control, TextField field) {
+    char text[kLongestText];
+    UserText(record, field, text, sizeof text);
+    ShowTextEdit(h, shown, control, text);
 }
 
 }  // namespace
@@ -192,21 +199,22 @@ void LimitsFill(PluginHandle h, const uint8_t* record) {
     snprintf(text, sizeof text, "%s, %s   %s", city, state, country);
     HostSetItemText(h, IDC_LOCATION, text);
 
-    for (const ShownNumber& field : kShownNumbers) ShowNumber(h, record, field);
+    ForgetShownFields(&instance->shown);
+    for (const ShownNumber& field : kShownNumbers) ShowNumber(h, &instance->shown, record, field);
 
     // Dates are always the host's text, the empty date too, so an untouched
     // field reads back to the value it came from.
     enum { kExpirationTextSize = 20 };
     char date[kExpirationTextSize] = "";
     HostFormatDate(h, RecordInt32(record, kExpiration), date, sizeof date);
-    HostSetItemText(h, IDC_EXPIRATION, date);
+    ShowValueEdit(h, &instance->shown, IDC_EXPIRATION, date, RecordInt32(record, kExpiration));
 
-    ShowMoney(h, IDC_BALANCE, RecordInt32(record, kBalance));
+    char money[kMoneyTextSize];
+    ShownMoneyText(h, RecordInt32(record, kBalance), money);
+    ShowValueEdit(h, &instance->shown, IDC_BALANCE, money, RecordInt32(record, kBalance));
 
-    UserText(record, kLocalNet, text, sizeof text);
-    HostSetItemText(h, IDC_LOCAL_ID, text);
-    UserText(record, kNetID, text, sizeof text);
-    HostSetItemText(h, IDC_REMOTE_ID, text);
+    ShowTextField(h, &instance->shown, record, IDC_LOCAL_ID, kLocalNet);
+    ShowTextField(h, &instance->shown, record, IDC_REMOTE_ID, kNetID);
 
     ReleaseRecord(h);
     HostShowDialog(h);

@@ -40,7 +40,7 @@ int16_t OpenUserRecordScreen(PluginHandle h, uint16_t dialog, const EditLimit* l
 int16_t RunUserSaveStep(PluginHandle h, const StepField* rows, size_t count, uint16_t nextState) {
     InstanceRecord* instance = LockRecord(h);
     CommandText step;
-    BuildCommandStep(h, instance->currentUserId, rows, count, &step);
+    BuildCommandStep(h, instance->currentUserId, rows, count, &instance->shown, &step);
     ExecuteCommandText(h, &step);
     HostSetState(h, nextState);
     ReleaseRecord(h);

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "commands/command_text.h"
+#include "commands/shown_fields.h"
 #include "host/host_services.h"
 #include "instance/instance_record.h"
 #include "plugin/screen.h"
@@ -74,12 +75,18 @@ int16_t PreferencesOpen(PluginHandle h) {
     for (const TextSetting& s : kTexts) HostLimitItemText(h, s.control, s.limit);
     for (const NumberSetting& s : kNumbers) HostLimitItemText(h, s.control, s.limit);
 
+    // Only the BBS name is saved; a name that fills its buffer may go on, and
+    // is not written back untouched.
+    InstanceRecord* record = LockRecord(h);
+    ForgetShownFields(&record->shown);
     for (const TextSetting& s : kTexts) {
         char text[kSettingTextSize] = "";
         s.read(h, text, s.bufferSize);
         text[s.bufferSize - 1] = '\0';
-        HostSetItemText(h, s.control, text);
+        if (s.control == IDC_BBS_NAME) ShowTextEdit(h, &record->shown, s.control, text, !FillsWidth(text, s.bufferSize));
+        else HostSetItemText(h, s.control, text);
     }
+    ReleaseRecord(h);
     for (const NumberSetting& s : kNumbers) {
         const uint16_t raw = static_cast<uint16_t>(s.read(h));
         const unsigned value = s.eightBit ? static_cast<uint8_t>(raw) : raw;
@@ -110,10 +117,11 @@ int16_t PreferencesPress(PluginHandle h, uint16_t control) {
 }
 
 int16_t PreferencesSave(PluginHandle h) {
+    InstanceRecord* record = LockRecord(h);
     CommandText step;
-    BuildCommandStep(h, 0, kSaveSteps, CountOf(kSaveSteps), &step);
+    BuildCommandStep(h, 0, kSaveSteps, CountOf(kSaveSteps), &record->shown, &step);
     ExecuteCommandText(h, &step);
     HostSetState(h, ST_MAIN_MENU);
-    HostUnlockData(h);  // never locked here; a release without a lock is harmless
+    ReleaseRecord(h);
     return PROCESS_MORE;
 }

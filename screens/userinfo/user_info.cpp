@@ -8,6 +8,7 @@
 
 #include "commands/command_text.h"
 #include "commands/money_display.h"
+#include "commands/shown_fields.h"
 #include "host/host_services.h"
 #include "host/records.h"
 #include "instance/instance_record.h"
@@ -84,21 +85,22 @@ constexpr EditLimit kEditLimits[] = {
 struct ShownText {
     uint16_t control;
     TextField field;
+    bool editable;
 };
 
 // The fill up to the date of birth, in the order it is shown.
 constexpr ShownText kNameAndAddress[] = {
-    {IDC_FIRST, kFirst},       {IDC_MIDDLE, kMiddle},     {IDC_LAST, kLast},
-    {IDC_TITLE, kTitle},       {IDC_HANDLE, kHandle},     {IDC_COMPANY, kCompany},
-    {IDC_POSITION, kPosition}, {IDC_ADDRESS, kAddress1},  {IDC_ADDRESS_LINE2, kAddress2},
-    {IDC_CITY, kCity},         {IDC_STATE, kState},       {IDC_POSTAL, kPostal},
-    {IDC_COUNTRY, kCountry},
+    {IDC_FIRST, kFirst, false},        {IDC_MIDDLE, kMiddle, false},  {IDC_LAST, kLast, false},
+    {IDC_TITLE, kTitle, true},         {IDC_HANDLE, kHandle, false},  {IDC_COMPANY, kCompany, true},
+    {IDC_POSITION, kPosition, true},   {IDC_ADDRESS, kAddress1, true}, {IDC_ADDRESS_LINE2, kAddress2, true},
+    {IDC_CITY, kCity, true},           {IDC_STATE, kState, true},     {IDC_POSTAL, kPostal, true},
+    {IDC_COUNTRY, kCountry, true},
 };
 
-// After the date of birth: the password as the record holds it, then the phones.
-constexpr ShownText kPasswordAndPhones[] = {
-    {IDC_PASSWORD, kPassword},    {IDC_PHONE_HOME, kPhoneHome}, {IDC_PHONE_WORK, kPhoneWork},
-    {IDC_PHONE_FAX, kPhoneFax},   {IDC_PHONE_BBS, kPhoneBBS},
+// After the date of birth and the password: the phones.
+constexpr ShownText kPhones[] = {
+    {IDC_PHONE_HOME, kPhoneHome, true}, {IDC_PHONE_WORK, kPhoneWork, true},
+    {IDC_PHONE_FAX, kPhoneFax, true},   {IDC_PHONE_BBS, kPhoneBBS, true},
 };
 
 // The counts of the records frame: signed decimal whatever the value.
@@ -163,11 +165,13 @@ constexpr ButtonRow kUserInfoDoneButtons[] = {
 
 enum { kDateTextSize = 11 };
 
-void ShowTexts(PluginHandle h, const uint8_t* record, const ShownText* rows, size_t count) {
+// An edit's text is remembered for the save.
+void ShowTexts(PluginHandle h, ShownFields* shown, const uint8_t* record, const ShownText* rows, size_t count) {
     char text[kLongestText];
     for (size_t i = 0; i < count; ++i) {
         UserText(record, rows[i].field, text, sizeof text);
-        HostSetItemText(h, rows[i].control, text);
+        if (rows[i].editable) ShowTextEdit(h, shown, rows[i].control, text);
+        else HostSetItemText(h, rows[i].control, text);
     }
 }
 
@@ -198,9 +202,17 @@ void UserInfoFill(PluginHandle h, const uint8_t* record) {
     UserDisplayName(record, instance->currentUserName, sizeof instance->currentUserName);
 
     ShowSigned(h, IDC_USER_NUMBER, RecordInt32(record, kId));
-    ShowTexts(h, record, kNameAndAddress, RowCount(kNameAndAddress));
-    ShowDate(h, IDC_DATE_OF_BIRTH, RecordInt32(record, kBirth));
-    ShowTexts(h, record, kPasswordAndPhones, RowCount(kPasswordAndPhones));
+    ForgetShownFields(&instance->shown);
+    ShowTexts(h, &instance->shown, record, kNameAndAddress, RowCount(kNameAndAddress));
+    char birth[kDateTextSize] = "";
+    HostFormatDate(h, RecordInt32(record, kBirth), birth, sizeof birth);
+    ShowValueEdit(h, &instance->shown, IDC_DATE_OF_BIRTH, birth, RecordInt32(record, kBirth));
+    // What the record holds for the password (a host may hold a stand-in) is
+    // never written back: only a password typed is sent.
+    char password[kLongestText];
+    UserText(record, kPassword, password, sizeof password);
+    ShowTextEdit(h, &instance->shown, IDC_PASSWORD, password, false);
+    ShowTexts(h, &instance->shown, record, kPhones, RowCount(kPhones));
 
     char text[kLongestText];
     ShowDate(h, IDC_FIRST_CALL, RecordInt32(record, kFirstCall));

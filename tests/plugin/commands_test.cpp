@@ -144,7 +144,7 @@ const StepField kTimeStep[] = {
 
 std::string BuildStep(RecordingHost& host) {
     CommandText step;
-    BuildCommandStep(RecordingHost::kHandle, 17, kTimeStep, CountOf(kTimeStep), &step);
+    BuildCommandStep(RecordingHost::kHandle, 17, kTimeStep, CountOf(kTimeStep), nullptr, &step);
     host.clearTrace();
     return step.text;
 }
@@ -192,7 +192,7 @@ TEST(CommandStep, ValuesAreReadWithTheirReadSizesAndConverted) {
     host.type(231, "1/2/99");
     host.type(109, "1 Main St\r\nApt (2)");
     CommandText step;
-    BuildCommandStep(RecordingHost::kHandle, 17, kTimeStep, CountOf(kTimeStep), &step);
+    BuildCommandStep(RecordingHost::kHandle, 17, kTimeStep, CountOf(kTimeStep), nullptr, &step);
     std::string text = step.text;
     EXPECT_NE(text.find("[set(user,17,CallTime=30)][set(user,17,DayTime=-32768)]"), std::string::npos);
     EXPECT_NE(text.find("[set(user,17,City=\"Rome [NY]\")]"), std::string::npos);
@@ -223,16 +223,20 @@ TEST(CommandStep, AFailingValueDropsOnlyItsOwnCommand) {
     }
 }
 
-TEST(CommandStep, ReadsAtMostReadSizeMinusOneCharacters) {
+TEST(CommandStep, NumbersAreReadWithTheirReadSizeAndTextsWhole) {
     RecordingHost host;
     host.type(230, "12345678901234567890");  // money is read with size 15
     std::string text = BuildStep(host);
     EXPECT_NE(text.find("Balance=2147483647)"), std::string::npos) << text;
+    // A text that fills its read size is read again whole: it is saved as
+    // typed (or refused by the host), never cut short without a word.
     const StepField netId[] = {{241, 60, KIND_TEXT, -1, "[set(user,%ld,NetID=\"%s\")]"}};
     host.type(241, std::string(60, 'n'));
+    host.clearTrace();
     CommandText step;
-    BuildCommandStep(RecordingHost::kHandle, 17, netId, 1, &step);
-    EXPECT_EQ(std::string(step.text), "[set(user,17,NetID=\"" + std::string(59, 'n') + "\")]");
+    BuildCommandStep(RecordingHost::kHandle, 17, netId, 1, nullptr, &step);
+    EXPECT_EQ(std::string(step.text), "[set(user,17,NetID=\"" + std::string(60, 'n') + "\")]");
+    EXPECT_TRACE(host, {"HostGetItemText(241,60)", "HostGetItemText(241,260)"});
 }
 
 TEST(CommandText, ACommandThatWouldNotFitIsLeftOut) {

@@ -103,7 +103,8 @@ TEST(CreditEdit, ListToEditToUpdateAndBackTrace) {
                                 "[set(credit,77,Processed=" + Date(TestDate(2026, 2, 1)) + ")]"
                                 "[set(credit,77,Card=\"VISA\")][set(credit,77,Number=\"4111 1111\")]"
                                 "[set(credit,77,Approval=\"OK7\")]";
-    EXPECT_TRACE(host, {"HostLockData()", "HostGetItemText(107,12)", "HostParseDate(\"7/1/28\")",
+    // The untouched expiration is written as delivered, without reading its text back.
+    EXPECT_TRACE(host, {"HostLockData()", "HostGetItemText(107,12)",
                         "HostGetItemText(103,15)", "HostGetItemText(111,10)", "HostParseDate(\"2/1/26\")",
                         "HostGetItemText(104,21)", "HostGetItemText(106,21)", "HostGetItemText(108,20)",
                         "HostSetState(37)", "HostExecute(\"" + payment + "\")", "HostUnlockData()"});
@@ -189,13 +190,31 @@ TEST(CreditEdit, FullLengthTextsAreSavedWhole) {
     EXPECT_NE(host.executed[1].find("\"Address= " + e.address + " \""), std::string::npos);
 }
 
-TEST(CreditEdit, AnAmountShownEmptyIsSavedAsTheEmptyValue) {
+TEST(CreditEdit, AnAmountShownEmptyIsSavedAsDelivered) {
+    for (int32_t amount : {-1, 20000000, 25000000, INT32_MIN}) {
+        RecordingHost host;
+        ChooseCredit77(host);
+        host.setState(ST_CREDIT_EDIT_OPEN);
+        Entry e;
+        e.amount = amount;
+        host.deliver(0, Bytes(e));
+        EXPECT_EQ(host.control(103).text, "");
+        host.setState(ST_CREDIT_SAVE_PAYMENT);
+        host.process();
+        ASSERT_EQ(host.executed.size(), 1u);
+        EXPECT_NE(host.executed[0].find("[set(credit,77,Amount=" + std::to_string(amount) + ")]"), std::string::npos)
+            << host.executed[0];
+    }
+}
+
+TEST(CreditEdit, AnAmountShownEmptyAndClearedByTheSysopIsTheEmptyValue) {
     RecordingHost host;
     ChooseCredit77(host);
     host.setState(ST_CREDIT_EDIT_OPEN);
     Entry e;
-    e.amount = -1;
+    e.amount = 25000000;
     host.deliver(0, Bytes(e));
+    host.type(103, "$");
     host.setState(ST_CREDIT_SAVE_PAYMENT);
     host.process();
     ASSERT_EQ(host.executed.size(), 1u);

@@ -9,7 +9,7 @@
 TEST(Attach, NamesTheInstanceSetsStartAndAllocatesTheRecord) {
     RecordingHost host;  // the constructor ran LIBMAIN and PLUGTYPE; run a second attach to see it
     EXPECT_EQ(PLUGTYPE(RecordingHost::kHandle, 0xDEADBEEF), 1);
-    EXPECT_TRACE(host, {"HostSetPluginName(\"Velloran\")", "HostSetState(0)", "HostAllocData(60227)"});
+    EXPECT_TRACE(host, {"HostSetPluginName(\"Velloran\")", "HostSetState(0)", "HostAllocData(" + std::to_string(sizeof(InstanceRecord)) + ")"});
     EXPECT_EQ(host.allocatedSize(), sizeof(InstanceRecord));
 }
 

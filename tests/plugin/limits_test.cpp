@@ -384,10 +384,10 @@ TEST(LimitsSave, ExpirationIsTheHostsDateValue) {
               std::string::npos);
 }
 
-TEST(LimitsSave, RemoteIdReachesTheCommandWithAtMost59Characters) {
+TEST(LimitsSave, ARemoteIdTypedToTheFullLimitIsSavedWhole) {
     const std::string typed(60, 'r');
     const std::string text = RunStep(ST_LIMITS_SAVE_ACCOUNT, EveryFieldBut(241, typed.c_str()));
-    EXPECT_NE(text.find("[set(user,17,NetID=\"" + typed.substr(0, 59) + "\")]"), std::string::npos) << text;
+    EXPECT_NE(text.find("[set(user,17,NetID=\"" + typed + "\")]"), std::string::npos) << text;
 }
 
 TEST(LimitsDone, ShowsTheConfirmation) {

@@ -7,7 +7,7 @@
 #include "plugin/states.h"
 #include "tests/support/recording_host.h"
 
-TEST(Preferences, OpenLimitsFillsAndShowsWithoutTheRecord) {
+TEST(Preferences, OpenLimitsFillsAndShows) {
     RecordingHost host;
     host.setState(ST_PREFERENCES);
     EXPECT_EQ(host.process(), PROCESS_WAIT);
@@ -20,6 +20,7 @@ TEST(Preferences, OpenLimitsFillsAndShowsWithoutTheRecord) {
                         "HostLimitItemText(116,3)",
                         "HostLimitItemText(117,3)",
                         "HostLimitItemText(118,3)",
+                        "HostLockData()",
                         "HostGetSystemName(100)",
                         "HostSetItemText(105,\"Velloran Test BBS\")",
                         "HostGetScreenDirectory(255)",
@@ -30,6 +31,7 @@ TEST(Preferences, OpenLimitsFillsAndShowsWithoutTheRecord) {
                         "HostSetItemText(109,\"/bbs/users\")",
                         "HostGetSysopMailTopic(41)",
                         "HostSetItemText(110,\"Sysop\")",
+                        "HostUnlockData()",
                         "HostGetPreviewCharge()",
                         "HostSetItemText(116,\"10\")",
                         "HostGetAdultAge()",
@@ -125,8 +127,9 @@ TEST(Preferences, SaveWritesTheBbsNameAndNothingElse) {
     EXPECT_EQ(host.press(134), DIALOG_HANDLED);
     host.takeTrace();
     EXPECT_EQ(host.process(), PROCESS_MORE);
-    EXPECT_TRACE(host, {"HostGetItemText(105,100)", "HostExecute(\"[set(settings,SystemName=\"Night Owl\")]\")",
-                        "HostSetState(2)", "HostUnlockData()"});
+    EXPECT_TRACE(host, {"HostLockData()", "HostGetItemText(105,100)",
+                        "HostExecute(\"[set(settings,SystemName=\"Night Owl\")]\")", "HostSetState(2)",
+                        "HostUnlockData()"});
 }
 
 TEST(Preferences, SavedNames) {
@@ -138,13 +141,15 @@ TEST(Preferences, SavedNames) {
     const Case cases[] = {
         {"parentheses become square brackets", "The (Best) BBS", "[set(settings,SystemName=\"The [Best] BBS\")]"},
         {"an emptied name is an empty quoted value", "", "[set(settings,SystemName=\"\")]"},
-        {"a name typed to 100 characters keeps its first 99", std::string(100, 'x'),
-         "[set(settings,SystemName=\"" + std::string(99, 'x') + "\")]"},
+        {"a name typed to 100 characters is sent whole (the host refuses what does not fit)", std::string(100, 'x'),
+         "[set(settings,SystemName=\"" + std::string(100, 'x') + "\")]"},
         {"a double quote drops the command; the empty text is still handed over", "Say \"hi\"", ""},
         {"a percent sign is text like any other", "100% BBS %s", "[set(settings,SystemName=\"100% BBS %s\")]"},
     };
     for (const Case& c : cases) {
         RecordingHost host;
+        host.setState(ST_PREFERENCES);
+        host.process();
         host.setState(ST_PREFERENCES_SAVE);
         host.type(105, c.typed);
         EXPECT_EQ(host.process(), PROCESS_MORE) << c.what;

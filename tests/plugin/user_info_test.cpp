@@ -16,7 +16,7 @@ namespace {
 const Typed kEveryField[] = {
     {153, "Dr."},          {155, "Acme Widgets"}, {156, "Manager"},      {157, "1 Main St"},
     {158, "Suite 2"},      {159, "Springfield"},  {160, "IL"},           {161, "62701"},
-    {162, "USA"},          {119, "pass1234"},     {163, "3/4/70"},       {165, "217-555-0101"},
+    {162, "USA"},          {119, "n3w-pass"},     {163, "3/4/70"},       {165, "217-555-0101"},
     {166, "217-555-0102"}, {167, "217-555-0103"}, {168, "217-555-0104"},
 };
 
@@ -25,8 +25,10 @@ const char kAddressText[] =
     "[set(user,17,Address1=\"1 Main St\")][set(user,17,Address2=\"Suite 2\")]"
     "[set(user,17,City=\"Springfield\")][set(user,17,State=\"IL\")]";
 
-std::string ContactText(const std::string& birth) {
-    return "[set(user,17,Postal=\"62701\")][set(user,17,Country=\"USA\")][set(user,17,Password=\"pass1234\")]"
+// The password is written only when one was typed.
+std::string ContactText(const std::string& birth, const std::string& password = "n3w-pass") {
+    return "[set(user,17,Postal=\"62701\")][set(user,17,Country=\"USA\")]" +
+           (password.empty() ? std::string() : "[set(user,17,Password=\"" + password + "\")]") +
            "[set(user,17,birth=" + birth + ")][set(user,17,PhoneHome=\"217-555-0101\")]"
            "[set(user,17,PhoneWork=\"217-555-0102\")][set(user,17,PhoneFax=\"217-555-0103\")]"
            "[set(user,17,PhoneBBS=\"217-555-0104\")]";
@@ -218,11 +220,11 @@ TEST(UserInfoSave, FullUpdateSendsOneTextPerStep) {
 }
 
 TEST(UserInfoSave, UntouchedScreenWritesTheRecordBack) {
-    UserInfoScreen screen;  // the password goes back as the record held it
+    UserInfoScreen screen;  // what the record holds for the password is never sent back
     const std::vector<std::string> texts = screen.update();
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], kAddressText);
-    EXPECT_EQ(texts[1], ContactText(DateValue(1970, 3, 4)));
+    EXPECT_EQ(texts[1], ContactText(DateValue(1970, 3, 4), ""));
 }
 
 TEST(UserInfoSave, EachStepReadsItsFieldsThenExecutesThenMovesOn) {
@@ -233,7 +235,7 @@ TEST(UserInfoSave, EachStepReadsItsFieldsThenExecutesThenMovesOn) {
     host.process();
     EXPECT_TRACE(host, {"HostLockData()", "HostGetItemText(153,11)", "HostGetItemText(155,51)",
                         "HostGetItemText(156,21)", "HostGetItemText(157,41)", "HostGetItemText(158,41)",
-                        "HostGetItemText(159,41)", "HostGetItemText(160,3)",
+                        "HostGetItemText(159,41)", "HostGetItemText(160,3)", "HostGetItemText(160,260)",
                         std::string("HostExecute(\"") + kAddressText + "\")", "HostSetState(28)",
                         "HostUnlockData()"});
     host.process();
@@ -301,10 +303,10 @@ TEST(UserInfoSave, AValueThatFailsTheCheckDropsOnlyItsCommand) {
     }
 }
 
-TEST(UserInfoSave, PhonesReachTheCommandWithAtMost20Characters) {
+TEST(UserInfoSave, APhoneLongerThanTheRecordHoldsIsSentWholeForTheHostToRefuse) {
     const std::string typed = "123456789012345678901234567890";
     const std::string text = RunStep(ST_USER_INFO_SAVE_CONTACT, EveryFieldBut(165, typed.c_str()));
-    EXPECT_NE(text.find("[set(user,17,PhoneHome=\"" + typed.substr(0, 20) + "\")]"), std::string::npos) << text;
+    EXPECT_NE(text.find("[set(user,17,PhoneHome=\"" + typed + "\")]"), std::string::npos) << text;
 }
 
 TEST(UserInfoSave, BirthIsTheHostsDateValue) {
