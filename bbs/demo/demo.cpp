@@ -1,5 +1,6 @@
 #include "bbs/demo/demo.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "bbs/values/values.h"
@@ -168,6 +169,21 @@ Status fillDemo(store::Store& store, const DemoOptions& o) {
         f["DayByteLeft"] = maybe32(0, 20000000);
         f["WeekByteLeft"] = maybe32(0, 100000000);
         f["MonthByteLeft"] = maybe32(0, 400000000);
+        // A remaining quota agrees with its period's limit, as on a running BBS:
+        // empty without a limit, otherwise what is left of it (all of it when
+        // nothing was drawn). The draws above stay as they were, so the rest of
+        // the demo does not move.
+        auto agree = [&](const char* limit, const char* left, std::int64_t empty) {
+            const std::int64_t l = std::get<std::int64_t>(f[limit]);
+            const std::int64_t q = std::get<std::int64_t>(f[left]);
+            f[left] = l == empty ? empty : q == empty ? l : std::min(q, l);
+        };
+        agree("DayTime", "DayTimeLeft", kEmpty16);
+        agree("WeekTime", "WeekTimeLeft", kEmpty16);
+        agree("MonthTime", "MonthTimeLeft", kEmpty16);
+        agree("DayByte", "DayByteLeft", kEmpty32);
+        agree("WeekByte", "WeekByteLeft", kEmpty32);
+        agree("MonthByte", "MonthByteLeft", kEmpty32);
         f["OtherMail"] = maybe32(0, 50);
         f["Balance"] = r.chance(20) ? FieldValue(std::int64_t{kEmpty32}) : FieldValue(r.below(2500000) - 5000);
         f["TotalRevenue"] = r.below(900000);
