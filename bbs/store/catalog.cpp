@@ -1,5 +1,8 @@
 #include "bbs/store/catalog.h"
 
+#include <deque>
+#include <string>
+
 #include "host/types.h"
 
 namespace bbs::store {
@@ -9,12 +12,19 @@ using K = FieldKind;
 constexpr bool RW = true;
 constexpr bool RO = false;
 
+// The column of the same name, quoted: names of mixed case keep their case
+// on every database engine.
+const char* sameNamed(const char* name) {
+    static std::deque<std::string> names;
+    return names.emplace_back(std::string("\"") + name + "\"").c_str();
+}
+
 FieldDef num(const char* name, K kind, bool writable, const char* column = nullptr) {
     const std::uint16_t width = kind == K::Int8 ? 1 : kind == K::Int16 ? 2 : 4;
-    return FieldDef{name, column ? column : name, kind, width, writable};
+    return FieldDef{name, column ? column : sameNamed(name), kind, width, writable};
 }
 FieldDef text(const char* name, std::uint16_t width, bool writable, const char* column = nullptr) {
-    return FieldDef{name, column ? column : name, K::Text, width, writable};
+    return FieldDef{name, column ? column : sameNamed(name), K::Text, width, writable};
 }
 
 // Names of the user a record belongs to, joined as u (and s for a mail's sender).
@@ -87,37 +97,37 @@ TableDef makeUserFlag() {
 }
 
 TableDef makeCredit() {
-    return TableDef{"Credit", "credit", "credit t LEFT JOIN \"user\" u ON u.id = t.UserID", "ID",
+    return TableDef{"Credit", "credit", "credit t LEFT JOIN \"user\" u ON u.id = t.\"UserID\"", "ID",
                     {
-                        num("ID", K::Int32, RO, "t.ID"),
-                        num("UserID", K::Int32, RO, "t.UserID"),
+                        num("ID", K::Int32, RO, "t.\"ID\""),
+                        num("UserID", K::Int32, RO, "t.\"UserID\""),
                         text("First", 21, RO, kUserFirst),
                         text("Last", 21, RO, kUserLast),
-                        num("Expire", K::Date, RW, "t.Expire"),
-                        num("Amount", K::Money, RW, "t.Amount"),
-                        num("Date", K::Date, RO, "t.Date"),
-                        num("Processed", K::Date, RW, "t.Processed"),
-                        text("Card", 21, RW, "t.Card"),
-                        text("Number", 21, RW, "t.Number"),
-                        text("Approval", 11, RW, "t.Approval"),
-                        text("Item", 41, RW, "t.Item"),
-                        text("Holder", 41, RW, "t.Holder"),
-                        text("Address", 256, RW, "t.Address"),
+                        num("Expire", K::Date, RW, "t.\"Expire\""),
+                        num("Amount", K::Money, RW, "t.\"Amount\""),
+                        num("Date", K::Date, RO, "t.\"Date\""),
+                        num("Processed", K::Date, RW, "t.\"Processed\""),
+                        text("Card", 21, RW, "t.\"Card\""),
+                        text("Number", 21, RW, "t.\"Number\""),
+                        text("Approval", 11, RW, "t.\"Approval\""),
+                        text("Item", 41, RW, "t.\"Item\""),
+                        text("Holder", 41, RW, "t.\"Holder\""),
+                        text("Address", 256, RW, "t.\"Address\""),
                     }};
 }
 
 TableDef makeLog() {
-    return TableDef{"Log", "log", "log t LEFT JOIN \"user\" u ON u.id = t.UserID", "ID",
+    return TableDef{"Log", "log", "log t LEFT JOIN \"user\" u ON u.id = t.\"UserID\"", "ID",
                     {
-                        num("ID", K::Int32, RO, "t.ID"),
-                        num("UserID", K::Int32, RO, "t.UserID"),
+                        num("ID", K::Int32, RO, "t.\"ID\""),
+                        num("UserID", K::Int32, RO, "t.\"UserID\""),
                         text("First", 21, RO, kUserFirst),
                         text("Middle", 21, RO, kUserMiddle),
                         text("Last", 21, RO, kUserLast),
                         text("Handle", 41, RO, kUserHandle),
-                        num("Date", K::Date, RO, "t.Date"),
-                        num("Second", K::Int8, RO, "t.Second"),
-                        num("Code", K::Int8, RO, "t.Code"),
+                        num("Date", K::Date, RO, "t.\"Date\""),
+                        num("Second", K::Int8, RO, "t.\"Second\""),
+                        num("Code", K::Int8, RO, "t.\"Code\""),
                     }};
 }
 
@@ -125,7 +135,7 @@ TableDef makeMail() {
     return TableDef{"mail", "mail",
                     "mail t LEFT JOIN \"user\" u ON u.id = t.userid LEFT JOIN \"user\" s ON s.id = t.fromid", "ID",
                     {
-                        num("ID", K::Int32, RO, "t.ID"),                   // 0
+                        num("ID", K::Int32, RO, "t.\"ID\""),                   // 0
                         num("userid", K::Int32, RO, "t.userid"),           // 1 recipient
                         text("first", 21, RO, kUserFirst),                 // 2
                         text("middle", 21, RO, kUserMiddle),               // 3

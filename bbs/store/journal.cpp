@@ -11,55 +11,18 @@ namespace {
 
 std::string quoted(const std::string& identifier) { return "\"" + identifier + "\""; }
 
-void bindValue(Statement& s, int index, const std::optional<FieldValue>& v) {
-    if (!v)
-        s.bindNull(index);
-    else if (std::holds_alternative<std::int64_t>(*v))
-        s.bind(index, std::get<std::int64_t>(*v));
-    else
-        s.bind(index, std::get<std::string>(*v));
-}
-
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using RawStatement = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
-
-// A column as a value of its stored type; null for NULL.
-std::optional<FieldValue> columnValue(sqlite3_stmt* s, int column) {
-    switch (sqlite3_column_type(s, column)) {
-    case SQLITE_NULL: return std::nullopt;
-    case SQLITE_INTEGER: return FieldValue(static_cast<std::int64_t>(sqlite3_column_int64(s, column)));
-    default: {
-        const unsigned char* p = sqlite3_column_text(s, column);
-        const int n = sqlite3_column_bytes(s, column);
-        return FieldValue(std::string(p ? reinterpret_cast<const char*>(p) : "", static_cast<std::size_t>(n)));
-    }
-    }
-}
-
 // The columns the SQL table of a catalog table has now.
-std::vector<std::string> columnsOf(sqlite3* db, const TableDef& table) {
+std::vector<std::string> columnsOf(Backend& db, const TableDef& table) {
     std::vector<std::string> names;
-    sqlite3_stmt* raw = nullptr;
-    const std::string sql = "SELECT * FROM " + quoted(table.sqlTable) + " LIMIT 0";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return names;
-    RawStatement s(raw);
-    for (int i = 0; i < sqlite3_column_count(raw); ++i) names.emplace_back(sqlite3_column_name(raw, i));
+    const std::unique_ptr<Statement> s = db.prepare("SELECT * FROM " + quoted(table.sqlTable) + " LIMIT 0");
+    if (!s->ok()) return names;
+    for (int i = 0; i < s->columnCount(); ++i) names.push_back(s->columnName(i));
     return names;
 }
 
 bool isPasswordHash(const std::string& column) { return sameName(column, "PasswordHash"); }
 bool isCardNumber(const TableDef& table, const std::string& column) {
     return &table == &creditTable() && sameName(column, "Number");
-}
-
-// A value column read as the type typeof() gave in typeColumn.
-std::optional<FieldValue> typedValue(const Statement& s, int column, int typeColumn) {
-    const std::string type = s.text(typeColumn);
-    if (type == "null") return std::nullopt;
-    if (type == "integer") return FieldValue(s.integer(column));
-    return FieldValue(s.text(column));
 }
 
 JournalEntry readEntry(const Statement& s) {
@@ -73,8 +36,8 @@ JournalEntry readEntry(const Statement& s) {
     e.record = s.integer(6);
     e.owner = s.integer(7);
     e.field = s.text(8);
-    e.before = typedValue(s, 9, 13);
-    e.after = typedValue(s, 10, 14);
+    e.before = s.variant(9);
+    e.after = s.variant(10);
     e.secret = static_cast<Secret>(s.integer(11));
     e.undoes = s.integer(12);
     return e;
@@ -82,7 +45,7 @@ JournalEntry readEntry(const Statement& s) {
 
 const char* const kEntryColumns =
     "SELECT id, at_time, instance, os_user, action, tbl, record, owner, field, before_value, after_value, secret, "
-    "undoes, typeof(before_value), typeof(after_value) FROM journal";
+    "undoes FROM journal";
 
 }  // namespace
 
@@ -105,21 +68,19 @@ Status Journal::append(JournalEntry& e, const std::vector<KeptField>& kept) {
     e.session = session_;
     Statement& s = store_.cached(
         "INSERT INTO journal(at_time, instance, os_user, action, tbl, record, owner, field, before_value, after_value, "
-        "secret, undoes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+        "secret, undoes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12) RETURNING id");
     if (!s.ok()) return Status::failure("history: " + s.error());
     s.bind(1, e.at).bind(2, e.session.instance).bind(3, e.session.osUser).bind(4, e.action).bind(5, e.table);
     s.bind(6, e.record).bind(7, e.owner).bind(8, e.field);
-    bindValue(s, 9, e.before);
-    bindValue(s, 10, e.after);
+    s.bindVariant(9, e.before).bindVariant(10, e.after);
     s.bind(11, static_cast<std::int64_t>(e.secret)).bind(12, e.undoes);
-    if (!s.run()) return Status::failure(std::string("history: ") + sqlite3_errmsg(store_.db_.get()));
-    e.id = sqlite3_last_insert_rowid(store_.db_.get());
+    e.id = store_.insertReturningId(s);
+    if (e.id == 0) return Status::failure("history: " + store_.lastError());
     std::int64_t seq = 0;
     for (const KeptField& f : kept) {
         Statement& k = store_.cached("INSERT INTO journal_kept(entry, seq, name, value) VALUES (?1, ?2, ?3, ?4)");
-        k.bind(1, e.id).bind(2, ++seq).bind(3, f.first);
-        bindValue(k, 4, f.second);
-        if (!k.run()) return Status::failure(std::string("history: ") + sqlite3_errmsg(store_.db_.get()));
+        k.bind(1, e.id).bind(2, ++seq).bind(3, f.first).bindVariant(4, f.second);
+        if (!k.run()) return Status::failure("history: " + k.error());
     }
     return Status::success();
 }
@@ -128,7 +89,7 @@ std::optional<JournalEntry> Journal::entry(std::int64_t id) {
     Statement& s = store_.cached(std::string(kEntryColumns) + " WHERE id = ?1");
     s.bind(1, id);
     std::optional<JournalEntry> e;
-    if (s.step() == SQLITE_ROW) e = readEntry(s);
+    if (s.step() == Step::Row) e = readEntry(s);
     s.reset();
     return e;
 }
@@ -136,10 +97,10 @@ std::optional<JournalEntry> Journal::entry(std::int64_t id) {
 std::vector<JournalEntry> Journal::entries(const HistoryFilter& f) {
     // Unused filters bind values that let every entry through, so one statement serves all.
     Statement& s = store_.cached(std::string(kEntryColumns) +
-                                 " WHERE (?1 = 0 OR owner = ?1) AND at_time >= ?2 ORDER BY id DESC LIMIT ?3");
-    s.bind(1, f.user).bind(2, f.since).bind(3, f.limit > 0 ? f.limit : std::int64_t{-1});
+                                 " WHERE (owner = ?1 OR ?1 = 0) AND at_time >= ?2 ORDER BY id DESC LIMIT ?3");
+    s.bind(1, f.user).bind(2, f.since).bind(3, f.limit > 0 ? f.limit : std::int64_t{INT64_MAX});
     std::vector<JournalEntry> out;
-    while (s.step() == SQLITE_ROW) out.push_back(readEntry(s));
+    while (s.step() == Step::Row) out.push_back(readEntry(s));
     s.reset();
     return out;
 }
@@ -150,45 +111,42 @@ std::vector<JournalEntry> Journal::laterChanges(const JournalEntry& e) {
                                  " ORDER BY id");
     s.bind(1, e.id).bind(2, e.table).bind(3, e.record).bind(4, e.field);
     std::vector<JournalEntry> out;
-    while (s.step() == SQLITE_ROW) out.push_back(readEntry(s));
+    while (s.step() == Step::Row) out.push_back(readEntry(s));
     s.reset();
     return out;
 }
 
 std::vector<KeptField> Journal::keepRecord(const TableDef& table, std::int64_t key) {
     std::vector<KeptField> kept;
-    sqlite3_stmt* raw = nullptr;
-    const std::string sql =
-        "SELECT * FROM " + quoted(table.sqlTable) + " WHERE " + quoted(table.keyField) + " = ?1";
-    if (sqlite3_prepare_v2(store_.db_.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return kept;
-    RawStatement s(raw);
-    sqlite3_bind_int64(raw, 1, key);
-    if (sqlite3_step(raw) != SQLITE_ROW) return kept;
-    for (int i = 0; i < sqlite3_column_count(raw); ++i) {
-        const std::string name = sqlite3_column_name(raw, i);
+    Statement& s =
+        store_.cached("SELECT * FROM " + quoted(table.sqlTable) + " WHERE " + quoted(table.keyField) + " = ?1");
+    if (!s.ok()) return kept;
+    s.bind(1, key);
+    if (s.step() != Step::Row) return kept;
+    for (int i = 0; i < s.columnCount(); ++i) {
+        const std::string name = s.columnName(i);
         if (isPasswordHash(name)) continue;
-        std::optional<FieldValue> v = columnValue(raw, i);
+        std::optional<FieldValue> v = s.value(i);
         if (isCardNumber(table, name) && v && std::holds_alternative<std::string>(*v))
             v = FieldValue(lastFourDigits(std::get<std::string>(*v)));
         kept.emplace_back(name, std::move(v));
     }
+    s.reset();
     return kept;
 }
 
 std::vector<KeptField> Journal::keptRecord(std::int64_t entryId) {
-    Statement& s = store_.cached("SELECT name, value, typeof(value) FROM journal_kept WHERE entry = ?1 ORDER BY seq");
+    Statement& s = store_.cached("SELECT name, value FROM journal_kept WHERE entry = ?1 ORDER BY seq");
     s.bind(1, entryId);
     std::vector<KeptField> kept;
-    while (s.step() == SQLITE_ROW) {
-        kept.emplace_back(s.text(0), typedValue(s, 1, 2));
-    }
+    while (s.step() == Step::Row) kept.emplace_back(s.text(0), s.variant(1));
     s.reset();
     return kept;
 }
 
 Status Journal::restoreRecord(const TableDef& table, const std::vector<KeptField>& kept) {
     // The column names come from the table itself, never from the journal's text.
-    const std::vector<std::string> columns = columnsOf(store_.db_.get(), table);
+    const std::vector<std::string> columns = columnsOf(*store_.db_, table);
     std::vector<std::pair<std::string, const std::optional<FieldValue>*>> use;
     for (const std::string& c : columns)
         for (const KeptField& f : kept)
@@ -201,8 +159,8 @@ Status Journal::restoreRecord(const TableDef& table, const std::vector<KeptField
     }
     Statement& s = store_.cached("INSERT INTO " + quoted(table.sqlTable) + "(" + names + ") VALUES (" + params + ")");
     if (!s.ok()) return Status::failure(s.error());
-    for (std::size_t i = 0; i < use.size(); ++i) bindValue(s, static_cast<int>(i + 1), *use[i].second);
-    if (!s.run()) return Status::failure(sqlite3_errmsg(store_.db_.get()));
+    for (std::size_t i = 0; i < use.size(); ++i) s.bind(static_cast<int>(i + 1), *use[i].second);
+    if (!s.run()) return Status::failure(s.error());
     return Status::success();
 }
 
@@ -221,10 +179,10 @@ std::optional<std::int64_t> Journal::prune(std::time_t now, std::string& error) 
     Statement& s = store_.cached("DELETE FROM journal WHERE at_time < ?1");
     s.bind(1, static_cast<std::int64_t>(now) - static_cast<std::int64_t>(days) * 86400);
     if (!s.run()) {
-        error = std::string("history: ") + sqlite3_errmsg(store_.db_.get());
+        error = "history: " + s.error();
         return std::nullopt;
     }
-    return static_cast<std::int64_t>(sqlite3_changes(store_.db_.get()));
+    return s.changes();
 }
 
 Status pruneHistory(Store& store, std::time_t now) {

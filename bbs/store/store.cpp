@@ -1,13 +1,10 @@
 #include "bbs/store/store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "bbs/store/migrations.h"
+#include "bbs/store/postgres.h"
+#include "bbs/store/sqlite.h"
 
 namespace bbs::store {
 namespace {
@@ -39,11 +36,13 @@ std::size_t Scan::fetch(std::size_t limit, const std::function<void(const Row&)>
     if (filtered_) s.bind(2, filterValue_);
     s.bind(filtered_ ? 3 : 2, static_cast<std::int64_t>(limit));
     std::size_t n = 0;
-    while (s.step() == SQLITE_ROW) {
+    Step step;
+    while ((step = s.step()) == Step::Row) {
         after_ = s.integer(0);
         onRow(Row(s));
         ++n;
     }
+    failed_ = step == Step::Failed;
     s.reset();
     return n;
 }
@@ -55,60 +54,49 @@ std::unique_ptr<Store> Store::open(const std::string& path, std::string& error) 
 }
 
 std::unique_ptr<Store> Store::open(const std::string& path, std::string& error, const Options& options) {
-    const bool inMemory = path == ":memory:";
-    if (!inMemory) {
-        // Create the file ourselves so it is private from the first byte.
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::fchmod(fd, 0600);
-            ::close(fd);
-        } else if (errno != EEXIST) {
-            error = path + ": " + std::strerror(errno);
-            return nullptr;
-        }
-    }
-    sqlite3* raw = nullptr;
-    // One connection, used by one thread at a time: SQLite's per-call
-    // locking of the connection would only cost time on every column read.
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
-    DbHandle db(raw);
-    if (rc != SQLITE_OK) {
-        error = path + ": " + (raw ? sqlite3_errmsg(raw) : "cannot open the database");
-        return nullptr;
-    }
     std::unique_ptr<Store> store(new Store());
-    store->db_ = std::move(db);
     store->options_ = options;
-    sqlite3_busy_timeout(store->db_.get(), options.busyTimeoutMs);
-    sqlite3_extended_result_codes(store->db_.get(), 1);
-    Status s = store->exec("PRAGMA foreign_keys = ON");
-    if (s && !inMemory) s = store->exec("PRAGMA journal_mode = WAL");
-    if (s) s = store->exec("PRAGMA synchronous = NORMAL");
-    if (s) s = store->migrate();
+    if (isPostgresTarget(path)) {
+        store->db_ = openPostgres(path, PostgresOptions{options.busyTimeoutMs}, error);
+    } else {
+        store->db_ = openSqlite(path, SqliteOptions{options.busyTimeoutMs}, error);
+    }
+    if (!store->db_) return nullptr;
+    const Status s = store->migrate();
     if (!s) {
-        error = path + ": " + s.message;
+        error = describeTarget(path) + ": " + s.message;
         return nullptr;
     }
     return store;
 }
 
 Status Store::exec(const std::string& sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        std::string m = message ? message : sqlite3_errmsg(db_.get());
-        sqlite3_free(message);
-        lastError_ = m;
-        return Status::failure(m);
+    Status s = db_->exec(sql);
+    if (!s) lastError_ = s.message;
+    return s;
+}
+
+Status Store::failed(const Statement& s) {
+    lastError_ = s.error();
+    return Status::failure(s.error());
+}
+
+std::int64_t Store::insertReturningId(Statement& s) {
+    if (s.step() != Step::Row) {
+        lastError_ = s.error();
+        s.reset();
+        return 0;
     }
-    return Status::success();
+    const std::int64_t id = s.integer(0);
+    s.reset();
+    return id;
 }
 
 Statement& Store::cached(const std::string& sql) {
     auto it = statements_.find(sql);
-    if (it == statements_.end()) it = statements_.emplace(sql, Statement(db_.get(), sql)).first;
-    if (!it->second.ok()) lastError_ = it->second.error();
-    return it->second.reset();
+    if (it == statements_.end()) it = statements_.emplace(sql, db_->prepare(sql)).first;
+    if (!it->second->ok()) lastError_ = it->second->error();
+    return it->second->reset();
 }
 
 Statement* Store::kept(const std::string& sql) {
@@ -116,29 +104,36 @@ Statement* Store::kept(const std::string& sql) {
     return &cached(sql);
 }
 
-int Store::schemaVersion() {
-    Statement& s = cached("PRAGMA user_version");
-    const int v = s.step() == SQLITE_ROW ? static_cast<int>(s.integer(0)) : -1;
-    s.reset();
-    return v;
-}
+int Store::schemaVersion() { return db_->schemaVersion(); }
 
 int Store::latestSchemaVersion() { return migrations().empty() ? 0 : migrations().back().version; }
 
 Status Store::migrate() {
-    const int current = schemaVersion();
-    if (current < 0) return Status::failure(sqlite3_errmsg(db_.get()));
-    if (current > latestSchemaVersion())
-        return Status::failure("the database has schema version " + std::to_string(current) +
+    const bool postgres = std::strcmp(db_->name(), "postgresql") == 0;
+    const int seen = schemaVersion();
+    if (seen < 0) return Status::failure("the schema version cannot be read");
+    if (seen > latestSchemaVersion())
+        return Status::failure("the database has schema version " + std::to_string(seen) +
                                ", newer than this program knows (" + std::to_string(latestSchemaVersion()) + ")");
     for (const Migration& m : migrations()) {
-        if (m.version <= current) continue;
-        Status s = exec("BEGIN IMMEDIATE");
-        if (s) s = exec(m.sql);
-        if (s) s = exec("PRAGMA user_version = " + std::to_string(m.version));
-        if (s) s = exec("COMMIT");
+        if (m.version <= seen) continue;
+        // Read inside each transaction: another host may be migrating the same database.
+        Status s = db_->beginWrite();
+        const int current = s ? schemaVersion() : -1;
+        if (s && current < 0) s = Status::failure("the schema version cannot be read");
+        if (s && current > latestSchemaVersion())
+            s = Status::failure("the database has schema version " + std::to_string(current) +
+                                ", newer than this program knows (" + std::to_string(latestSchemaVersion()) + ")");
+        if (s && m.version <= current) {
+            db_->rollback();
+            continue;
+        }
+        if (s) s = exec(postgres ? m.postgres : m.sqlite);
+        if (s) s = db_->setSchemaVersion(m.version);
+        if (s) s = db_->commit();
         if (!s) {
-            exec("ROLLBACK");
+            db_->rollback();
+            if (current > latestSchemaVersion() || current < 0) return s;
             return Status::failure("schema migration " + std::to_string(m.version) + " failed: " + s.message);
         }
     }
@@ -151,7 +146,7 @@ Store::Transaction::Transaction(Transaction&& other) noexcept : store_(other.sto
 
 Store::Transaction& Store::Transaction::operator=(Transaction&& other) noexcept {
     if (this != &other) {
-        if (store_) store_->exec("ROLLBACK");
+        if (store_) store_->db_->rollback();
         store_ = other.store_;
         other.store_ = nullptr;
     }
@@ -159,22 +154,26 @@ Store::Transaction& Store::Transaction::operator=(Transaction&& other) noexcept 
 }
 
 Store::Transaction::~Transaction() {
-    if (store_) store_->exec("ROLLBACK");
+    if (store_) store_->db_->rollback();
 }
 
 Status Store::Transaction::commit() {
     Store* s = store_;
     store_ = nullptr;
     if (!s) return Status::failure("the transaction has already ended");
-    Status st = s->exec("COMMIT");
-    if (!st) s->exec("ROLLBACK");
+    Status st = s->db_->commit();
+    if (!st) {
+        s->lastError_ = st.message;
+        s->db_->rollback();
+    }
     return st;
 }
 
 std::optional<Store::Transaction> Store::begin(std::string& error) {
-    Status s = exec("BEGIN IMMEDIATE");
+    Status s = db_->beginWrite();
     if (!s) {
-        error = s.message;
+        error = db_->lastFailure() == Failure::Busy ? kBusyMessage : s.message;
+        lastError_ = error;
         return std::nullopt;
     }
     return Transaction(this);
@@ -198,7 +197,7 @@ std::unique_ptr<Scan> Store::scan(const TableDef& table, const std::vector<const
     std::unique_ptr<Scan> scan(new Scan());
     scan->stmt_ = kept(sql);  // prepared once, kept for every later scan of the same kind
     if (!scan->stmt_) {
-        scan->own_ = std::make_unique<Statement>(db_.get(), sql);
+        scan->own_ = db_->prepare(sql);
         scan->stmt_ = scan->own_.get();
     }
     scan->filtered_ = filter != nullptr;
@@ -210,12 +209,12 @@ bool Store::readRecord(const TableDef& table, std::int64_t key, const std::vecto
                        const std::function<void(const Row&)>& onRow) {
     const std::string sql = selectList(table, fields) + " WHERE " + table.key()->column + " = ?1";
     Statement* keptStatement = kept(sql);
-    Statement own;
-    if (!keptStatement) own = Statement(db_.get(), sql);
-    Statement& s = keptStatement ? *keptStatement : own;
+    std::unique_ptr<Statement> own;
+    if (!keptStatement) own = db_->prepare(sql);
+    Statement& s = keptStatement ? *keptStatement : *own;
     if (!s.ok()) return false;
     s.bind(1, key);
-    const bool found = s.step() == SQLITE_ROW;
+    const bool found = s.step() == Step::Row;
     if (found) onRow(Row(s));
     s.reset();
     return found;
@@ -246,21 +245,17 @@ Status Store::writeField(const TableDef& table, std::int64_t key, const FieldDef
     }
     Statement& s = cached("UPDATE " + quoted(table.sqlTable) + " SET " + quoted(field.name) + " = ?1 WHERE " +
                           quoted(plainKey(table)) + " = ?2");
-    if (!s.ok()) return Status::failure(s.error());
-    if (std::holds_alternative<std::int64_t>(value))
-        s.bind(1, std::get<std::int64_t>(value));
-    else
-        s.bind(1, std::get<std::string>(value));
-    s.bind(2, key);
-    if (!s.run()) return Status::failure(sqlite3_errmsg(db_.get()));
+    if (!s.ok()) return failed(s);
+    s.bind(1, value).bind(2, key);
+    if (!s.run()) return failed(s);
     return Status::success();
 }
 
 Status Store::deleteRecord(const TableDef& table, std::int64_t key) {
     Statement& s = cached("DELETE FROM " + quoted(table.sqlTable) + " WHERE " + quoted(plainKey(table)) + " = ?1");
-    if (!s.ok()) return Status::failure(s.error());
+    if (!s.ok()) return failed(s);
     s.bind(1, key);
-    if (!s.run()) return Status::failure(sqlite3_errmsg(db_.get()));
+    if (!s.run()) return failed(s);
     return Status::success();
 }
 
@@ -268,7 +263,7 @@ std::vector<std::string> Store::flags(std::int64_t userId) {
     std::vector<std::string> out;
     Statement& s = cached("SELECT flag FROM userflag WHERE userid = ?1 ORDER BY seq");
     s.bind(1, userId);
-    while (s.step() == SQLITE_ROW) out.push_back(s.text(0));
+    while (s.step() == Step::Row) out.push_back(s.text(0));
     s.reset();
     return out;
 }
@@ -276,39 +271,39 @@ std::vector<std::string> Store::flags(std::int64_t userId) {
 bool Store::hasFlag(std::int64_t userId, const std::string& flag) {
     Statement& s = cached("SELECT 1 FROM userflag WHERE userid = ?1 AND flag = ?2");
     s.bind(1, userId).bind(2, flag);
-    const bool found = s.step() == SQLITE_ROW;
+    const bool found = s.step() == Step::Row;
     s.reset();
     return found;
 }
 
 Status Store::addFlag(std::int64_t userId, const std::string& flag) {
-    Statement& s = cached("INSERT OR IGNORE INTO userflag(userid, flag) VALUES (?1, ?2)");
+    Statement& s = cached("INSERT INTO userflag(userid, flag) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
     s.bind(1, userId).bind(2, flag);
-    if (!s.run()) return Status::failure(sqlite3_errmsg(db_.get()));
+    if (!s.run()) return failed(s);
     return Status::success();
 }
 
 Status Store::removeFlag(std::int64_t userId, const std::string& flag) {
     Statement& s = cached("DELETE FROM userflag WHERE userid = ?1 AND flag = ?2");
     s.bind(1, userId).bind(2, flag);
-    if (!s.run()) return Status::failure(sqlite3_errmsg(db_.get()));
+    if (!s.run()) return failed(s);
     return Status::success();
 }
 
 Status Store::setPassword(std::int64_t userId, const std::string& password) {
     const auto hash = hashPassword(password, options_.passwordCost);
     if (!hash) return Status::failure("Password: the password could not be hashed; not saved");
-    Statement& s = cached("UPDATE \"user\" SET PasswordHash = ?1 WHERE id = ?2");
+    Statement& s = cached("UPDATE \"user\" SET \"PasswordHash\" = ?1 WHERE id = ?2");
     s.bind(1, *hash).bind(2, userId);
-    if (!s.run()) return Status::failure(sqlite3_errmsg(db_.get()));
+    if (!s.run()) return failed(s);
     return Status::success();
 }
 
 bool Store::checkPassword(std::int64_t userId, const std::string& password) {
-    Statement& s = cached("SELECT PasswordHash FROM \"user\" WHERE id = ?1");
+    Statement& s = cached("SELECT \"PasswordHash\" FROM \"user\" WHERE id = ?1");
     s.bind(1, userId);
     std::optional<std::string> hash;
-    if (s.step() == SQLITE_ROW && !s.isNull(0)) hash = s.text(0);
+    if (s.step() == Step::Row && !s.isNull(0)) hash = s.text(0);
     s.reset();
     return hash && verifyPassword(*hash, password);
 }
@@ -319,7 +314,12 @@ std::optional<std::string> Store::setting(const std::string& name) {
     Statement& s = cached("SELECT value FROM settings WHERE name = ?1");
     s.bind(1, name);
     std::optional<std::string> value;
-    if (s.step() == SQLITE_ROW) value = s.text(0);
+    if (s.step() == Step::Row) {
+        const std::optional<FieldValue> v = s.variant(0);
+        if (!v) value = std::string();
+        else if (std::holds_alternative<std::int64_t>(*v)) value = std::to_string(std::get<std::int64_t>(*v));
+        else value = std::get<std::string>(*v);
+    }
     s.reset();
     return value;
 }
@@ -327,12 +327,8 @@ std::optional<std::string> Store::setting(const std::string& name) {
 Status Store::setSetting(const std::string& name, const FieldValue& value) {
     Statement& s = cached("INSERT INTO settings(name, value) VALUES (?1, ?2) "
                           "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
-    s.bind(1, name);
-    if (std::holds_alternative<std::int64_t>(value))
-        s.bind(2, std::get<std::int64_t>(value));
-    else
-        s.bind(2, std::get<std::string>(value));
-    if (!s.run()) return Status::failure(sqlite3_errmsg(db_.get()));
+    s.bind(1, name).bindVariant(2, value);
+    if (!s.run()) return failed(s);
     return Status::success();
 }
 
@@ -347,7 +343,7 @@ int Store::numberSetting(const char* name) {
 // ---------------------------------------------------------------- filling
 
 std::int64_t Store::insertUser(const UserRow& row) {
-    std::string columns = "first, middle, last, handle, PasswordHash";
+    std::string columns = "first, middle, last, handle, \"PasswordHash\"";
     std::string params = "?1, ?2, ?3, ?4, ?5";
     int n = 5;
     std::vector<const FieldValue*> values;
@@ -357,7 +353,7 @@ std::int64_t Store::insertUser(const UserRow& row) {
     }
     for (const auto& [name, value] : row.fields) {
         const FieldDef* f = userTable().field(name);
-        if (!f || f->kind == FieldKind::Password || std::strcmp(f->column, f->name) != 0) {
+        if (!f || f->kind == FieldKind::Password || f->column != quoted(f->name)) {
             lastError_ = "user: no field " + name;
             return 0;
         }
@@ -365,65 +361,48 @@ std::int64_t Store::insertUser(const UserRow& row) {
         params += ", ?" + std::to_string(++n);
         values.push_back(&value);
     }
-    Statement& s = cached("INSERT INTO \"user\"(" + columns + ") VALUES (" + params + ")");
+    Statement& s = cached("INSERT INTO \"user\"(" + columns + ") VALUES (" + params + ") RETURNING id");
     if (!s.ok()) return 0;
     s.bind(1, row.first).bind(2, row.middle).bind(3, row.last).bind(4, row.handle);
     if (row.passwordHash) s.bind(5, *row.passwordHash); else s.bindNull(5);
     int i = 6;
     if (row.id != 0) s.bind(i++, row.id);
-    for (const FieldValue* v : values) {
-        if (std::holds_alternative<std::int64_t>(*v)) s.bind(i++, std::get<std::int64_t>(*v));
-        else s.bind(i++, std::get<std::string>(*v));
-    }
-    if (!s.run()) {
-        lastError_ = sqlite3_errmsg(db_.get());
-        return 0;
-    }
-    return sqlite3_last_insert_rowid(db_.get());
+    for (const FieldValue* v : values) s.bind(i++, *v);
+    return insertReturningId(s);
 }
 
 std::int64_t Store::insertCredit(const CreditRow& r) {
     Statement& s = cached(
-        "INSERT INTO credit(ID, UserID, Amount, Date, Processed, Expire, Card, Number, Approval, Item, Holder, Address) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+        "INSERT INTO credit(\"ID\", \"UserID\", \"Amount\", \"Date\", \"Processed\", \"Expire\", \"Card\", "
+        "\"Number\", \"Approval\", \"Item\", \"Holder\", \"Address\") "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12) RETURNING \"ID\"");
     if (r.id) s.bind(1, r.id); else s.bindNull(1);
     s.bind(2, r.userId).bind(3, std::int64_t{r.amount}).bind(4, std::int64_t{r.date}).bind(5, std::int64_t{r.processed});
     s.bind(6, std::int64_t{r.expire}).bind(7, r.card).bind(8, r.number).bind(9, r.approval).bind(10, r.item);
     s.bind(11, r.holder).bind(12, r.address);
-    if (!s.run()) {
-        lastError_ = sqlite3_errmsg(db_.get());
-        return 0;
-    }
-    return sqlite3_last_insert_rowid(db_.get());
+    return insertReturningId(s);
 }
 
 std::int64_t Store::insertLog(const LogRow& r) {
-    Statement& s = cached("INSERT INTO log(ID, UserID, Date, Second, Code) VALUES (?1, ?2, ?3, ?4, ?5)");
+    Statement& s = cached("INSERT INTO log(\"ID\", \"UserID\", \"Date\", \"Second\", \"Code\") "
+                          "VALUES (?1, ?2, ?3, ?4, ?5) RETURNING \"ID\"");
     if (r.id) s.bind(1, r.id); else s.bindNull(1);
     s.bind(2, r.userId).bind(3, std::int64_t{r.date}).bind(4, std::int64_t{r.second}).bind(5, std::int64_t{r.code});
-    if (!s.run()) {
-        lastError_ = sqlite3_errmsg(db_.get());
-        return 0;
-    }
-    return sqlite3_last_insert_rowid(db_.get());
+    return insertReturningId(s);
 }
 
 std::int64_t Store::insertMail(const MailRow& r) {
-    Statement& s = cached("INSERT INTO mail(ID, userid, fromid, sent, received, attach, subject, body) "
-                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    Statement& s = cached("INSERT INTO mail(\"ID\", userid, fromid, sent, received, attach, subject, body) "
+                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) RETURNING \"ID\"");
     if (r.id) s.bind(1, r.id); else s.bindNull(1);
     s.bind(2, r.userId).bind(3, r.fromId).bind(4, std::int64_t{r.sent}).bind(5, std::int64_t{r.received});
     s.bind(6, r.attach).bind(7, r.subject).bind(8, r.body);
-    if (!s.run()) {
-        lastError_ = sqlite3_errmsg(db_.get());
-        return 0;
-    }
-    return sqlite3_last_insert_rowid(db_.get());
+    return insertReturningId(s);
 }
 
 std::int64_t Store::count(const TableDef& table) {
     Statement& s = cached("SELECT count(*) FROM " + quoted(table.sqlTable));
-    const std::int64_t n = s.step() == SQLITE_ROW ? s.integer(0) : -1;
+    const std::int64_t n = s.step() == Step::Row ? s.integer(0) : -1;
     s.reset();
     return n;
 }

@@ -1,7 +1,7 @@
-// The host's database: one SQLite file holding users, their flags, credits,
-// the call log, mail and the BBS settings. Every SQL statement of the host is
-// in this folder; callers name tables and fields through the catalog and
-// pass values, which are always bound.
+// The host's database: users, their flags, credits, the call log, mail and
+// the BBS settings, in an SQLite file or on a PostgreSQL server (backend.h).
+// Every SQL statement of the host is in this folder; callers name tables and
+// fields through the catalog and pass values, which are always bound.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -12,24 +12,12 @@
 #include <variant>
 #include <vector>
 
+#include "bbs/store/backend.h"
 #include "bbs/store/catalog.h"
 #include "bbs/store/password.h"
-#include "bbs/store/sqlite.h"
 #include "host/types.h"
 
 namespace bbs::store {
-
-// A field's value: numbers of every kind as integers, texts as bytes.
-using FieldValue = std::variant<std::int64_t, std::string>;
-
-// Success, or a message a sysop can act on.
-struct Status {
-    bool ok = true;
-    std::string message;
-    static Status success() { return {}; }
-    static Status failure(std::string m) { return {false, std::move(m)}; }
-    explicit operator bool() const { return ok; }
-};
 
 // One row read by a Scan, its columns in the order of the scan's fields.
 class Row {
@@ -52,6 +40,8 @@ public:
     // number read (fewer than limit at the end of the table).
     std::size_t fetch(std::size_t limit, const std::function<void(const Row&)>& onRow);
     bool ok() const { return stmt_ && stmt_->ok(); }
+    // The rows of the last fetch ended in a failure (error() says which).
+    bool failed() const { return failed_; }
     const std::string& error() const { return stmt_->error(); }
 
 private:
@@ -61,6 +51,7 @@ private:
     Statement* stmt_ = nullptr;
     // Its own statement, when the store keeps no more kinds of list (see kept()).
     std::unique_ptr<Statement> own_;
+    bool failed_ = false;
     bool filtered_ = false;
     std::int64_t filterValue_ = 0;
     std::int64_t after_ = INT64_MIN;
@@ -101,9 +92,10 @@ public:
         int busyTimeoutMs = 5000;
     };
 
-    // Opens (and on first use creates, with mode 0600) the database file and
-    // brings its schema up to date. ":memory:" opens a private database in
-    // memory. Null with a message when the file cannot be used.
+    // Opens the database and brings its schema up to date. The target is an
+    // SQLite file (created on first use, with mode 0600; ":memory:" for a
+    // private one in memory) or a PostgreSQL connection string
+    // (isPostgresTarget). Null with a message when it cannot be used.
     static std::unique_ptr<Store> open(const std::string& path, std::string& error);
     static std::unique_ptr<Store> open(const std::string& path, std::string& error, const Options& options);
 
@@ -125,7 +117,7 @@ public:
         explicit Transaction(Store* s) : store_(s) {}
         Store* store_;
     };
-    // BEGIN IMMEDIATE: takes the write lock at once (waiting up to the busy timeout).
+    // Takes the write lock at once (waiting up to the busy timeout).
     std::optional<Transaction> begin(std::string& error);
     Status savepoint();
     Status releaseSavepoint();
@@ -183,6 +175,8 @@ public:
     std::int64_t count(const TableDef& table);
 
     PasswordCost passwordCost() const { return options_.passwordCost; }
+    // "sqlite" or "postgresql".
+    const char* backendName() const { return db_->name(); }
     const std::string& lastError() const { return lastError_; }
     // Prepared statements the store keeps (at most kMaxKept plus the fixed ones).
     std::size_t keptStatements() const { return statements_.size(); }
@@ -192,6 +186,10 @@ private:
     friend class Journal;  // the change journal (journal.h) keeps its SQL here too
     Store() = default;
     Status exec(const std::string& sql);
+    // The failure of a statement of this store, its message kept as lastError().
+    Status failed(const Statement& s);
+    // Runs an INSERT ... RETURNING of one id; 0 on failure.
+    std::int64_t insertReturningId(Statement& s);
     Statement& cached(const std::string& sql);
     // The kept statement for SQL made from a field list, whose kinds are as
     // many as there are lists: null once kMaxKept statements are kept, and
@@ -202,9 +200,9 @@ private:
     std::string textSetting(const char* name);
     int numberSetting(const char* name);
 
-    DbHandle db_;
+    std::unique_ptr<Backend> db_;
     Options options_;
-    std::map<std::string, Statement> statements_;
+    std::map<std::string, std::unique_ptr<Statement>> statements_;
     std::string lastError_;
 };
 

@@ -533,12 +533,11 @@ std::string tempPath(const char* name) {
 std::string settledBytes(const std::string& path) {
     sqlite3* raw = nullptr;
     EXPECT_EQ(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    store::DbHandle db(raw);
     EXPECT_EQ(sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE); VACUUM; PRAGMA wal_checkpoint(TRUNCATE);", nullptr,
                            nullptr, nullptr),
               SQLITE_OK)
         << sqlite3_errmsg(raw);
-    db.reset();
+    sqlite3_close(raw);
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }

@@ -1,0 +1,41 @@
+#include "bbs/store/backend.h"
+
+namespace bbs::store {
+
+Statement& Statement::bind(int index, const FieldValue& value) {
+    if (std::holds_alternative<std::int64_t>(value)) return bind(index, std::get<std::int64_t>(value));
+    return bind(index, std::get<std::string>(value));
+}
+
+Statement& Statement::bind(int index, const std::optional<FieldValue>& value) {
+    return value ? bind(index, *value) : bindNull(index);
+}
+
+bool Statement::run() {
+    Step s;
+    while ((s = step()) == Step::Row) {
+    }
+    reset();
+    return s == Step::Done;
+}
+
+std::optional<FieldValue> Statement::value(int column) const {
+    switch (kind(column)) {
+    case ValueKind::Null: return std::nullopt;
+    case ValueKind::Integer: return FieldValue(integer(column));
+    case ValueKind::Text: return FieldValue(text(column));
+    }
+    return std::nullopt;
+}
+
+bool isPostgresTarget(const std::string& target) {
+    if (target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0) return true;
+    // keyword=value ...: a lower-case word and '=' first. A file of such a
+    // name is written with its directory (./host=x).
+    std::size_t i = 0;
+    while (i < target.size() && ((target[i] >= 'a' && target[i] <= 'z') || target[i] == '_')) ++i;
+    while (i < target.size() && target[i] == ' ') ++i;
+    return i > 0 && i < target.size() && target[i] == '=';
+}
+
+}  // namespace bbs::store

@@ -1,0 +1,114 @@
+// The database engines the store runs on, behind one interface: a
+// connection that prepares statements and keeps transactions, and the
+// statements themselves. The store's SQL is written once for both engines
+// (parameters as ?1, ?2 ...; identifiers of mixed case in double quotes);
+// what differs between them (the write lock, the schema version, values of
+// no fixed type) is here, so everything above the store stays the same.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace bbs::store {
+
+// A field's value: numbers of every kind as integers, texts as bytes.
+using FieldValue = std::variant<std::int64_t, std::string>;
+
+// Success, or a message a sysop can act on.
+struct Status {
+    bool ok = true;
+    std::string message;
+    static Status success() { return {}; }
+    static Status failure(std::string m) { return {false, std::move(m)}; }
+    explicit operator bool() const { return ok; }
+};
+
+enum class Step : std::uint8_t { Row, Done, Failed };
+enum class ValueKind : std::uint8_t { Null, Integer, Text };
+
+// A prepared statement, reset before each use so it can be kept and reused.
+// One statement at a time runs on a connection: a statement that another
+// starts before this one was read to its end or reset is ended first.
+class Statement {
+public:
+    virtual ~Statement() = default;
+    virtual bool ok() const = 0;
+    // The last failure of preparing or running it.
+    virtual const std::string& error() const = 0;
+
+    virtual Statement& reset() = 0;  // also clears the bindings
+    virtual Statement& bind(int index, std::int64_t value) = 0;
+    virtual Statement& bind(int index, const std::string& value) = 0;
+    virtual Statement& bindNull(int index) = 0;
+    Statement& bind(int index, const FieldValue& value);
+    Statement& bind(int index, const std::optional<FieldValue>& value);  // null for none
+    // A value for a column of no fixed type (a setting, a journal value): it
+    // reads back as the same kind it was written as.
+    virtual Statement& bindVariant(int index, const std::optional<FieldValue>& value) = 0;
+
+    virtual Step step() = 0;
+    // Runs to completion; true when it ended without a failure.
+    bool run();
+    // Rows the last run of an INSERT, UPDATE or DELETE changed.
+    virtual std::int64_t changes() const = 0;
+
+    virtual int columnCount() const = 0;
+    virtual std::string columnName(int column) const = 0;
+    virtual ValueKind kind(int column) const = 0;
+    bool isNull(int column) const { return kind(column) == ValueKind::Null; }
+    virtual std::int64_t integer(int column) const = 0;
+    std::string text(int column) const { return std::string(textView(column)); }
+    // The text in place, valid until the next step or reset: no copy.
+    virtual std::string_view textView(int column) const = 0;
+    // A column of a fixed type as a value of that type; null for NULL.
+    std::optional<FieldValue> value(int column) const;
+    // A column written with bindVariant.
+    virtual std::optional<FieldValue> variant(int column) const = 0;
+};
+
+// Why a statement or a transaction failed, where the caller acts on it.
+enum class Failure : std::uint8_t { None, Busy, Gone, Other };
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // "sqlite" or "postgresql".
+    virtual const char* name() const = 0;
+    virtual std::unique_ptr<Statement> prepare(const std::string& sql) = 0;
+    // Statements without values (schema changes, transaction control).
+    virtual Status exec(const std::string& sql) = 0;
+
+    // A transaction that holds the write lock from its start, waiting for it
+    // up to the busy timeout: one writer at a time, as every text must see
+    // the records it checks unchanged until it commits.
+    virtual Status beginWrite() = 0;
+    virtual Status commit() = 0;
+    virtual void rollback() = 0;
+
+    // The schema version of the database (0 for a new one); -1 when it cannot be read.
+    virtual int schemaVersion() = 0;
+    // Inside the migration's transaction.
+    virtual Status setSchemaVersion(int version) = 0;
+
+    // What the last failure was.
+    virtual Failure lastFailure() const = 0;
+    // The connection was lost and made again since the last call: the
+    // statements the store keeps are prepared afresh.
+    virtual bool takeReconnected() = 0;
+};
+
+// True for a PostgreSQL connection string ("postgresql://..." or
+// "host=... dbname=..."); anything else names an SQLite file.
+bool isPostgresTarget(const std::string& target);
+// The target as messages name it: an SQLite file's path; for PostgreSQL the
+// database, server and user, never a password.
+std::string describeTarget(const std::string& target);
+
+// The message every engine gives when another session holds the write lock.
+constexpr const char* kBusyMessage = "the database is busy: another session is saving or holds it locked; try again";
+
+}  // namespace bbs::store

@@ -1,0 +1,455 @@
+#include "bbs/store/postgres.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace bbs::store {
+namespace {
+
+// Type ids of the integer types (pg_type.oid).
+constexpr Oid kInt8 = 20;
+constexpr Oid kInt2 = 21;
+constexpr Oid kInt4 = 23;
+
+// The advisory lock every writer of a BBS database takes first, as SQLite's
+// BEGIN IMMEDIATE takes its file's write lock: "Velloran" in ASCII.
+constexpr const char* kTakeWriteLock = "SELECT pg_advisory_xact_lock(6225350728163926382)";
+
+std::string trimmed(std::string m) {
+    while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+    // libpq repeats the severity and indents follow-up lines; one line reads better.
+    for (char& c : m)
+        if (c == '\n') c = ' ';
+    return m;
+}
+
+// "?1" becomes "$1" outside quotes: the store writes its SQL once for both engines.
+std::string toDollarParameters(const std::string& sql, int& count) {
+    std::string out;
+    out.reserve(sql.size());
+    char quote = 0;
+    count = 0;
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+            out += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            out += c;
+        } else if (c == '?' && i + 1 < sql.size() && sql[i + 1] >= '0' && sql[i + 1] <= '9') {
+            out += '$';
+            int n = 0;
+            while (i + 1 < sql.size() && sql[i + 1] >= '0' && sql[i + 1] <= '9') {
+                n = n * 10 + (sql[i + 1] - '0');
+                out += sql[++i];
+            }
+            if (n > count) count = n;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+struct ResultFree {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultFree>;
+
+class PgStatement;
+
+// The connection, shared by the backend and its statements so that a
+// statement outliving the store finds it gone rather than freed.
+struct Connection {
+    PGconn* conn = nullptr;
+    std::string conninfo;
+    PostgresOptions options;
+    // Bumped with each new connection: statements prepare themselves afresh.
+    std::uint64_t generation = 1;
+    PgStatement* active = nullptr;  // the statement whose rows are being read
+    bool inTransaction = false;
+    bool lostInTransaction = false;
+    bool reconnected = false;
+    Failure lastFailure = Failure::None;
+    std::uint64_t names = 0;
+    std::vector<std::string> unused;  // prepared statements to deallocate
+
+    ~Connection() {
+        if (conn) PQfinish(conn);
+    }
+    bool alive() const { return conn && PQstatus(conn) == CONNECTION_OK; }
+    void finishActive();
+    Status setUp();
+    // A new connection, once: only outside a transaction, whose work the
+    // server has rolled back with the old one.
+    bool reconnect();
+    Failure classify(const PGresult* r) const {
+        if (!alive()) return Failure::Gone;
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        if (state && (std::strcmp(state, "55P03") == 0 || std::strcmp(state, "40P01") == 0)) return Failure::Busy;
+        return Failure::Other;
+    }
+    std::string goneMessage() const {
+        return "the database went away (" + trimmed(PQerrorMessage(conn)) + ")";
+    }
+    // One statement without values; its failure classified.
+    Status run(const std::string& sql, Result* out = nullptr);
+};
+
+class PgStatement final : public Statement {
+public:
+    PgStatement(std::shared_ptr<Connection> c, const std::string& sql) : c_(std::move(c)) {
+        sql_ = toDollarParameters(sql, params_);
+        name_ = "s" + std::to_string(++c_->names);
+        values_.resize(static_cast<std::size_t>(params_));
+        isNull_.assign(static_cast<std::size_t>(params_), true);
+        ok_ = prepareIfNeeded();
+    }
+    ~PgStatement() override {
+        finish();
+        if (preparedIn_ == c_->generation) c_->unused.push_back(name_);
+    }
+
+    bool ok() const override { return ok_; }
+    const std::string& error() const override { return error_; }
+
+    Statement& reset() override {
+        finish();
+        isNull_.assign(isNull_.size(), true);
+        return *this;
+    }
+    Statement& bind(int index, std::int64_t value) override { return set(index, std::to_string(value)); }
+    Statement& bind(int index, const std::string& value) override { return set(index, value); }
+    Statement& bindNull(int index) override {
+        if (index >= 1 && index <= params_) isNull_[static_cast<std::size_t>(index - 1)] = true;
+        return *this;
+    }
+    Statement& bindVariant(int index, const std::optional<FieldValue>& value) override {
+        if (!value) return bindNull(index);
+        if (std::holds_alternative<std::int64_t>(*value)) return set(index, "i" + std::to_string(std::get<std::int64_t>(*value)));
+        return set(index, "t" + std::get<std::string>(*value));
+    }
+
+    Step step() override;
+    std::int64_t changes() const override { return changes_; }
+
+    int columnCount() const override { return static_cast<int>(names_.size()); }
+    std::string columnName(int column) const override { return names_[static_cast<std::size_t>(column)]; }
+    ValueKind kind(int column) const override {
+        if (!row_ || PQgetisnull(row_.get(), 0, column)) return ValueKind::Null;
+        const Oid t = PQftype(row_.get(), column);
+        return t == kInt8 || t == kInt4 || t == kInt2 ? ValueKind::Integer : ValueKind::Text;
+    }
+    std::int64_t integer(int column) const override {
+        return row_ ? std::strtoll(PQgetvalue(row_.get(), 0, column), nullptr, 10) : 0;
+    }
+    std::string_view textView(int column) const override {
+        if (!row_) return {};
+        return std::string_view(PQgetvalue(row_.get(), 0, column),
+                                static_cast<std::size_t>(PQgetlength(row_.get(), 0, column)));
+    }
+    std::optional<FieldValue> variant(int column) const override {
+        if (kind(column) == ValueKind::Null) return std::nullopt;
+        const std::string_view v = textView(column);
+        if (!v.empty() && v[0] == 'i') return FieldValue(std::strtoll(std::string(v.substr(1)).c_str(), nullptr, 10));
+        if (!v.empty() && v[0] == 't') return FieldValue(std::string(v.substr(1)));
+        return FieldValue(std::string(v));  // written by hand: a text as it stands
+    }
+
+    // Reads what is left of a run, so the connection is free for another.
+    void finish() {
+        row_.reset();
+        if (!running_) return;
+        running_ = false;
+        if (c_->active == this) c_->active = nullptr;
+        if (!c_->conn) return;
+        while (PGresult* r = PQgetResult(c_->conn)) PQclear(r);
+    }
+
+private:
+    Statement& set(int index, std::string value) {
+        if (index < 1 || index > params_) return *this;
+        values_[static_cast<std::size_t>(index - 1)] = std::move(value);
+        isNull_[static_cast<std::size_t>(index - 1)] = false;
+        return *this;
+    }
+    bool prepareIfNeeded();
+    bool send();
+    Step fail(const std::string& message);
+
+    std::shared_ptr<Connection> c_;
+    std::string sql_, name_, error_;
+    int params_ = 0;
+    bool ok_ = false;
+    bool running_ = false;
+    bool gaveRow_ = false;
+    std::uint64_t preparedIn_ = 0;
+    std::vector<std::string> values_;
+    std::vector<bool> isNull_;
+    std::vector<std::string> names_;
+    Result row_;
+    std::int64_t changes_ = 0;
+};
+
+void Connection::finishActive() {
+    if (active) active->finish();
+    active = nullptr;
+    if (!unused.empty() && alive()) {
+        std::vector<std::string> names;
+        names.swap(unused);
+        for (const std::string& n : names) PQclear(PQexec(conn, ("DEALLOCATE " + n).c_str()));
+    }
+}
+
+Status Connection::setUp() {
+    // Notices (a table that already exists, and the like) are not for the sysop.
+    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    const char* encoding = PQparameterStatus(conn, "server_encoding");
+    if (!encoding || std::strcmp(encoding, "SQL_ASCII") != 0)
+        return Status::failure(std::string("the database's encoding is ") + (encoding ? encoding : "unknown") +
+                               "; the BBS keeps its 8-bit texts byte for byte and needs a database made with "
+                               "ENCODING 'SQL_ASCII' (see the README)");
+    return run("SET client_encoding = 'SQL_ASCII'; SET lock_timeout = " + std::to_string(options.busyTimeoutMs) +
+               "; SET application_name = 'bbshost'");
+}
+
+bool Connection::reconnect() {
+    if (inTransaction) return false;
+    active = nullptr;
+    unused.clear();
+    PQreset(conn);
+    if (!alive()) return false;
+    ++generation;
+    reconnected = true;
+    return static_cast<bool>(setUp());
+}
+
+Status Connection::run(const std::string& sql, Result* out) {
+    finishActive();
+    for (int attempt = 0;; ++attempt) {
+        if (!alive() && (attempt > 0 || !reconnect())) {
+            lastFailure = Failure::Gone;
+            return Status::failure(goneMessage());
+        }
+        Result r(PQexec(conn, sql.c_str()));
+        const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+            if (out) *out = std::move(r);
+            return Status::success();
+        }
+        lastFailure = classify(r.get());
+        if (lastFailure == Failure::Gone && !inTransaction && attempt == 0 && reconnect()) continue;
+        if (lastFailure == Failure::Gone) {
+            if (inTransaction) lostInTransaction = true;
+            return Status::failure(goneMessage());
+        }
+        return Status::failure(trimmed(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn)));
+    }
+}
+
+bool PgStatement::prepareIfNeeded() {
+    if (preparedIn_ == c_->generation) return true;
+    c_->finishActive();
+    if (!c_->alive() && !c_->reconnect()) {
+        error_ = c_->goneMessage();
+        c_->lastFailure = Failure::Gone;
+        return false;
+    }
+    Result r(PQprepare(c_->conn, name_.c_str(), sql_.c_str(), params_, nullptr));
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+        c_->lastFailure = c_->classify(r.get());
+        error_ = c_->lastFailure == Failure::Gone ? c_->goneMessage() : trimmed(PQresultErrorMessage(r.get()));
+        return false;
+    }
+    Result d(PQdescribePrepared(c_->conn, name_.c_str()));
+    names_.clear();
+    if (d && PQresultStatus(d.get()) == PGRES_COMMAND_OK)
+        for (int i = 0; i < PQnfields(d.get()); ++i) names_.emplace_back(PQfname(d.get(), i));
+    preparedIn_ = c_->generation;
+    return true;
+}
+
+bool PgStatement::send() {
+    std::vector<const char*> values(static_cast<std::size_t>(params_));
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = isNull_[i] ? nullptr : values_[i].c_str();
+    if (!PQsendQueryPrepared(c_->conn, name_.c_str(), params_, values.data(), nullptr, nullptr, 0)) return false;
+    // Rows come one at a time, so a large result is never held whole.
+    PQsetSingleRowMode(c_->conn);
+    running_ = true;
+    gaveRow_ = false;
+    c_->active = this;
+    return true;
+}
+
+Step PgStatement::fail(const std::string& message) {
+    error_ = message;
+    return Step::Failed;
+}
+
+Step PgStatement::step() {
+    row_.reset();
+    for (int attempt = 0;; ++attempt) {
+        if (!running_) {
+            if (c_->active != this) c_->finishActive();
+            if (c_->lostInTransaction && c_->inTransaction) {
+                c_->lastFailure = Failure::Gone;
+                return fail(c_->goneMessage());
+            }
+            ok_ = prepareIfNeeded();
+            if (!ok_) return Step::Failed;
+            if (!send()) {
+                c_->lastFailure = c_->classify(nullptr);
+                if (c_->lastFailure == Failure::Gone && attempt == 0 && c_->reconnect()) continue;
+                if (c_->inTransaction) c_->lostInTransaction = true;
+                return fail(c_->goneMessage());
+            }
+        }
+        Result r(PQgetResult(c_->conn));
+        const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_COMMAND_OK;
+        if (st == PGRES_SINGLE_TUPLE) {
+            row_ = std::move(r);
+            gaveRow_ = true;
+            return Step::Row;
+        }
+        if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
+            if (r && st == PGRES_COMMAND_OK) changes_ = std::strtoll(PQcmdTuples(r.get()), nullptr, 10);
+            finish();
+            return Step::Done;
+        }
+        c_->lastFailure = c_->classify(r.get());
+        const std::string message =
+            c_->lastFailure == Failure::Gone ? c_->goneMessage() : trimmed(PQresultErrorMessage(r.get()));
+        const bool retry = c_->lastFailure == Failure::Gone && !gaveRow_ && !c_->inTransaction && attempt == 0;
+        finish();
+        if (retry && c_->reconnect()) {
+            ok_ = prepareIfNeeded();
+            if (!ok_) return Step::Failed;
+            continue;
+        }
+        if (c_->lastFailure == Failure::Gone && c_->inTransaction) c_->lostInTransaction = true;
+        return fail(message);
+    }
+}
+
+class PgBackend final : public Backend {
+public:
+    explicit PgBackend(std::shared_ptr<Connection> c) : c_(std::move(c)) {}
+    ~PgBackend() override {
+        c_->finishActive();
+        // Statements kept elsewhere find the connection closed.
+        PQfinish(c_->conn);
+        c_->conn = nullptr;
+    }
+
+    const char* name() const override { return "postgresql"; }
+    std::unique_ptr<Statement> prepare(const std::string& sql) override {
+        return std::make_unique<PgStatement>(c_, sql);
+    }
+    Status exec(const std::string& sql) override { return c_->run(sql); }
+
+    Status beginWrite() override {
+        Status s = c_->run("BEGIN");
+        if (!s) return s;
+        c_->inTransaction = true;
+        c_->lostInTransaction = false;
+        s = c_->run(kTakeWriteLock);
+        if (!s) rollback();
+        return s;
+    }
+    Status commit() override {
+        Result r;
+        Status s = c_->run("COMMIT", &r);
+        const bool lost = c_->lostInTransaction;
+        c_->inTransaction = false;
+        c_->lostInTransaction = false;
+        if (lost) {
+            c_->lastFailure = Failure::Gone;
+            return Status::failure(c_->goneMessage());
+        }
+        // A transaction that went wrong on the way commits as a rollback.
+        if (s && std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
+            return Status::failure("the transaction failed on the way and was rolled back");
+        return s;
+    }
+    void rollback() override {
+        if (!c_->inTransaction) return;
+        if (!c_->lostInTransaction) c_->run("ROLLBACK");
+        c_->inTransaction = false;
+        c_->lostInTransaction = false;
+    }
+
+    int schemaVersion() override {
+        // Asked first, as a statement on a missing table would end a transaction.
+        Result exists;
+        if (!c_->run("SELECT to_regclass('schema_version') IS NOT NULL", &exists) || PQntuples(exists.get()) != 1)
+            return -1;
+        if (std::strcmp(PQgetvalue(exists.get(), 0, 0), "t") != 0) return 0;
+        Result r;
+        if (!c_->run("SELECT max(version) FROM schema_version", &r) || PQntuples(r.get()) != 1) return -1;
+        return std::atoi(PQgetvalue(r.get(), 0, 0));
+    }
+    Status setSchemaVersion(int version) override {
+        return c_->run("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL); "
+                       "DELETE FROM schema_version; INSERT INTO schema_version VALUES (" +
+                       std::to_string(version) + ")");
+    }
+
+    Failure lastFailure() const override { return c_->lastFailure; }
+    bool takeReconnected() override {
+        const bool r = c_->reconnected;
+        c_->reconnected = false;
+        return r;
+    }
+
+private:
+    std::shared_ptr<Connection> c_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> openPostgres(const std::string& conninfo, const PostgresOptions& options, std::string& error) {
+    auto c = std::make_shared<Connection>();
+    c->conninfo = conninfo;
+    c->options = options;
+    c->conn = PQconnectdb(conninfo.c_str());
+    if (!c->alive()) {
+        error = describeTarget(conninfo) + ": cannot connect: " + trimmed(c->conn ? PQerrorMessage(c->conn) : "out of memory");
+        return nullptr;
+    }
+    const Status s = c->setUp();
+    if (!s) {
+        error = describeTarget(conninfo) + ": " + s.message;
+        return nullptr;
+    }
+    return std::make_unique<PgBackend>(std::move(c));
+}
+
+std::string describeTarget(const std::string& target) {
+    if (!isPostgresTarget(target)) return target;
+    char* err = nullptr;
+    PQconninfoOption* options = PQconninfoParse(target.c_str(), &err);
+    if (!options) {
+        PQfreemem(err);
+        // The parser's message may quote the string, and with it a password.
+        return "PostgreSQL (the connection string is not understood)";
+    }
+    std::string db, host, port, user;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (!o->val || !*o->val) continue;
+        if (std::strcmp(o->keyword, "dbname") == 0) db = o->val;
+        else if (std::strcmp(o->keyword, "host") == 0) host = o->val;
+        else if (std::strcmp(o->keyword, "port") == 0) port = o->val;
+        else if (std::strcmp(o->keyword, "user") == 0) user = o->val;
+    }
+    PQconninfoFree(options);
+    std::string out = "PostgreSQL database " + (db.empty() ? std::string("(default)") : db);
+    if (!host.empty()) out += " on " + host + (port.empty() ? "" : ":" + port);
+    if (!user.empty()) out += " as " + user;
+    return out;
+}
+
+}  // namespace bbs::store
