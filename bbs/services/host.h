@@ -93,6 +93,9 @@ struct Instance {
     // quote, a bracket or a comma: the plug-in drops such a value without a
     // word, so the host says so when the text does not reach the command.
     std::vector<std::pair<int, std::string>> quotedReads;
+    // The text the plug-in last put into each control of the screen: an edit
+    // still holding it was not touched, and what it holds was not typed.
+    std::map<int, std::string> filledTexts;
 
     std::vector<std::string> messages;        // for the sysop's status line, oldest first
     std::vector<std::string> diagnostics;     // service calls that missed

@@ -145,6 +145,7 @@ int16_t HostLoadDialog(PluginHandle h, const char* templateName, uint16_t module
     inst->shown = false;
     inst->dates.clear();
     inst->quotedReads.clear();
+    inst->filledTexts.clear();
     uint16_t number = DialogNumber(templateName);
     if (moduleInstance != host.library().moduleInstance()) {
         inst->tell("Dialog " + std::to_string(number) + " could not be created: module instance " +
@@ -183,6 +184,7 @@ void HostSetItemText(PluginHandle h, uint16_t control, const char* text) {
     std::string t = textOf(text);
     if (!d->setText(control, t)) return missed(*inst, "HostSetItemText", control);
     inst->dates.shown(control, t);
+    inst->filledTexts[control] = t;
 }
 
 void HostGetItemText(PluginHandle h, uint16_t control, char* buffer, uint32_t size) {
@@ -195,7 +197,9 @@ void HostGetItemText(PluginHandle h, uint16_t control, char* buffer, uint32_t si
     if (!t) return missed(*inst, "HostGetItemText", control);
     bbs::values::copyToBuffer(*t, buffer, size);
     inst->dates.read(control, std::string(buffer));
-    if (std::strpbrk(buffer, "\"()[],")) inst->quotedReads.emplace_back(control, std::string(buffer));
+    const auto filled = inst->filledTexts.find(control);
+    const bool untouched = filled != inst->filledTexts.end() && filled->second == *t;
+    if (!untouched && std::strpbrk(buffer, "\"()[],")) inst->quotedReads.emplace_back(control, std::string(buffer));
 }
 
 int16_t HostGetItemTextLength(PluginHandle h, uint16_t control) {
