@@ -24,6 +24,9 @@
 #ifdef BBS_HAVE_RUNTIME
 #include "bbs/session/session.h"
 #endif
+#ifdef BBS_HAVE_WEB
+#include "bbs/web/server.h"
+#endif
 
 namespace {
 
@@ -189,6 +192,23 @@ int runConsoleOrScript(const Invocation& in) {
 #endif
 }
 
+#ifdef BBS_HAVE_WEB
+int runServe(const Invocation& in) {
+    if (!in.operands.empty()) return usageError(in, "unexpected '" + in.operands[0] + "'");
+    bbs::web::ServeOptions o;
+    o.db = in.value("--db");
+    o.plugin = in.value("--plugin");
+    if (in.has("--listen")) o.listen = in.value("--listen");
+    o.tlsCert = in.value("--tls-cert");
+    o.tlsKey = in.value("--tls-key");
+    o.insecureHttp = in.has("--insecure-http");
+    o.idleTimeout = in.value("--idle-timeout");
+    o.today = in.value("--today");
+    return bbs::web::runServe(o);
+}
+int runSysop(const Invocation& in) { return bbs::web::runSysop(in.value("--db"), in.operands); }
+#endif
+
 int runHelp();
 int runVersion() {
     std::printf("bbshost (Velloran) %s\n", VELLORAN_VERSION);
@@ -222,6 +242,19 @@ const std::vector<bbs::cli::Command> kCommands = {
       {"--limit", "N", "at most N entries"}},
      runHistory},
     {"undo", "ENTRY", "take back one change of the history of --db", {}, runUndo},
+#ifdef BBS_HAVE_WEB
+    {"serve", "", "serve the sysop console to browsers; each sysop signs in with an account of 'sysop'",
+     {{"--listen", "ADDR:PORT", "where to listen (default 127.0.0.1:8080; port 0 picks a free one and prints it)"},
+      {"--tls-cert", "FILE", "serve HTTPS with this certificate (PEM; with --tls-key)"},
+      {"--tls-key", "FILE", "the certificate's private key (PEM)"},
+      {"--insecure-http", nullptr, "allow plain HTTP on a non-loopback address (only behind a TLS proxy)"},
+      {"--idle-timeout", "SECONDS", "sign a sysop out after this long without a request (default 900)"},
+      {"--today", "M/D/YYYY", "the host's date, for repeatable runs"}},
+     runServe},
+    {"sysop", "add NAME | list | remove NAME | passwd NAME",
+     "manage the sysop accounts of --db for serve (the password is asked without echo, or read from standard input)",
+     {}, runSysop},
+#endif
     {"ordinals", "", "print the ordinal numbers of the entry points and host services", {}, runOrdinals},
 };
 

@@ -85,6 +85,7 @@ std::string localTime(std::int64_t at) {
 std::string who(const store::Session& s) {
     std::string w = s.instance > 0 ? "instance " + std::to_string(s.instance) : "host";
     if (!s.osUser.empty()) w += " (" + s.osUser + ")";
+    if (!s.sysop.empty()) w += " sysop " + s.sysop;
     return w;
 }
 

@@ -76,6 +76,7 @@ struct Instance {
     PluginHandle handle = 0;
     std::string pluginName;
     std::uint16_t state = 0;
+    std::string sysop;  // who works this instance (a browser session's sysop); empty for the console
 
     std::vector<std::uint8_t> data;  // the InstanceRecord block
     bool allocated = false;

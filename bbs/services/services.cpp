@@ -298,7 +298,9 @@ void HostExecute(PluginHandle h, const char* command) {
     bbs::services::ExecutedCommand done;
     done.text = textOf(command);
     // The journal names the instance and the operating-system user behind each change.
-    host.data().executor().setSession(bbs::store::Session::ofThisProcess(inst->handle));
+    bbs::store::Session session = bbs::store::Session::ofThisProcess(inst->handle);
+    session.sysop = inst->sysop;
+    host.data().executor().setSession(std::move(session));
     host.data().shown().beginText(h);
     done.result = host.data().executor().execute(done.text);
     host.data().shown().endText(done.result.committed);

@@ -40,12 +40,13 @@ JournalEntry readEntry(const Statement& s) {
     e.after = s.variant(10);
     e.secret = static_cast<Secret>(s.integer(11));
     e.undoes = s.integer(12);
+    e.session.sysop = s.text(13);
     return e;
 }
 
 const char* const kEntryColumns =
     "SELECT id, at_time, instance, os_user, action, tbl, record, owner, field, before_value, after_value, secret, "
-    "undoes FROM journal";
+    "undoes, sysop FROM journal";
 
 }  // namespace
 
@@ -68,12 +69,12 @@ Status Journal::append(JournalEntry& e, const std::vector<KeptField>& kept) {
     e.session = session_;
     Statement& s = store_.cached(
         "INSERT INTO journal(at_time, instance, os_user, action, tbl, record, owner, field, before_value, after_value, "
-        "secret, undoes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12) RETURNING id");
+        "secret, undoes, sysop) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13) RETURNING id");
     if (!s.ok()) return Status::failure("history: " + s.error());
     s.bind(1, e.at).bind(2, e.session.instance).bind(3, e.session.osUser).bind(4, e.action).bind(5, e.table);
     s.bind(6, e.record).bind(7, e.owner).bind(8, e.field);
     s.bindVariant(9, e.before).bindVariant(10, e.after);
-    s.bind(11, static_cast<std::int64_t>(e.secret)).bind(12, e.undoes);
+    s.bind(11, static_cast<std::int64_t>(e.secret)).bind(12, e.undoes).bind(13, e.session.sysop);
     e.id = store_.insertReturningId(s);
     if (e.id == 0) return Status::failure("history: " + store_.lastError());
     std::int64_t seq = 0;

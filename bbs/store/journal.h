@@ -25,6 +25,7 @@ namespace bbs::store {
 struct Session {
     std::int64_t instance = 0;
     std::string osUser;
+    std::string sysop;  // the signed-in sysop of a browser session; empty elsewhere
     // The instance with the user this process runs as (getpwuid(geteuid())).
     static Session ofThisProcess(std::int64_t instance = 0);
 };

@@ -333,10 +333,33 @@ CREATE TABLE journal_kept (
 INSERT INTO settings(name, value) VALUES ('HistoryDays', 'i365');
 )SQL";
 
+// Sysop accounts for the browser console (names compare without ASCII case),
+// and the sysop behind each change.
+static const char* const kSchema3Sqlite = R"SQL(
+CREATE TABLE sysop (
+    name     TEXT PRIMARY KEY,
+    hash     TEXT NOT NULL,
+    created  INTEGER NOT NULL
+);
+CREATE UNIQUE INDEX sysop_by_folded_name ON sysop(lower(name));
+ALTER TABLE journal ADD COLUMN sysop TEXT NOT NULL DEFAULT '';
+)SQL";
+
+static const char* const kSchema3Postgres = R"SQL(
+CREATE TABLE sysop (
+    name     TEXT PRIMARY KEY,
+    hash     TEXT NOT NULL,
+    created  BIGINT NOT NULL
+);
+CREATE UNIQUE INDEX sysop_by_folded_name ON sysop(lower(name));
+ALTER TABLE journal ADD COLUMN sysop TEXT NOT NULL DEFAULT '';
+)SQL";
+
 const std::vector<Migration>& migrations() {
     static const std::vector<Migration> list = {
         {1, kSchema1Sqlite, kSchema1Postgres},
         {2, kSchema2Sqlite, kSchema2Postgres},
+        {3, kSchema3Sqlite, kSchema3Postgres},
     };
     return list;
 }

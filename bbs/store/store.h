@@ -184,6 +184,7 @@ public:
 
 private:
     friend class Journal;  // the change journal (journal.h) keeps its SQL here too
+    friend class SysopAccounts;  // sysop accounts (sysops.h) likewise
     Store() = default;
     Status exec(const std::string& sql);
     // The failure of a statement of this store, its message kept as lastError().

@@ -1,0 +1,39 @@
+// Sysop accounts of the browser console: a name and an argon2id hash of the
+// password (never the password). Names compare without ASCII letter case.
+// There is no built-in account: a database has none until one is added.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bbs/store/store.h"
+
+namespace bbs::store {
+
+struct SysopAccount {
+    std::string name;
+    std::int64_t created = 0;  // seconds since 1970-01-01 UTC
+};
+
+// A name is 1 to 32 letters, digits, '.', '-' or '_'; otherwise why not.
+std::optional<std::string> badSysopName(const std::string& name);
+// A password is 8 to 1024 bytes; otherwise why not.
+std::optional<std::string> badSysopPassword(const std::string& password);
+
+class SysopAccounts {
+public:
+    explicit SysopAccounts(Store& store) : store_(store) {}
+
+    Status add(const std::string& name, const std::string& password);
+    Status setPassword(const std::string& name, const std::string& password);
+    Status remove(const std::string& name);
+    std::vector<SysopAccount> list();
+    // The account's name as stored and its hash; nullopt when there is none.
+    std::optional<std::pair<std::string, std::string>> credentials(const std::string& name);
+
+private:
+    Store& store_;
+};
+
+}  // namespace bbs::store

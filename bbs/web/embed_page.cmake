@@ -1,0 +1,16 @@
+# Turns the page's files into one C++ source holding each as a NUL-terminated
+# byte array (bbs/web/page_assets.h names them). INPUTS: "name=file;..."
+set(out "// Generated from bbs/web/page/; do not edit.\n#include \"bbs/web/page_assets.h\"\nnamespace bbs::web::page {\n")
+foreach(pair ${INPUTS})
+  string(REPLACE "=" ";" parts "${pair}")
+  list(GET parts 0 name)
+  list(GET parts 1 file)
+  file(READ "${file}" hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+  string(APPEND out "extern const char ${name}[] = {\n${bytes}0x00};\n")
+endforeach()
+string(APPEND out "}  // namespace bbs::web::page\n")
+file(WRITE "${OUTPUT}.tmp" "${out}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

@@ -1,0 +1,470 @@
+#include "bbs/web/server.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "bbs/loader/plugin_library.h"
+#include "bbs/scheduler/scheduler.h"
+#include "bbs/services/host.h"
+#include "bbs/store/journal.h"
+#include "bbs/store/store.h"
+#include "bbs/store/sysops.h"
+#include "bbs/values/values.h"
+#include "bbs/web/desks.h"
+#include "bbs/web/login_throttle.h"
+#include "bbs/web/page_assets.h"
+#include "bbs/web/page_text.h"
+#include "bbs/web/plugin_thread.h"
+#include "bbs/web/web_sessions.h"
+
+namespace bbs::web {
+
+namespace {
+
+// "ADDR:PORT", "[v6]:PORT"; false when it is neither.
+bool splitListen(const std::string& text, std::string& host, int& port) {
+    std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon + 1 >= text.size()) return false;
+    host = text.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    char* end = nullptr;
+    const long p = std::strtol(text.c_str() + colon + 1, &end, 10);
+    if (*end != '\0' || p < 0 || p > 65535 || host.empty()) return false;
+    port = static_cast<int>(p);
+    return true;
+}
+
+bool isLoopback(const std::string& host) {
+    if (host == "localhost") return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+    return false;
+}
+
+std::string cookieValue(const httplib::Request& req, const std::string& name) {
+    const std::string all = req.get_header_value("Cookie");
+    std::size_t at = 0;
+    while (at < all.size()) {
+        std::size_t end = all.find(';', at);
+        if (end == std::string::npos) end = all.size();
+        std::string part = all.substr(at, end - at);
+        const std::size_t first = part.find_first_not_of(' ');
+        part = first == std::string::npos ? "" : part.substr(first);
+        if (part.compare(0, name.size() + 1, name + "=") == 0) return part.substr(name.size() + 1);
+        at = end + 1;
+    }
+    return "";
+}
+
+void sendJson(httplib::Response& res, int status, const std::string& json) {
+    res.status = status;
+    res.set_content(json, "application/json; charset=utf-8");
+}
+
+void sendError(httplib::Response& res, int status, const std::string& message) {
+    sendJson(res, status, "{\"error\":" + jsonString(toPage(message, false)) + "}");
+}
+
+// At most a few password checks at once: each argon2id check takes its memory.
+class CheckGate {
+public:
+    explicit CheckGate(int n) : free_(n) {}
+    void enter() {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [this] { return free_ > 0; });
+        --free_;
+    }
+    void leave() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            ++free_;
+        }
+        cv_.notify_one();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    int free_;
+};
+
+// The running server: the plug-in side on its thread, sessions and logins on the workers.
+class WebConsole {
+public:
+    WebConsole(const ServeOptions& o, int idleSeconds, bool tls)
+        : options_(o), idleSeconds_(idleSeconds), tls_(tls), sessions_(std::chrono::seconds(idleSeconds)) {}
+
+    // Opens the database and the plug-in on the plug-in thread; false with why.
+    bool start(std::string& error) {
+        return plugin_.call([&] {
+            store_ = store::Store::open(options_.db, error);
+            if (!store_) return false;
+            if (const store::Status pruned = store::pruneHistory(*store_, std::time(nullptr)); !pruned.ok)
+                std::fprintf(stderr, "bbshost serve: keeping history: %s\n", pruned.message.c_str());
+            if (store::SysopAccounts(*store_).list().empty())
+                std::fprintf(stderr,
+                             "bbshost serve: %s has no sysop account yet; nobody can sign in until one is made with\n"
+                             "  bbshost --db %s sysop add NAME\n",
+                             options_.db.c_str(), options_.db.c_str());
+            library_ = loader::PluginLibrary::load(loader::findPlugin(options_.plugin), error);
+            if (!library_) return false;
+            services::Host::Options hostOptions;
+            if (!options_.today.empty()) hostOptions.today = *values::parseDate(options_.today) + 12 * 60;
+            host_ = std::make_unique<services::Host>(*library_, *store_, hostOptions);
+            scheduler_ = std::make_unique<scheduler::Scheduler>(*host_);
+            desks_ = std::make_unique<Desks>(*scheduler_);
+            // A hash to check wrong names against, so an unknown name takes as long as a wrong password.
+            decoy_ = store::hashPassword(randomToken(), store_->passwordCost()).value_or("");
+            return true;
+        });
+    }
+
+    void stop() {
+        for (auto& s : sessions_.endAll()) closeDesk(*s);
+        plugin_.call([this] {
+            desks_.reset();
+            scheduler_.reset();
+            host_.reset();
+            library_.reset();
+            store_.reset();
+        });
+    }
+
+    void routes(httplib::Server& svr) {
+        svr.set_post_routing_handler([this](const httplib::Request&, httplib::Response& res) { secure(res); });
+        svr.Get("/", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(page::kIndexHtml, "text/html; charset=utf-8");
+        });
+        svr.Get("/app.js", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(page::kAppJs, "text/javascript; charset=utf-8");
+        });
+        svr.Get("/app.css", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(page::kAppCss, "text/css; charset=utf-8");
+        });
+        svr.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+        svr.Post("/api/login", [this](const httplib::Request& req, httplib::Response& res) { login(req, res); });
+        svr.Get("/api/session", [this](const httplib::Request& req, httplib::Response& res) {
+            if (auto s = signedIn(req, res, false))
+                sendJson(res, 200, "{\"sysop\":" + jsonString(toPage(s->sysop, false)) + ",\"csrf\":\"" + s->csrf +
+                                       "\",\"idle\":" + std::to_string(idleSeconds_) + "}");
+        });
+        svr.Get("/api/view", [this](const httplib::Request& req, httplib::Response& res) {
+            if (auto s = signedIn(req, res, false)) sendJson(res, 200, envelope(sessions_.current(*s)));
+        });
+        svr.Get("/api/history", [this](const httplib::Request& req, httplib::Response& res) {
+            if (auto s = signedIn(req, res, false)) sendJson(res, 200, plugin_.call([this] { return desks_->history(500); }));
+        });
+        svr.Get("/api/events", [this](const httplib::Request& req, httplib::Response& res) { events(req, res); });
+        svr.Post("/api/act", [this](const httplib::Request& req, httplib::Response& res) { act(req, res); });
+        svr.Post("/api/logout", [this](const httplib::Request& req, httplib::Response& res) {
+            auto s = signedIn(req, res, true);
+            if (!s) return;
+            if (auto gone = sessions_.end(s->token)) closeDesk(*gone);
+            res.set_header("Set-Cookie", cookieName() + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict" +
+                                             std::string(tls_ ? "; Secure" : ""));
+            sendJson(res, 200, "{\"ok\":true}");
+        });
+    }
+
+    // Closes the instances of sessions idle too long; called about once a second.
+    void expireIdle() {
+        for (auto& s : sessions_.expire(Clock::now())) closeDesk(*s);
+    }
+
+    SessionTable& sessions() { return sessions_; }
+
+private:
+    std::string cookieName() const { return tls_ ? "__Host-velloran" : "velloran"; }
+
+    void secure(httplib::Response& res) const {
+        res.set_header("Content-Security-Policy",
+                       "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; img-src 'self'; "
+                       "form-action 'self'; frame-ancestors 'none'; base-uri 'none'");
+        res.set_header("X-Content-Type-Options", "nosniff");
+        res.set_header("X-Frame-Options", "DENY");
+        res.set_header("Referrer-Policy", "no-referrer");
+        res.set_header("Cross-Origin-Opener-Policy", "same-origin");
+        res.set_header("Cache-Control", "no-store");
+        if (tls_) res.set_header("Strict-Transport-Security", "max-age=31536000");
+    }
+
+    // The session of the cookie, or null after answering 401 (403 for a
+    // changing request without the session's CSRF token).
+    std::shared_ptr<WebSession> signedIn(const httplib::Request& req, httplib::Response& res, bool changing) {
+        auto s = sessions_.find(cookieValue(req, cookieName()), Clock::now(), true);
+        if (!s) {
+            sendError(res, 401, "Not signed in (or the session ended); sign in again.");
+            return nullptr;
+        }
+        if (changing && !sameToken(req.get_header_value("X-CSRF-Token"), s->csrf)) {
+            sendError(res, 403, "Refused: the request did not carry this session's CSRF token.");
+            return nullptr;
+        }
+        return s;
+    }
+
+    bool sameOrigin(const httplib::Request& req) const {
+        if (!req.has_header("Origin")) return true;  // not a browser's cross-site request
+        const std::string origin = req.get_header_value("Origin");
+        return origin == std::string(tls_ ? "https://" : "http://") + req.get_header_value("Host");
+    }
+
+    void login(const httplib::Request& req, httplib::Response& res) {
+        // A custom header cannot be sent cross-site without our consent, so no other site can sign a browser in.
+        if (!req.has_header("X-Velloran-Login") || !sameOrigin(req)) {
+            sendError(res, 403, "Refused: sign in from the sign-in page.");
+            return;
+        }
+        const std::string name = req.get_param_value("name");
+        const std::string password = req.get_param_value("password");
+        const std::string address = req.remote_addr;
+        if (const auto wait = throttle_.wait(address, name, LoginThrottle::Clock::now()); wait.count() > 0) {
+            res.set_header("Retry-After", std::to_string(wait.count()));
+            sendError(res, 429, "Too many failed sign-ins; try again in " + std::to_string(wait.count()) + " s.");
+            return;
+        }
+        auto account = plugin_.call([&] { return store::SysopAccounts(*store_).credentials(name); });
+        gate_.enter();
+        const bool good = store::verifyPassword(account ? account->second : decoy_, password) && account;
+        gate_.leave();
+        if (!good) {
+            throttle_.failed(address, name, LoginThrottle::Clock::now());
+            std::fprintf(stderr, "bbshost serve: failed sign-in from %s\n", address.c_str());
+            sendError(res, 401, "Wrong name or password.");
+            return;
+        }
+        throttle_.succeeded(address, name);
+        auto s = sessions_.create(account->first, Clock::now());
+        std::string error;
+        const std::string key = std::to_string(s->id);
+        std::string view;
+        const bool opened = plugin_.call([&] {
+            if (!desks_->open(key, s->sysop, error)) return false;
+            view = desks_->view(key);
+            return true;
+        });
+        if (!opened) {
+            sessions_.end(s->token);
+            sendError(res, 500, "The plug-in could not open a screen: " + error);
+            return;
+        }
+        sessions_.publish(*s, view);
+        res.set_header("Set-Cookie", cookieName() + "=" + s->token + "; Path=/; HttpOnly; SameSite=Strict" +
+                                         std::string(tls_ ? "; Secure" : ""));
+        sendJson(res, 200, "{\"sysop\":" + jsonString(toPage(s->sysop, false)) + ",\"csrf\":\"" + s->csrf +
+                               "\",\"idle\":" + std::to_string(idleSeconds_) + "}");
+    }
+
+    static std::string envelope(const Published& p) {
+        if (p.ended) return "{\"ended\":true}";
+        return "{\"version\":" + std::to_string(p.version) + ",\"view\":" + (p.view.empty() ? "null" : p.view) + "}";
+    }
+
+    void act(const httplib::Request& req, httplib::Response& res) {
+        auto s = signedIn(req, res, true);
+        if (!s) return;
+        Action a;
+        a.op = req.get_param_value("op");
+        a.control = std::atoi(req.get_param_value("id").c_str());
+        a.row = req.has_param("row") ? std::atoi(req.get_param_value("row").c_str()) : -1;
+        a.text = req.get_param_value("text");
+        a.entry = std::atoll(req.get_param_value("entry").c_str());
+        const std::string key = std::to_string(s->id);
+        std::string error;
+        std::string view;
+        const bool done = plugin_.call([&] {
+            const bool ok = desks_->act(key, a, error);
+            view = desks_->view(key);
+            return ok;
+        });
+        const Published p = sessions_.publish(*s, view);
+        if (!done) {
+            sendError(res, 400, error);
+            return;
+        }
+        sendJson(res, 200, envelope(p));
+    }
+
+    void events(const httplib::Request& req, httplib::Response& res) {
+        // The stream itself is no sign of the sysop at work: it does not renew the idle time.
+        auto s = sessions_.find(cookieValue(req, cookieName()), Clock::now(), false);
+        if (!s) {
+            sendError(res, 401, "Not signed in (or the session ended); sign in again.");
+            return;
+        }
+        res.set_header("X-Accel-Buffering", "no");
+        auto seen = std::make_shared<std::uint64_t>(0);
+        res.set_chunked_content_provider("text/event-stream", [this, s, seen](std::size_t, httplib::DataSink& sink) {
+            const Published p = sessions_.waitForChange(*s, *seen, std::chrono::seconds(15));
+            std::string out;
+            if (p.ended) {
+                out = "event: ended\ndata: {}\n\n";
+            } else if (p.version != *seen) {
+                *seen = p.version;
+                out = "data: " + envelope(p) + "\n\n";
+            } else {
+                out = ": still here\n\n";
+            }
+            if (!sink.write(out.data(), out.size())) return false;
+            if (p.ended) sink.done();
+            return true;
+        });
+    }
+
+    void closeDesk(const WebSession& s) {
+        const std::string key = std::to_string(s.id);
+        plugin_.call([&] {
+            if (desks_) desks_->close(key);
+        });
+    }
+
+    ServeOptions options_;
+    int idleSeconds_;
+    bool tls_;
+    SessionTable sessions_;
+    LoginThrottle throttle_;
+    CheckGate gate_{4};
+    std::string decoy_;
+    PluginThread plugin_;
+    // Owned by the plug-in thread: made, used and destroyed there only.
+    std::unique_ptr<store::Store> store_;
+    std::unique_ptr<loader::PluginLibrary> library_;
+    std::unique_ptr<services::Host> host_;
+    std::unique_ptr<scheduler::Scheduler> scheduler_;
+    std::unique_ptr<Desks> desks_;
+};
+
+// Checks the options; the idle timeout in seconds, or 0 after a message.
+int checkServe(const ServeOptions& o) {
+    if (o.db.empty()) {
+        std::fprintf(stderr, "bbshost serve: which database? (--db FILE)\nTry 'bbshost --help'.\n");
+        return 0;
+    }
+    if (o.tlsCert.empty() != o.tlsKey.empty()) {
+        std::fprintf(stderr, "bbshost serve: --tls-cert and --tls-key go together\nTry 'bbshost --help'.\n");
+        return 0;
+    }
+    if (!o.today.empty() && !values::parseDate(o.today)) {
+        std::fprintf(stderr, "bbshost serve: --today: '%s' is not a date (m/d/yyyy)\n", o.today.c_str());
+        return 0;
+    }
+    if (o.idleTimeout.empty()) return 15 * 60;
+    char* end = nullptr;
+    const long n = std::strtol(o.idleTimeout.c_str(), &end, 10);
+    if (*end != '\0' || n < 1 || n > 7 * 24 * 3600) {
+        std::fprintf(stderr, "bbshost serve: --idle-timeout: '%s' is not a number of seconds (1 to 604800)\n",
+                     o.idleTimeout.c_str());
+        return 0;
+    }
+    return static_cast<int>(n);
+}
+
+}  // namespace
+
+int runServe(const ServeOptions& o) {
+    const int idleSeconds = checkServe(o);
+    if (!idleSeconds) return 2;
+    std::string host;
+    int port = 0;
+    if (!splitListen(o.listen, host, port)) {
+        std::fprintf(stderr, "bbshost serve: --listen: '%s' is not ADDRESS:PORT (for example 127.0.0.1:8080)\n"
+                             "Try 'bbshost --help'.\n", o.listen.c_str());
+        return 2;
+    }
+    const bool tls = !o.tlsCert.empty();
+    if (!tls && !isLoopback(host) && !o.insecureHttp) {
+        std::fprintf(stderr,
+                     "bbshost serve: refusing plain HTTP on %s, which is not a loopback address: passwords and session\n"
+                     "cookies would cross the network in the clear. Give --tls-cert FILE --tls-key FILE, or\n"
+                     "--insecure-http when a TLS proxy in front of this server does the encryption.\n",
+                     host.c_str());
+        return 2;
+    }
+    if (access(o.db.c_str(), R_OK | W_OK) != 0) {
+        std::fprintf(stderr, "bbshost serve: %s: no such database (make one with: bbshost demo %s)\n", o.db.c_str(),
+                     o.db.c_str());
+        return 1;
+    }
+    std::unique_ptr<httplib::Server> svr;
+    if (tls) {
+        auto ssl = std::make_unique<httplib::SSLServer>(o.tlsCert.c_str(), o.tlsKey.c_str());
+        if (!ssl->is_valid()) {
+            std::fprintf(stderr, "bbshost serve: cannot use the certificate %s with the key %s\n", o.tlsCert.c_str(),
+                         o.tlsKey.c_str());
+            return 1;
+        }
+        svr = std::move(ssl);
+    } else {
+        svr = std::make_unique<httplib::Server>();
+    }
+
+    // SIGINT and SIGTERM stop the server cleanly; they are taken by a thread of their own.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    WebConsole console(o, idleSeconds, tls);
+    std::string error;
+    if (!console.start(error)) {
+        std::fprintf(stderr, "bbshost serve: %s\n", error.c_str());
+        console.stop();
+        return 1;
+    }
+    // Each open event stream holds a worker, so there are enough for many sysops and their requests.
+    svr->new_task_queue = [] { return new httplib::ThreadPool(160); };
+    svr->set_payload_max_length(1 << 20);
+    svr->set_keep_alive_max_count(1000);
+    console.routes(*svr);
+
+    const int bound = port == 0 ? svr->bind_to_any_port(host) : (svr->bind_to_port(host, port) ? port : -1);
+    if (bound < 0) {
+        std::fprintf(stderr, "bbshost serve: cannot listen on %s\n", o.listen.c_str());
+        console.stop();
+        return 1;
+    }
+    const std::string shownHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    std::printf("bbshost serve: %s://%s:%d/\n", tls ? "https" : "http", shownHost.c_str(), bound);
+    std::fflush(stdout);
+
+    std::atomic<bool> stopping{false};
+    std::thread signals([&] {
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        stopping = true;
+        console.sessions().endAll();  // open event streams end, so the workers can stop
+        svr->stop();
+    });
+    std::thread reaper([&] {
+        while (!stopping) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            console.expireIdle();
+        }
+    });
+    svr->listen_after_bind();
+    if (!stopping) {  // the server failed on its own: wake the signal thread
+        stopping = true;
+        kill(getpid(), SIGTERM);
+    }
+    signals.join();
+    reaper.join();
+    console.stop();
+    std::fprintf(stderr, "bbshost serve: stopped\n");
+    return 0;
+}
+
+}  // namespace bbs::web

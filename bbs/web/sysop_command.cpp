@@ -1,0 +1,135 @@
+// `bbshost --db DB sysop add|list|remove|passwd`: the accounts that may sign
+// in to `bbshost serve`. A password is read without echo from a terminal
+// (asked twice), or as one line from standard input for scripts.
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <string>
+
+#include "bbs/store/store.h"
+#include "bbs/store/sysops.h"
+#include "bbs/web/server.h"
+
+namespace bbs::web {
+
+namespace {
+
+const char* const kSysopUsage =
+    "usage: bbshost --db FILE sysop add NAME | list | remove NAME | passwd NAME\n"
+    "Try 'bbshost --help'.";
+
+// One line of standard input with echo off when it is a terminal.
+bool readSecretLine(const char* prompt, std::string& line) {
+    const bool tty = isatty(STDIN_FILENO);
+    termios saved{};
+    if (tty) {
+        std::fprintf(stderr, "%s", prompt);
+        std::fflush(stderr);
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    const bool got = static_cast<bool>(std::getline(std::cin, line));
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return got;
+}
+
+bool readNewPassword(std::string& password) {
+    if (!readSecretLine("New password: ", password)) {
+        std::fprintf(stderr, "bbshost sysop: no password given\n");
+        return false;
+    }
+    if (auto why = store::badSysopPassword(password)) {
+        std::fprintf(stderr, "bbshost sysop: %s\n", why->c_str());
+        return false;
+    }
+    if (isatty(STDIN_FILENO)) {
+        std::string again;
+        if (!readSecretLine("Again: ", again) || again != password) {
+            std::fprintf(stderr, "bbshost sysop: the passwords differ; nothing changed\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int runSysop(const std::string& db, const std::vector<std::string>& words) {
+    if (db.empty() || words.empty()) {
+        std::fprintf(stderr, "bbshost sysop: %s\n%s\n", db.empty() ? "which database? (--db FILE)" : "add, list, remove or passwd?",
+                     kSysopUsage);
+        return 2;
+    }
+    const std::string& what = words[0];
+    const bool needsName = what == "add" || what == "remove" || what == "passwd";
+    if ((what != "list" && !needsName) || words.size() != (needsName ? 2u : 1u)) {
+        std::fprintf(stderr, "bbshost sysop: %s\n%s\n",
+                     what != "list" && !needsName ? ("unknown action '" + what + "'").c_str()
+                     : needsName && words.size() < 2 ? "which sysop? (a NAME)" : ("unexpected '" + words.back() + "'").c_str(),
+                     kSysopUsage);
+        return 2;
+    }
+    if (access(db.c_str(), R_OK | W_OK) != 0) {
+        std::fprintf(stderr, "bbshost sysop: %s: no such database (make one with: bbshost demo %s)\n", db.c_str(),
+                     db.c_str());
+        return 1;
+    }
+    std::string error;
+    auto store = store::Store::open(db, error);
+    if (!store) {
+        std::fprintf(stderr, "bbshost sysop: %s\n", error.c_str());
+        return 1;
+    }
+    store::SysopAccounts accounts(*store);
+    if (what == "list") {
+        for (const store::SysopAccount& a : accounts.list()) {
+            const std::time_t t = static_cast<std::time_t>(a.created);
+            std::tm tm{};
+            localtime_r(&t, &tm);
+            char when[32];
+            std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &tm);
+            std::printf("%-32s  added %s\n", a.name.c_str(), when);
+        }
+        return 0;
+    }
+    const std::string& name = words[1];
+    store::Status s;
+    if (what == "remove") {
+        s = accounts.remove(name);
+    } else {
+        if (what == "add") {
+            if (auto why = store::badSysopName(name)) {
+                std::fprintf(stderr, "bbshost sysop: '%s': %s\n", name.c_str(), why->c_str());
+                return 2;
+            }
+            if (accounts.credentials(name)) {
+                std::fprintf(stderr, "bbshost sysop: there is already a sysop '%s'\n", name.c_str());
+                return 1;
+            }
+        } else if (!accounts.credentials(name)) {
+            std::fprintf(stderr, "bbshost sysop: there is no sysop '%s'\n", name.c_str());
+            return 1;
+        }
+        std::string password;
+        if (!readNewPassword(password)) return 1;
+        s = what == "add" ? accounts.add(name, password) : accounts.setPassword(name, password);
+    }
+    if (!s) {
+        std::fprintf(stderr, "bbshost sysop: %s\n", s.message.c_str());
+        return 1;
+    }
+    std::printf("sysop %s: %s\n", name.c_str(),
+                what == "add" ? "added" : what == "remove" ? "removed" : "password changed");
+    return 0;
+}
+
+}  // namespace bbs::web

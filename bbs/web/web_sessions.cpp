@@ -1,0 +1,114 @@
+#include "bbs/web/web_sessions.h"
+
+#include <sodium.h>
+
+namespace bbs::web {
+
+std::string randomToken() {
+    unsigned char bytes[32];
+    randombytes_buf(bytes, sizeof bytes);
+    char hex[2 * sizeof bytes + 1];
+    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+    return hex;
+}
+
+bool sameToken(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && !a.empty() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::shared_ptr<WebSession> SessionTable::create(const std::string& sysop, Clock::time_point now) {
+    auto s = std::make_shared<WebSession>();
+    s->token = randomToken();
+    s->csrf = randomToken();
+    s->sysop = sysop;
+    s->lastSeen = now;
+    std::lock_guard<std::mutex> lock(mutex_);
+    s->id = nextId_++;
+    sessions_[s->token] = s;
+    return s;
+}
+
+std::shared_ptr<WebSession> SessionTable::find(const std::string& token, Clock::time_point now, bool touch) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = sessions_.find(token);
+    if (it == sessions_.end()) return nullptr;
+    WebSession& s = *it->second;
+    if (s.ended || now - s.lastSeen > idle_) return nullptr;  // expire() closes it
+    if (touch) s.lastSeen = now;
+    return it->second;
+}
+
+std::shared_ptr<WebSession> SessionTable::end(const std::string& token) {
+    std::shared_ptr<WebSession> s;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = sessions_.find(token);
+        if (it == sessions_.end()) return nullptr;
+        s = it->second;
+        s->ended = true;
+        sessions_.erase(it);
+    }
+    changed_.notify_all();
+    return s;
+}
+
+std::vector<std::shared_ptr<WebSession>> SessionTable::expire(Clock::time_point now) {
+    std::vector<std::shared_ptr<WebSession>> gone;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = sessions_.begin(); it != sessions_.end();) {
+            if (now - it->second->lastSeen > idle_) {
+                it->second->ended = true;
+                gone.push_back(it->second);
+                it = sessions_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (!gone.empty()) changed_.notify_all();
+    return gone;
+}
+
+std::vector<std::shared_ptr<WebSession>> SessionTable::endAll() {
+    std::vector<std::shared_ptr<WebSession>> gone;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& [token, s] : sessions_) {
+            s->ended = true;
+            gone.push_back(s);
+        }
+        sessions_.clear();
+    }
+    changed_.notify_all();
+    return gone;
+}
+
+Published SessionTable::publish(WebSession& s, std::string view) {
+    Published p;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        s.view = std::move(view);
+        p = {++s.version, s.view, s.ended};
+    }
+    changed_.notify_all();
+    return p;
+}
+
+Published SessionTable::current(WebSession& s) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {s.version, s.view, s.ended};
+}
+
+Published SessionTable::waitForChange(WebSession& s, std::uint64_t seen, std::chrono::milliseconds most) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, most, [&] { return s.ended || s.version != seen; });
+    return {s.version, s.view, s.ended};
+}
+
+std::size_t SessionTable::size() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sessions_.size();
+}
+
+}  // namespace bbs::web

@@ -1,0 +1,196 @@
+// The browser console's pieces that need no browser: texts on their way to
+// the page, the login throttle, sessions, sysop accounts and the plug-in thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "bbs/store/journal.h"
+#include "bbs/store/store.h"
+#include "bbs/store/sysops.h"
+#include "bbs/web/login_throttle.h"
+#include "bbs/web/page_text.h"
+#include "bbs/web/plugin_thread.h"
+#include "bbs/web/web_sessions.h"
+
+namespace bbs::web {
+namespace {
+
+TEST(PageText, DatabaseBytesBecomeInertText) {
+    struct Case {
+        std::string bytes;
+        bool multiline;
+        std::string json;
+    } cases[] = {
+        {"<script>alert(1)</script>", false, "\"\\u003cscript\\u003ealert(1)\\u003c/script\\u003e\""},
+        {"&amp; \"quoted\" 'single'", false, "\"\\u0026amp; \\\"quoted\\\" 'single'\""},
+        {"back\\slash", false, "\"back\\\\slash\""},
+        {"tab\there", false, "\"tab\xe2\x90\x89here\""},         // U+2409
+        {"nul\x01" "bell\x07", false, "\"nul\xe2\x90\x81" "bell\xe2\x90\x87\""},
+        {"del\x7f", false, "\"del\xe2\x90\xa1\""},                // U+2421
+        {"c1\x85", false, "\"c1\xef\xbf\xbd\""},                  // U+FFFD
+        {"caf\xe9", false, "\"caf\xc3\xa9\""},                    // Latin-1 e acute
+        {"one\r\ntwo\nthree", true, "\"one\\ntwo\\nthree\""},
+        {"one\r\ntwo", false, "\"one\xe2\x90\x8d\xe2\x90\x8atwo\""},  // CR LF shown, not obeyed
+    };
+    for (const Case& c : cases) EXPECT_EQ(jsonString(toPage(c.bytes, c.multiline)), c.json) << c.bytes;
+}
+
+TEST(PageText, TypedTextComesBackAsBytes) {
+    struct Case {
+        std::string utf8;
+        bool multiline;
+        std::string bytes;
+    } cases[] = {
+        {"plain", false, "plain"},
+        {"caf\xc3\xa9", false, "caf\xe9"},
+        {"euro \xe2\x82\xac", false, "euro ?"},             // beyond Latin-1
+        {"a\nb", true, "a\r\nb"},
+        {"a\r\nb", true, "a\r\nb"},
+        {"\xe2\x90\x89" "x", false, "\tx"},                  // a stand-in goes back to its byte
+        {"bad \xff\xfe end", false, "bad ?? end"},          // not UTF-8
+        {"cut \xc3", false, "cut ?"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fromPage(c.utf8, c.multiline), c.bytes) << c.utf8;
+}
+
+TEST(LoginThrottle, BacksOffPerAddressAndPerAccount) {
+    LoginThrottle t;
+    auto now = LoginThrottle::Clock::now();
+    for (int i = 0; i < LoginThrottle::kFreeFailures; ++i) {
+        EXPECT_EQ(t.wait("10.0.0.1", "anne", now).count(), 0);
+        t.failed("10.0.0.1", "anne", now);
+    }
+    EXPECT_EQ(t.wait("10.0.0.1", "anne", now).count(), 0);
+    t.failed("10.0.0.1", "anne", now);
+    EXPECT_EQ(t.wait("10.0.0.1", "anne", now).count(), 1);
+    // The account is held from any address, the address for any account; case does not matter.
+    EXPECT_EQ(t.wait("10.0.0.2", "ANNE", now).count(), 1);
+    EXPECT_EQ(t.wait("10.0.0.1", "bob", now).count(), 1);
+    EXPECT_EQ(t.wait("10.0.0.2", "bob", now).count(), 0);
+    t.failed("10.0.0.1", "anne", now);
+    EXPECT_EQ(t.wait("10.0.0.1", "anne", now).count(), 2);
+    for (int i = 0; i < 30; ++i) t.failed("10.0.0.1", "anne", now);
+    EXPECT_EQ(t.wait("10.0.0.1", "anne", now), LoginThrottle::kLongestWait);
+    EXPECT_EQ(t.wait("10.0.0.1", "anne", now + LoginThrottle::kLongestWait).count(), 0);
+    t.succeeded("10.0.0.1", "anne");
+    EXPECT_EQ(t.wait("10.0.0.1", "anne", now).count(), 0);
+}
+
+TEST(LoginThrottle, AFloodOfNamesStaysBounded) {
+    LoginThrottle t;
+    auto now = LoginThrottle::Clock::now();
+    for (std::size_t i = 0; i < LoginThrottle::kMaxTracked + 50; ++i) t.failed("10.0.0.9", "n" + std::to_string(i), now);
+    // The address is still held, whatever name comes next.
+    EXPECT_GT(t.wait("10.0.0.9", "fresh", now).count(), 0);
+}
+
+TEST(SessionTable, TokensIdleTimeoutAndEnd) {
+    SessionTable table(std::chrono::seconds(10));
+    const auto t0 = Clock::now();
+    auto s = table.create("anne", t0);
+    EXPECT_EQ(s->token.size(), 64u);
+    EXPECT_NE(s->token, s->csrf);
+    EXPECT_EQ(table.find(s->token, t0 + std::chrono::seconds(9), true), s);
+    // Renewed at 9 s: still there at 18 s, gone 11 s after the last request.
+    EXPECT_EQ(table.find(s->token, t0 + std::chrono::seconds(18), false), s);
+    EXPECT_EQ(table.find(s->token, t0 + std::chrono::seconds(20), false), nullptr);
+    EXPECT_EQ(table.expire(t0 + std::chrono::seconds(20)).size(), 1u);
+    EXPECT_TRUE(s->ended);
+    EXPECT_EQ(table.size(), 0u);
+
+    auto b = table.create("bob", t0);
+    EXPECT_EQ(table.find("", t0, true), nullptr);
+    EXPECT_EQ(table.find(b->token.substr(1), t0, true), nullptr);
+    EXPECT_EQ(table.end(b->token), b);
+    EXPECT_EQ(table.find(b->token, t0, true), nullptr);
+    EXPECT_FALSE(sameToken("", ""));
+    EXPECT_TRUE(sameToken(b->csrf, std::string(b->csrf)));
+}
+
+TEST(SessionTable, AStreamWakesOnANewViewAndOnTheEnd) {
+    SessionTable table(std::chrono::seconds(60));
+    auto s = table.create("anne", Clock::now());
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        table.publish(*s, "{\"screen\":null}");
+    });
+    Published p = table.waitForChange(*s, 0, std::chrono::seconds(5));
+    later.join();
+    EXPECT_EQ(p.version, 1u);
+    EXPECT_EQ(p.view, "{\"screen\":null}");
+    std::thread ending([&] { table.end(s->token); });
+    p = table.waitForChange(*s, 1, std::chrono::seconds(5));
+    ending.join();
+    EXPECT_TRUE(p.ended);
+}
+
+TEST(SysopAccounts, AddListPasswdRemove) {
+    std::string error;
+    store::Store::Options o;
+    o.passwordCost = store::PasswordCost::Minimum;
+    auto db = store::Store::open(":memory:", error, o);
+    ASSERT_TRUE(db) << error;
+    store::SysopAccounts accounts(*db);
+    EXPECT_TRUE(accounts.list().empty());  // no built-in account
+    EXPECT_TRUE(accounts.add("anne", "correct horse"));
+    EXPECT_FALSE(accounts.add("ANNE", "another one"));  // names ignore case
+    struct Bad {
+        std::string name, password;
+    } bad[] = {{"", "long enough"}, {std::string(33, 'a'), "long enough"}, {"a b", "long enough"},
+               {"x<y>", "long enough"}, {"carl", "short"}, {"carl", std::string(1025, 'p')}};
+    for (const Bad& b : bad) EXPECT_FALSE(accounts.add(b.name, b.password)) << b.name << " / " << b.password.size();
+    auto creds = accounts.credentials("Anne");
+    ASSERT_TRUE(creds);
+    EXPECT_EQ(creds->first, "anne");
+    EXPECT_EQ(creds->second.rfind("$argon2id$", 0), 0u);
+    EXPECT_EQ(creds->second.find("correct horse"), std::string::npos);
+    EXPECT_TRUE(store::verifyPassword(creds->second, "correct horse"));
+    EXPECT_TRUE(accounts.setPassword("anne", "battery staple"));
+    EXPECT_FALSE(store::verifyPassword(accounts.credentials("anne")->second, "correct horse"));
+    EXPECT_FALSE(accounts.setPassword("nobody", "battery staple"));
+    ASSERT_EQ(accounts.list().size(), 1u);
+    EXPECT_TRUE(accounts.remove("anne"));
+    EXPECT_FALSE(accounts.remove("anne"));
+    EXPECT_FALSE(accounts.credentials("anne"));
+}
+
+TEST(Journal, KeepsTheSysopOfEachChange) {
+    std::string error;
+    auto db = store::Store::open(":memory:", error);
+    ASSERT_TRUE(db) << error;
+    store::Session who;
+    who.instance = 3;
+    who.sysop = "anne";
+    store::Journal journal(*db, who);
+    store::JournalEntry e;
+    e.action = "set";
+    e.table = "settings";
+    e.field = "SystemName";
+    ASSERT_TRUE(journal.append(e));
+    EXPECT_EQ(journal.entry(e.id)->session.sysop, "anne");
+}
+
+TEST(PluginThread, RunsEveryCallOnItsOneThreadInOrder) {
+    PluginThread plugin;
+    const std::thread::id pluginId = plugin.call([] { return std::this_thread::get_id(); });
+    std::vector<int> order;
+    std::atomic<int> wrongThread{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 8; ++w)
+        workers.emplace_back([&, w] {
+            for (int i = 0; i < 100; ++i)
+                plugin.call([&, w, i] {
+                    if (std::this_thread::get_id() != pluginId) ++wrongThread;
+                    order.push_back(w * 1000 + i);  // no lock: only the plug-in thread touches it
+                });
+        });
+    for (auto& t : workers) t.join();
+    EXPECT_EQ(wrongThread, 0);
+    EXPECT_EQ(order.size(), 800u);
+    EXPECT_NE(pluginId, std::this_thread::get_id());
+}
+
+}  // namespace
+}  // namespace bbs::web
