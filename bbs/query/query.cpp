@@ -140,6 +140,7 @@ bool QueryRun::next(Delivery& out) {
             found = store_->readRecord(*table_, key_, columns_, [&](const store::Row& r) { pack(r, out.bytes); });
         }
         if (!found) {
+            missing_ = true;
             message_ = std::string(table_->name) + " " + std::to_string(key_) + ": no such record";
             return false;
         }

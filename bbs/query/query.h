@@ -68,6 +68,12 @@ public:
     const std::string& message() const { return message_; }
     // One bare record (keyed filter) rather than ResultBlocks.
     bool bare() const { return keyed_; }
+    // A keyed record that did not exist when it was read: its table (the
+    // user's for flags) and key; null before the read and when it was found.
+    const store::TableDef* missingTable() const {
+        return !missing_ ? nullptr : flags_ ? &store::userTable() : table_;
+    }
+    std::int64_t key() const { return key_; }
     // Size of each record; for a mail with its body, the size without the body.
     std::size_t recordSize() const { return recordSize_; }
 
@@ -86,6 +92,7 @@ private:
     bool keyed_ = false;
     bool flags_ = false;       // userflag: the flags record
     bool done_ = false;
+    bool missing_ = false;
     std::string message_;
     std::vector<FieldSlot> slots_;
     std::vector<const store::FieldDef*> columns_;

@@ -16,7 +16,77 @@ bool sameQuery(const services::IssuedQuery& a, const services::IssuedQuery& b) {
 
 std::string stateText(std::uint16_t s) { return "state " + std::to_string(s); }
 
+// The instance as it stands: where a screen built from here would start.
+services::RebuildPoint pointNow(const services::Instance& inst) {
+    services::RebuildPoint p;
+    p.state = inst.state;
+    p.record = inst.data;
+    for (const services::PendingQuery& q : inst.pending) p.queries.push_back(q.issued);
+    return p;
+}
+
+// A newer visit of a screen replaces the older one and what came after it,
+// so going back and forth between screens keeps the way back short.
+void remember(services::Instance& inst, services::RebuildPoint point) {
+    for (std::size_t i = 0; i < inst.wayBack.size(); ++i) {
+        if (inst.wayBack[i].dialog == point.dialog) {
+            inst.wayBack.resize(i);
+            break;
+        }
+    }
+    inst.wayBack.push_back(std::move(point));
+    if (inst.wayBack.size() > kMaxWayBack) inst.wayBack.erase(inst.wayBack.begin());
+}
+
+// The flags record delivered for a removal, held against the row the sysop
+// picked on the screen: the plug-in removes the flag at that row of the
+// fresh record, which is another flag when the list changed meanwhile.
+// Empty when the pick still holds (or nothing was picked).
+std::string flagPickGone(const services::Instance& inst, const services::PendingQuery& q, const query::Delivery& d) {
+    if (!inst.dialog || !q.run->bare() || d.bytes.size() < 6) return "";
+    const dialogs::LiveControl* list = nullptr;
+    for (const dialogs::LiveControl& c : inst.dialog->controls())
+        if (c.kind == dialogs::ControlKind::ListBox && c.selection >= 0) list = &c;
+    if (!list || static_cast<std::size_t>(list->selection) >= list->rows.size()) return "";
+    const std::string& picked = list->rows[static_cast<std::size_t>(list->selection)];
+
+    const std::size_t count = d.bytes[4] | (d.bytes[5] << 8);
+    auto flagAt = [&d](std::size_t i) {
+        const std::size_t at = 6 + store::kFlagWidth * i;
+        if (at + store::kFlagWidth > d.bytes.size()) return std::string();
+        const char* text = reinterpret_cast<const char*>(d.bytes.data() + at);
+        std::size_t n = 0;
+        while (n < store::kFlagWidth && text[n]) ++n;
+        return std::string(text, n);
+    };
+    const std::size_t row = static_cast<std::size_t>(list->selection);
+    if (row < count && flagAt(row) == picked) return "";
+    const std::string user = "user " + std::to_string(q.run->key());
+    for (std::size_t i = 0; i < count; ++i)
+        if (flagAt(i) == picked) return "the flags of " + user + " changed since the list was shown; nothing removed";
+    return "flag " + picked + " of " + user + " was removed since the list was shown; nothing removed";
+}
+
 }  // namespace
+
+// What the steps after one call met.
+struct Scheduler::Trace {
+    std::string vanished;      // the first record a query found gone, in words ("user 8")
+    bool stale = false;        // a command found its record gone, and nothing was delivered since
+    bool pickRefused = false;  // a flag removal was stopped (its words are told)
+    // Where the screen at the end was built from: the instance after the
+    // call, or after the last command of the steps, with the deliveries since.
+    services::RebuildPoint start;
+    int deliveriesSinceStart = 0;
+    std::size_t commandsSeen = 0;
+
+    // Looks at the commands since the last look.
+    void commands(const services::Instance& inst) {
+        for (; commandsSeen < inst.commands.size(); ++commandsSeen)
+            for (const script::Outcome& o : inst.commands[commandsSeen].result.outcomes)
+                if (o.missing) stale = true;
+    }
+};
 
 Scheduler::Scheduler(services::Host& host) : Scheduler(host, Options{}) {}
 Scheduler::Scheduler(services::Host& host, const Options& options) : host_(host), options_(options) {}
@@ -33,7 +103,8 @@ PluginHandle Scheduler::attach(Report& report) {
         close(inst.handle);
         return 0;
     }
-    run(inst, report);
+    inst.callMessages = inst.messages.size();
+    run(inst, report, inst.commands.size());
     return inst.handle;
 }
 
@@ -47,10 +118,12 @@ Report Scheduler::press(PluginHandle h, std::uint16_t control) {
     services::Activity before = inst->activity;
     std::vector<std::uint8_t> record = inst->data;
     std::uint16_t state = inst->state;
+    const std::size_t commandsFrom = inst->commands.size();
+    inst->callMessages = inst->messages.size();
     report.result = host_.library().entry().PLUGDIALOG(h, control);
     bool changedNothing = inst->activity == before && inst->state == state && inst->data == record;
     if (report.result == 1 && !changedNothing) {
-        run(*inst, report);
+        run(*inst, report, commandsFrom);
         return report;
     }
     if (report.result != 1 && report.result != 2)
@@ -80,7 +153,8 @@ Report Scheduler::settle(PluginHandle h) {
         report.fail("no such instance");
         return report;
     }
-    run(*inst, report);
+    inst->callMessages = inst->messages.size();
+    run(*inst, report, inst->commands.size());
     return report;
 }
 
@@ -90,7 +164,91 @@ void Scheduler::close(PluginHandle h) {
     host_.remove(h);
 }
 
-void Scheduler::run(services::Instance& inst, Report& report) {
+void Scheduler::run(services::Instance& inst, Report& report, std::size_t commandsFrom) {
+    Trace trace;
+    trace.start = pointNow(inst);
+    trace.commandsSeen = commandsFrom;
+    trace.commands(inst);  // the call's own (a delete on a confirmation, say)
+    steps(inst, report, trace);
+
+    if (trace.pickRefused) {
+        // Like a removal that found no flag on its row: the screen is built again.
+        if (recover(inst, report)) report.recovered = true;
+        return;
+    }
+    if (!trace.vanished.empty()) {
+        const std::string words = trace.vanished + " was deleted since the list was shown";
+        // Said once: a save or flag command may have found it gone already.
+        if (!inst.toldInThisCall(trace.vanished + " was deleted")) inst.tell(words);
+        if (report.ok) return;  // the plug-in went on without it
+        // The plug-in waits for it: the script that drove this stops here as before, with these words.
+        report.problem = words;
+        if (recover(inst, report)) report.recovered = true;
+        return;
+    }
+    if (report.ok && trace.stale) {
+        // A save whose record is gone ends on its "complete" screen: go back
+        // instead (the words were told with the command).
+        if (recover(inst, report)) report.recovered = true;
+        return;
+    }
+    if (report.ok && inst.screenUp()) {
+        if (inst.dialog->number() == kMainMenuDialog) {
+            inst.wayBack.clear();  // from the main menu the way starts again
+        } else if (trace.deliveriesSinceStart > 0) {
+            trace.start.dialog = inst.dialog->number();
+            remember(inst, std::move(trace.start));
+        }
+    }
+}
+
+bool Scheduler::recover(services::Instance& inst, Report& report) {
+    inst.pending.clear();
+    while (!inst.wayBack.empty()) {
+        if (rebuild(inst, inst.wayBack.back(), report)) return true;
+        inst.wayBack.pop_back();
+    }
+    services::RebuildPoint menu;
+    menu.state = kMainMenuState;
+    menu.record = inst.data;
+    return rebuild(inst, menu, report);
+}
+
+bool Scheduler::rebuild(services::Instance& inst, const services::RebuildPoint& point, Report& report) {
+    if (point.record.size() != inst.data.size()) return false;
+    inst.dialog.reset();
+    inst.shown = false;
+    inst.state = point.state;
+    ++inst.activity.stateSets;
+    inst.data = point.record;
+    inst.pending.clear();
+    for (const services::IssuedQuery& q : point.queries) {
+        inst.queries.push_back(q);
+        inst.pending.push_back(host_.startQuery(q));
+    }
+    Report attempt;
+    Trace trace;
+    trace.start = point;
+    trace.commandsSeen = inst.commands.size();
+    const std::uint64_t commandsBefore = inst.activity.commands;
+    inst.holdCommands = true;
+    steps(inst, attempt, trace);
+    inst.holdCommands = false;
+    report.processCalls += attempt.processCalls;
+    report.deliveries += attempt.deliveries;
+    // A path that wanted to apply a command is not the screen it was.
+    const bool built = attempt.ok && inst.screenUp() && trace.vanished.empty() && !trace.pickRefused &&
+                       inst.activity.commands == commandsBefore;
+    if (!built) {
+        inst.pending.clear();
+        if (inst.state == kMainMenuState) report.fail(attempt.problem.empty() ? "the main menu could not be opened" : attempt.problem);
+    } else if (inst.dialog->number() == kMainMenuDialog) {
+        inst.wayBack.clear();
+    }
+    return built;
+}
+
+void Scheduler::steps(services::Instance& inst, Report& report, Trace& trace) {
     const loader::EntryPoints& ep = host_.library().entry();
     std::optional<EmptyQuery> lastEmpty;
     for (int steps = 0;; ++steps) {
@@ -99,15 +257,30 @@ void Scheduler::run(services::Instance& inst, Report& report) {
             services::PendingQuery& q = inst.pending.front();
             query::Delivery d;
             if (q.run->next(d)) {
+                if (inst.state == kFlagPickState) {
+                    const std::string gone = flagPickGone(inst, q, d);
+                    if (!gone.empty()) {
+                        inst.tell(gone);
+                        inst.pending.clear();
+                        trace.pickRefused = true;
+                        return;
+                    }
+                }
                 host_.data().shown().delivered(inst.handle, q.issued.table, q.issued.fields, q.issued.filter, d.bytes);
                 ++q.delivered;
                 ++report.deliveries;
+                ++trace.deliveriesSinceStart;
+                trace.stale = false;
                 ep.PLUGDATA(inst.handle, d.more ? 1 : 0, d.bytes.data());
                 continue;
             }
             if (q.delivered == 0) {
-                std::string why = q.run->message().empty() ? "" : ": " + q.run->message();
-                if (!q.run->refused()) inst.tell("Nothing found for " + q.issued.describe() + why);
+                if (const store::TableDef* t = q.run->missingTable()) {
+                    if (trace.vanished.empty()) trace.vanished = services::recordName(*t, q.run->key());
+                } else if (!q.run->refused()) {
+                    std::string why = q.run->message().empty() ? "" : ": " + q.run->message();
+                    inst.tell("Nothing found for " + q.issued.describe() + why);
+                }
                 lastEmpty = EmptyQuery{q.issued, inst.state};
             }
             inst.pending.pop_front();
@@ -123,6 +296,12 @@ void Scheduler::run(services::Instance& inst, Report& report) {
         std::size_t queriesBefore = inst.queries.size();
         int16_t r = ep.PLUGPROCESS(inst.handle);
         ++report.processCalls;
+        if (inst.activity.commands != before.commands) {
+            // A screen built from here on starts after the commands, never before them.
+            trace.commands(inst);
+            trace.start = pointNow(inst);
+            trace.deliveriesSinceStart = 0;
+        }
 
         if (r == 0) {
             if (!inst.screenUp())

@@ -20,10 +20,23 @@
 //              screen up that is a stuck step: reported, not looped.
 //   result 2   the credit range screen could not be opened: reported.
 //
-// A query that delivers nothing (a record that does not exist, a refused
-// query) is told to the sysop; a step that then issues the same query again
-// in the same state is stopped and reported instead of asking forever.
+// A query that delivers nothing (a refused query) is told to the sysop; a
+// step that then issues the same query again in the same state is stopped
+// and reported instead of asking forever.
+//
+// A record that vanished under the sysop (deleted by another session or
+// program since a list showed it) never leaves the instance waiting for it.
+// Each screen that showed records is remembered with the state and record
+// that built it (its rebuild point, services::RebuildPoint); when a record
+// the plug-in asks for is gone, the host says so ("user 8 was deleted since
+// the list was shown") and builds the screen the sysop came from again with
+// fresh data, or the one before it when that needs the record too, or at
+// last a fresh main menu. The same happens when a save finds its record gone
+// and its steps end on a "complete" screen, and when a flag picked for
+// removal is no longer on its row (the plug-in would remove the flag that
+// took its place). While a screen is built again no command is applied.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,8 +44,14 @@
 
 namespace bbs::scheduler {
 
+// What the host knows of the plug-in's states and screens.
+constexpr std::uint16_t kMainMenuState = 2;      // ST_MAIN_MENU
+constexpr std::uint16_t kFlagPickState = 11;     // ST_FLAG_DELETE_WAIT: the fresh flags for a removal
 constexpr std::uint16_t kPreferencesState = 47;  // ST_PREFERENCES
+constexpr int kMainMenuDialog = 1;
 constexpr std::uint16_t kExitControl = 143;
+// Rebuild points kept per instance; older ones are forgotten.
+constexpr std::size_t kMaxWayBack = 8;
 
 struct Report {
     bool ok = true;          // false: the step failed; problem says why
@@ -41,6 +60,9 @@ struct Report {
     int16_t result = 0;      // the result of the entry point called first
     int processCalls = 0;    // PLUGPROCESS calls made
     int deliveries = 0;      // PLUGDATA calls made
+    // The host brought the sysop back to a screen built again (a record had
+    // vanished); the words are among the instance's messages.
+    bool recovered = false;
     void fail(std::string why) {
         if (ok) problem = std::move(why);
         ok = false;
@@ -72,7 +94,13 @@ public:
     services::Host& host() { return host_; }
 
 private:
-    void run(services::Instance& inst, Report& report);
+    struct Trace;
+    // The steps after a call; commandsFrom: the call's first command.
+    void run(services::Instance& inst, Report& report, std::size_t commandsFrom);
+    void steps(services::Instance& inst, Report& report, Trace& trace);
+    // Back to the newest screen on the way back that builds again, else the main menu.
+    bool recover(services::Instance& inst, Report& report);
+    bool rebuild(services::Instance& inst, const services::RebuildPoint& point, Report& report);
     services::Host& host_;
     Options options_;
 };

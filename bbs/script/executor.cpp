@@ -98,6 +98,12 @@ std::optional<Change> Executor::plan(const Command& c, Outcome& out) {
         out.message = std::move(m);
         return std::nullopt;
     };
+    auto gone = [&out, &c](const TableDef& t, std::int64_t id, std::string m) -> std::optional<Change> {
+        out.missing = MissingRecord{&t, id, c.verb == Verb::Delete};
+        out.result = Outcome::Result::Rejected;
+        out.message = std::move(m);
+        return std::nullopt;
+    };
     auto unchanged = [&out](std::string m) -> std::optional<Change> {
         out.result = Outcome::Result::Unchanged;
         out.message = std::move(m);
@@ -132,7 +138,7 @@ std::optional<Change> Executor::plan(const Command& c, Outcome& out) {
         const std::string fname = f->name;
         if (!f->writable) return reject(fname + ": cannot be changed; not saved");
         if (!store_.exists(*t, id))
-            return reject(std::string(commandName(*t)) + " " + std::to_string(id) + ": no such record; not saved");
+            return gone(*t, id, std::string(commandName(*t)) + " " + std::to_string(id) + ": no such record; not saved");
 
         ch.kind = Change::Kind::SetField;
         ch.table = t;
@@ -185,7 +191,7 @@ std::optional<Change> Executor::plan(const Command& c, Outcome& out) {
         std::int64_t id = 0;
         if (!parseRecordId(c.id, id)) return reject(verb + ": '" + c.id + "' is not a user id; not saved");
         if (!store_.exists(store::userTable(), id))
-            return reject(verb + ": user " + std::to_string(id) + ": no such record; not saved");
+            return gone(store::userTable(), id, verb + ": user " + std::to_string(id) + ": no such record; not saved");
         if (c.value.empty()) return reject(verb + ": the flag is empty; not saved");
         if (c.value.size() > store::kFlagWidth - 1)
             return reject(verb + ": '" + c.value + "' is longer than " + std::to_string(store::kFlagWidth - 1) +
@@ -213,7 +219,7 @@ std::optional<Change> Executor::plan(const Command& c, Outcome& out) {
         std::int64_t id = 0;
         if (!parseRecordId(c.id, id)) return reject("delete: '" + c.id + "' is not a record id; nothing deleted");
         if (!store_.exists(*t, id))
-            return reject(std::string("delete: ") + commandName(*t) + " " + std::to_string(id) + ": no such record; nothing deleted");
+            return gone(*t, id, std::string("delete: ") + commandName(*t) + " " + std::to_string(id) + ": no such record; nothing deleted");
         ch.kind = Change::Kind::DeleteRecord;
         ch.table = t;
         ch.id = id;
@@ -251,7 +257,7 @@ ExecuteResult Executor::execute(const std::string& text) {
     auto tx = store_.begin(error);
     if (!tx) {
         result.error = notSavedBecause(error);
-        for (const Piece& p : pieces) result.outcomes.push_back({p.command.text, Outcome::Result::Rejected, "not saved"});
+        for (const Piece& p : pieces) result.outcomes.push_back({p.command.text, Outcome::Result::Rejected, "not saved", std::nullopt});
         return result;
     }
     for (const Piece& p : pieces) {

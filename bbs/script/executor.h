@@ -80,11 +80,20 @@ private:
     std::vector<ChangeObserver*> observers_;
 };
 
+struct MissingRecord {
+    const store::TableDef* table = nullptr;  // the user's for flags
+    std::int64_t id = 0;
+    bool deleting = false;  // the command was a delete
+};
+
 struct Outcome {
     enum class Result { Applied, Unchanged, Rejected };
     std::string command;  // as written (shortened for a stretch that is no command)
     Result result = Result::Rejected;
     std::string message;  // the reason for Rejected, a note for Unchanged, empty for Applied
+    // Rejected because the record it names does not exist (deleted since it
+    // was shown, as a rule).
+    std::optional<MissingRecord> missing;
 };
 
 struct ExecuteResult {

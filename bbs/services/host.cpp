@@ -13,6 +13,14 @@ std::string IssuedQuery::describe() const {
     return s;
 }
 
+std::string recordName(const store::TableDef& table, std::int64_t id) {
+    const std::string n = std::to_string(id);
+    if (&table == &store::creditTable()) return "credit entry " + n;
+    if (&table == &store::logTable()) return "call-log entry " + n;
+    if (&table == &store::mailTable()) return "mail " + n;
+    return std::string(&table == &store::userFlagTable() ? "user" : table.name) + " " + n;
+}
+
 DataSide::DataSide(store::Store& store) : store_(store), queries_(store), executor_(store, &shown_) {}
 
 Host::Host(loader::PluginLibrary& library, store::Store& store) : Host(library, store, Options{}) {}
@@ -38,6 +46,14 @@ Instance& Host::newInstance() {
     Instance& ref = *inst;
     instances_[ref.handle] = std::move(inst);
     return ref;
+}
+
+PendingQuery Host::startQuery(const IssuedQuery& issued) {
+    PendingQuery q;
+    q.issued = issued;
+    const char* filter = issued.filter ? issued.filter->c_str() : nullptr;
+    q.run = std::make_unique<query::QueryRun>(data_.queries().run(issued.table, issued.fields, filter));
+    return q;
 }
 
 Instance* Host::find(PluginHandle h) {

@@ -72,6 +72,21 @@ struct Activity {
     bool operator!=(const Activity& o) const { return !(*this == o); }
 };
 
+// A screen the host can build again with fresh data: the state and the
+// InstanceRecord right after the step that led to it (a press, or the last
+// command of the steps after it), and the queries then still to be answered,
+// which are asked again.
+struct RebuildPoint {
+    int dialog = 0;
+    std::uint16_t state = 0;
+    std::vector<std::uint8_t> record;
+    std::vector<IssuedQuery> queries;
+};
+
+// A record in the sysop's words: "user 8", "credit entry 12",
+// "call-log entry 31", "mail 5".
+std::string recordName(const store::TableDef& table, std::int64_t id);
+
 struct Instance {
     PluginHandle handle = 0;
     std::string pluginName;
@@ -98,13 +113,26 @@ struct Instance {
     // still holding it was not touched, and what it holds was not typed.
     std::map<int, std::string> filledTexts;
 
+    // The screens that showed records, oldest first: the way back when a
+    // record vanishes under a later one (bbs/scheduler).
+    std::vector<RebuildPoint> wayBack;
+    // Set while the host builds a screen again: a command then is not applied.
+    bool holdCommands = false;
+
     std::vector<std::string> messages;        // for the sysop's status line, oldest first
+    std::size_t callMessages = 0;             // the first message of the press or step the host is in
     std::vector<std::string> diagnostics;     // service calls that missed
     Activity activity;
 
     // True when a screen is up and taking input.
     bool screenUp() const { return dialog && shown; }
     void tell(std::string message) { messages.push_back(std::move(message)); }
+    // True when a message of the press or step the host is in starts with text.
+    bool toldInThisCall(const std::string& text) const {
+        for (std::size_t i = callMessages; i < messages.size(); ++i)
+            if (messages[i].rfind(text, 0) == 0) return true;
+        return false;
+    }
     void note(std::string diagnostic) { diagnostics.push_back(std::move(diagnostic)); }
 };
 
@@ -154,6 +182,9 @@ public:
     Instance* find(PluginHandle h);
     void remove(PluginHandle h);
     std::vector<PluginHandle> handles() const;
+
+    // A query as HostQuery starts it; the run is read by the scheduler.
+    PendingQuery startQuery(const IssuedQuery& issued);
 
     // A service call for a handle no instance has: noted here.
     std::vector<std::string>& strayCalls() { return strayCalls_; }

@@ -279,12 +279,12 @@ void HostQuery(PluginHandle h, const char* table, const char* fields, const char
     if (!inst) return;
     Host& host = *Host::current();
     ++inst->activity.queries;
-    bbs::services::PendingQuery q;
-    q.issued.table = textOf(table);
-    q.issued.fields = textOf(fields);
-    if (filter) q.issued.filter = std::string(filter);
-    inst->queries.push_back(q.issued);
-    q.run = std::make_unique<bbs::query::QueryRun>(host.data().queries().run(q.issued.table, q.issued.fields, filter));
+    bbs::services::IssuedQuery issued;
+    issued.table = textOf(table);
+    issued.fields = textOf(fields);
+    if (filter) issued.filter = std::string(filter);
+    inst->queries.push_back(issued);
+    bbs::services::PendingQuery q = host.startQuery(issued);
     if (q.run->refused())
         inst->tell("Query " + q.issued.describe() + " refused: " + q.run->message());
     inst->pending.push_back(std::move(q));
@@ -295,6 +295,11 @@ void HostExecute(PluginHandle h, const char* command) {
     if (!inst) return;
     Host& host = *Host::current();
     ++inst->activity.commands;
+    if (inst->holdCommands) {
+        // Building a screen again only reads; nothing is applied twice.
+        inst->note("HostExecute while the host built a screen again: not applied");
+        return;
+    }
     bbs::services::ExecutedCommand done;
     done.text = textOf(command);
     // The journal names the instance and the operating-system user behind each change.
@@ -307,9 +312,19 @@ void HostExecute(PluginHandle h, const char* command) {
     if (!done.result.committed)
         inst->tell("Nothing was saved: " + done.result.error);
     // When nothing was saved, each command's bare "not saved" says no more than that.
-    for (const bbs::script::Outcome& o : done.result.outcomes)
-        if (o.result == bbs::script::Outcome::Result::Rejected && (done.result.committed || o.message != "not saved"))
+    // A record deleted since the sysop saw it is said once (a save is several texts), in words.
+    for (const bbs::script::Outcome& o : done.result.outcomes) {
+        if (o.result != bbs::script::Outcome::Result::Rejected || (!done.result.committed && o.message == "not saved"))
+            continue;
+        if (!o.missing) {
             inst->tell(o.message);
+            continue;
+        }
+        const std::string record = bbs::services::recordName(*o.missing->table, o.missing->id);
+        std::string words = o.missing->deleting ? record + " was already deleted"
+                                                : record + " was deleted since this screen was shown; not saved";
+        if (!inst->toldInThisCall(words)) inst->tell(std::move(words));
+    }
     // The plug-in drops a value holding a double quote (or, for a number,
     // brackets or commas) without a word: tell the sysop which edit it was.
     for (const auto& [control, read] : inst->quotedReads) {

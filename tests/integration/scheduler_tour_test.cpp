@@ -10,9 +10,9 @@ using bbs::store::userTable;
 TEST_F(Tour, AScreenWhoseRecordIsGoneIsReportedNotWaitedFor) {
     ASSERT_TRUE(toListing());
     ASSERT_TRUE(db().deleteRecord(userTable(), known.userId).ok);
-    std::string error = attempt("press \"Limits\"");
-    EXPECT_NE(error.find("no progress"), std::string::npos) << error;
-    EXPECT_TRUE(run({"expect-message Nothing found for user \"all\" id==" + std::to_string(known.userId)}));
+    const std::string words = "user " + std::to_string(known.userId) + " was deleted since the list was shown";
+    EXPECT_EQ(attempt("press \"Limits\""), words);
+    EXPECT_TRUE(run({"expect-message " + words, "expect-screen 3"}));
 }
 
 TEST_F(Tour, AQueryAskedAgainForWhatIsNotThereIsStopped) {
@@ -20,9 +20,14 @@ TEST_F(Tour, AQueryAskedAgainForWhatIsNotThereIsStopped) {
     ASSERT_TRUE(db().deleteRecord(userTable(), known.userId).ok);
     // The name lookup keeps its state after asking, so a host that kept
     // calling would ask for ever.
-    std::string error = attempt("press \"Credits\"");
-    EXPECT_NE(error.find("delivers nothing; stopped"), std::string::npos) << error;
+    const std::size_t before = inst().queries.size();
+    EXPECT_EQ(attempt("press \"Credits\""), "user " + std::to_string(known.userId) + " was deleted since the list was shown");
     EXPECT_TRUE(inst().pending.empty());
+    std::size_t asked = 0;
+    for (std::size_t i = before; i < inst().queries.size(); ++i)
+        asked += inst().queries[i].fields == "first,middle,last";
+    EXPECT_EQ(asked, 2u) << "asked once, and once again before it was stopped";
+    EXPECT_EQ(screenNumber(), 3);
 }
 
 TEST_F(Tour, PreferencesAreTheHostsActionFromAnyScreen) {

@@ -20,6 +20,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "bbs/store/journal.h"
 #include "bbs/store/store.h"
 
 namespace {
@@ -69,6 +70,23 @@ public:
         last_ = out_.substr(seen_, at + text.size() - seen_);
         seen_ = at + text.size();
         return true;
+    }
+    // Reads to the end of the output and gives the exit status (-1 when the
+    // process did not end within a minute).
+    int exitStatus() {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < give_up) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 200) <= 0) continue;
+            char buf[4096];
+            const ssize_t n = read(fd_, buf, sizeof buf);
+            if (n <= 0) break;
+            out_.append(buf, static_cast<std::size_t>(n));
+        }
+        int status = 0;
+        if (waitpid(pid_, &status, 0) != pid_) return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     // The output up to the text of the last wait.
     const std::string& last() const { return last_; }
@@ -190,6 +208,90 @@ TEST_F(TwoSysops, ALockedDatabaseSavesNothingAndSaysSo) {
     EXPECT_EQ(field("CallTime"), 10);
     EXPECT_NE(a.last().find("! Nothing was saved"), std::string::npos) << a.last();
     EXPECT_NE(a.last().find("busy"), std::string::npos) << a.last();
+}
+
+// A record another process deleted under a screen: the words, the screen
+// the sysop lands on, and nothing else changed.
+TEST_F(TwoSysops, AUserDeletedByAnotherProgramStopsTheScriptWithWords) {
+    HostProcess a(db_);
+    a.send({"press \"Execute\"", "type 12 zzyzx", "press \"Search\"", "show"});
+    ASSERT_TRUE(a.waitFor("--- dialog 3 "));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, ("DELETE FROM user WHERE id = " + std::to_string(user_)).c_str(), nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    a.send({"press \"Limits\""});
+    const std::string words = "user " + std::to_string(user_) + " was deleted since the list was shown";
+    EXPECT_EQ(a.exitStatus(), 1) << a.all();
+    EXPECT_NE(a.all().find("! " + words), std::string::npos) << a.all();
+    EXPECT_NE(a.all().find("line 5: " + words), std::string::npos) << a.all();
+}
+
+TEST_F(TwoSysops, ACreditTheOtherDeletedIsAlreadyGoneAndTheListComesBack) {
+    std::int64_t credit = 0;
+    {
+        std::string error;
+        auto s = Store::open(db_, error);
+        ASSERT_TRUE(s) << error;
+        bbs::store::CreditRow row;
+        row.userId = user_;
+        row.amount = 1500;
+        row.date = 1440 * 10;
+        row.item = "Gold";
+        credit = s->insertCredit(row);
+        ASSERT_GT(credit, 0);
+    }
+    HostProcess a(db_), b(db_);
+    for (HostProcess* p : {&a, &b}) {
+        p->send({"press \"Execute\"", "type 12 zzyzx", "press \"Search\"", "press \"Credits\"", "select 114 0",
+                 "show"});
+        ASSERT_TRUE(p->waitFor("--- dialog 9 ")) << p->all();
+    }
+    b.send({"press \"DELETE\"", "press 6", "show"});
+    ASSERT_TRUE(b.waitFor("--- dialog 9 ")) << b.all();
+    a.send({"press \"DELETE\"", "press 6", "show"});
+    ASSERT_TRUE(a.waitFor("--- dialog 9 ")) << a.all();
+    EXPECT_NE(a.last().find("! credit entry " + std::to_string(credit) + " was already deleted"), std::string::npos)
+        << a.last();
+    ASSERT_TRUE(a.waitFor("0 rows")) << a.all();
+
+    std::string error;
+    auto s = Store::open(db_, error);
+    ASSERT_TRUE(s) << error;
+    bbs::store::Journal journal(*s);
+    std::size_t deletes = 0;
+    for (const bbs::store::JournalEntry& e : journal.entries({})) deletes += e.action == "delete";
+    EXPECT_EQ(deletes, 1u) << "one delete, B's";
+}
+
+TEST_F(TwoSysops, AFlagTheOtherRemovedIsNotReplacedByItsNeighbour) {
+    {
+        std::string error;
+        auto s = Store::open(db_, error);
+        ASSERT_TRUE(s) << error;
+        for (const char* f : {"a", "b", "c"}) ASSERT_TRUE(s->addFlag(user_, f).ok);
+    }
+    HostProcess a(db_), b(db_);
+    for (HostProcess* p : {&a, &b}) {
+        p->send({"press \"Execute\"", "type 12 zzyzx", "press \"Search\"", "press \"Security\"",
+                 "select 106 \"b\"", "show"});
+        ASSERT_TRUE(p->waitFor("--- dialog 4 ")) << p->all();
+    }
+    b.send({"press \"Delete Flag\"", "show"});
+    ASSERT_TRUE(b.waitFor("--- dialog 4 ")) << b.all();
+    a.send({"press \"Delete Flag\"", "show"});
+    ASSERT_TRUE(a.waitFor("--- dialog 4 ")) << a.all();
+    EXPECT_NE(a.last().find("! flag b of user " + std::to_string(user_) + " was removed since the list was shown"),
+              std::string::npos)
+        << a.last();
+    ASSERT_TRUE(a.waitFor("2 rows")) << a.all();
+
+    std::string error;
+    auto s = Store::open(db_, error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->flags(user_), (std::vector<std::string>{"a", "c"}));
 }
 
 }  // namespace
