@@ -72,6 +72,7 @@ std::string flagPickGone(const services::Instance& inst, const services::Pending
 // What the steps after one call met.
 struct Scheduler::Trace {
     std::string vanished;      // the first record a query found gone, in words ("user 8")
+    std::uint16_t vanishedIn = 0;  // the state that waited for it
     bool stale = false;        // a command found its record gone, and nothing was delivered since
     bool pickRefused = false;  // a flag removal was stopped (its words are told)
     // Where the screen at the end was built from: the instance after the
@@ -180,8 +181,11 @@ void Scheduler::run(services::Instance& inst, Report& report, std::size_t comman
         const std::string words = trace.vanished + " was deleted since the list was shown";
         // Said once: a save or flag command may have found it gone already.
         if (!inst.toldInThisCall(trace.vanished + " was deleted")) inst.tell(words);
-        if (report.ok) return;  // the plug-in went on without it
-        // The plug-in waits for it: the script that drove this stops here as before, with these words.
+        // A plug-in that moved on from the state that asked went on without it.
+        if (report.ok && inst.state != trace.vanishedIn) return;
+        // It waits for the record (a screen still up takes no press in that
+        // state): a script that drove this stops here as before, with the words.
+        report.ok = false;
         report.problem = words;
         if (recover(inst, report)) report.recovered = true;
         return;
@@ -276,7 +280,10 @@ void Scheduler::steps(services::Instance& inst, Report& report, Trace& trace) {
             }
             if (q.delivered == 0) {
                 if (const store::TableDef* t = q.run->missingTable()) {
-                    if (trace.vanished.empty()) trace.vanished = services::recordName(*t, q.run->key());
+                    if (trace.vanished.empty()) {
+                        trace.vanished = services::recordName(*t, q.run->key());
+                        trace.vanishedIn = inst.state;
+                    }
                 } else if (!q.run->refused()) {
                     std::string why = q.run->message().empty() ? "" : ": " + q.run->message();
                     inst.tell("Nothing found for " + q.issued.describe() + why);

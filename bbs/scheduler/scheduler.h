@@ -61,7 +61,8 @@ struct Report {
     int processCalls = 0;    // PLUGPROCESS calls made
     int deliveries = 0;      // PLUGDATA calls made
     // The host brought the sysop back to a screen built again (a record had
-    // vanished); the words are among the instance's messages.
+    // vanished); the words are among the instance's messages, and in problem
+    // too when the step failed (a script stops there).
     bool recovered = false;
     void fail(std::string why) {
         if (ok) problem = std::move(why);

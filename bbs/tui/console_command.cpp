@@ -73,7 +73,8 @@ public:
 private:
     services::Instance* instance() const { return scheduler_.host().find(handle_); }
     void note(const scheduler::Report& r) {
-        if (!r.ok && !r.problem.empty()) own_.push_back(r.problem);
+        // After a recovery the words are among the instance's messages already.
+        if (!r.ok && !r.problem.empty() && !r.recovered) own_.push_back(r.problem);
         if (r.closed) closed_ = true;
     }
 

@@ -103,7 +103,8 @@ services::Instance* Desks::instance(Desk& d) { return scheduler_.host().find(d.h
 void Desks::note(Desk& d, const scheduler::Report& r) {
     if (services::Instance* inst = instance(d))
         for (; d.seen < inst->messages.size(); ++d.seen) d.messages.push_back(inst->messages[d.seen]);
-    if (!r.ok && !r.problem.empty()) d.messages.push_back(r.problem);
+    // After a recovery the words are among the instance's messages already.
+    if (!r.ok && !r.problem.empty() && !r.recovered) d.messages.push_back(r.problem);
 }
 
 bool Desks::attach(Desk& d, std::string& error) {

@@ -295,15 +295,42 @@ TEST_F(Vanish, AFlagRemovedOrMovedMeanwhileRemovesNothing) {
     EXPECT_EQ(db().flags(known.userId), (std::vector<std::string>{"sysop", "c"}));
 }
 
-TEST_F(Vanish, AFlagAddedForAUserDeletedMeanwhileIsSaidOnce) {
-    ASSERT_TRUE(toListing());
-    ASSERT_TRUE(run({"select 101 \"Zedd, Quill\"", "press \"Security\"", "expect-screen 4", "type 108 newflag"}));
-    ASSERT_TRUE(other().deleteRecord(userTable(), known.userId).ok);
-    const std::string before = dump();
-    EXPECT_EQ(attempt("press \"Add Flag\""), user() + " was deleted since the list was shown");
-    EXPECT_EQ(screenNumber(), 3);
-    EXPECT_EQ(inst().messages.back(), user() + " was deleted since this screen was shown; not saved");
-    EXPECT_EQ(dump(), before);
+// The flags screen's commands for a user deleted meanwhile: said once, back to the listing.
+TEST_F(Vanish, AFlagChangeForAUserDeletedMeanwhileGoesBackToTheListing) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::string lastWords;
+    };
+    const Case cases[] = {
+        {"add", {"type 108 newflag", "press \"Add Flag\""}, " was deleted since this screen was shown; not saved"},
+        {"remove", {"select 106 0", "press \"Delete Flag\""}, " was deleted since the list was shown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(home());
+        if (!exists(userTable(), known.userId)) {
+            bbs::store::UserRow quill;
+            quill.first = "Quill";
+            quill.last = "Zedd";
+            known.userId = db().insertUser(quill);
+            ASSERT_TRUE(db().addFlag(known.userId, "sysop").ok);
+        }
+        ASSERT_TRUE(toListing());
+        ASSERT_TRUE(run({"select 101 \"Zedd, Quill\"", "press \"Security\"", "expect-screen 4"}));
+        ASSERT_TRUE(other().deleteRecord(userTable(), known.userId).ok);
+        const std::string before = dump();
+        std::string error;
+        for (const std::string& line : c.lines) error = attempt(line);
+        EXPECT_EQ(error, user() + " was deleted since the list was shown");
+        EXPECT_EQ(screenNumber(), 3) << out();
+        EXPECT_EQ(inst().messages.back(), user() + c.lastWords);
+        EXPECT_EQ(std::count_if(inst().messages.begin() + static_cast<long>(inst().callMessages), inst().messages.end(),
+                                [&](const std::string& m) { return m.rfind(user() + " was deleted", 0) == 0; }),
+                  1)
+            << "said once";
+        EXPECT_EQ(dump(), before);
+    }
 }
 
 }  // namespace
