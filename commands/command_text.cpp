@@ -136,8 +136,14 @@ void AppendCommand(CommandText* step, const char* command) {
     memcpy(step->text + used, command, len + 1);
 }
 
-void ExecuteCommandText(PluginHandle h, const CommandText* step) {
+void ExecuteCommandText(PluginHandle h, CommandText* step) {
     HostExecute(h, step->text);
+    WipeText(step->text, sizeof step->text);
+}
+
+void WipeText(char* text, size_t size) {
+    volatile char* p = text;
+    for (size_t i = 0; i < size; ++i) p[i] = '\0';
 }
 
 void ExecuteDelete(PluginHandle h, const char* table, int32_t id) {
@@ -231,35 +237,51 @@ static void DeliveredValue(const StepField& field, const ShownField& shown, char
     }
 }
 
+// What the rows before a quota row left: whether each was empty, untouched.
+struct RowsSoFar {
+    enum { kMaxRows = 16 };
+    bool wasEmpty[kMaxRows];
+    bool untouched[kMaxRows];
+};
+
+// Builds one row's command into command (empty when the row adds none).
+static void BuildRow(PluginHandle h, int32_t recordId, const StepField& field, size_t row, const ShownFields* shown,
+                     RowsSoFar* rows, char* typed, size_t typedSize, char* value, size_t valueSize, char* command,
+                     size_t commandSize) {
+    command[0] = '\0';
+    const ShownField* fill = FindShownField(shown, field.control);
+    bool untouched = false;
+    ReadRow(h, field, fill, typed, typedSize, &untouched);
+    if (row < RowsSoFar::kMaxRows) {
+        rows->wasEmpty[row] = typed[0] == '\0';
+        rows->untouched[row] = untouched;
+    }
+    const bool hasLimit = field.limitRow >= 0 && field.limitRow < RowsSoFar::kMaxRows;
+    const bool limitWasEmpty = hasLimit && rows->wasEmpty[field.limitRow];
+    if (untouched && (!hasLimit || rows->untouched[field.limitRow])) {
+        if (!fill->writable) return;
+        DeliveredValue(field, *fill, value, valueSize);
+    } else if (!FieldValue(h, field, typed, limitWasEmpty, value, valueSize)) {
+        return;
+    }
+    snprintf(command, commandSize, field.format, static_cast<long>(recordId), value);
+}
+
 void BuildCommandStep(PluginHandle h, int32_t recordId, const StepField* fields, size_t count,
                       const ShownFields* shown, CommandText* step) {
-    enum { kMaxRows = 16 };
-    bool rowWasEmpty[kMaxRows] = {};
-    bool rowUntouched[kMaxRows] = {};
+    RowsSoFar rows = {};
     ClearCommandText(step);
     for (size_t i = 0; i < count; ++i) {
-        const StepField& field = fields[i];
-        const ShownField* fill = FindShownField(shown, field.control);
         char typed[kShownTextSize + 2];
-        bool untouched = false;
-        ReadRow(h, field, fill, typed, sizeof typed, &untouched);
-        if (i < kMaxRows) {
-            rowWasEmpty[i] = typed[0] == '\0';
-            rowUntouched[i] = untouched;
-        }
-        const bool hasLimit = field.limitRow >= 0 && field.limitRow < kMaxRows;
-        const bool limitWasEmpty = hasLimit && rowWasEmpty[field.limitRow];
         // Text values may be as long as the text read, plus the padding blanks.
         char value[kShownTextSize + 4];
-        if (untouched && (!hasLimit || rowUntouched[field.limitRow])) {
-            if (!fill->writable) continue;
-            DeliveredValue(field, *fill, value, sizeof value);
-        } else if (!FieldValue(h, field, typed, limitWasEmpty, value, sizeof value)) {
-            continue;
-        }
-
         char command[sizeof value + 64];
-        snprintf(command, sizeof command, field.format, static_cast<long>(recordId), value);
-        AppendCommand(step, command);
+        BuildRow(h, recordId, fields[i], i, shown, &rows, typed, sizeof typed, value, sizeof value, command,
+                 sizeof command);
+        if (command[0] != '\0') AppendCommand(step, command);
+        // The row may have been a typed password.
+        WipeText(typed, sizeof typed);
+        WipeText(value, sizeof value);
+        WipeText(command, sizeof command);
     }
 }

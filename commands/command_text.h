@@ -41,8 +41,12 @@ struct CommandText {
 void ClearCommandText(CommandText* step);
 // Appends one command; a command that would not fit whole is left out.
 void AppendCommand(CommandText* step, const char* command);
-// Hands the step's text to the host once. Its result is not looked at.
-void ExecuteCommandText(PluginHandle h, const CommandText* step);
+// Hands the step's text to the host once, then wipes it (it may carry a
+// typed password). The host's result is not looked at.
+void ExecuteCommandText(PluginHandle h, CommandText* step);
+
+// Zeroes a buffer in a way the compiler keeps.
+void WipeText(char* text, size_t size);
 
 // Hands the host "[delete(table,id)]" for one record.
 void ExecuteDelete(PluginHandle h, const char* table, int32_t id);

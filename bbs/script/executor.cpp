@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bbs/script/history.h"
+#include "bbs/script/secrets.h"
 #include "bbs/values/values.h"
 
 namespace bbs::script {
@@ -252,23 +253,37 @@ static std::string notSavedBecause(const std::string& error) {
 
 ExecuteResult Executor::execute(const std::string& text) {
     ExecuteResult result;
-    const std::vector<Piece> pieces = parseCommands(text);
+    std::vector<Piece> pieces = parseCommands(text);
+    // The parsed values may hold a typed password: wiped whatever the outcome.
+    struct WipeValues {
+        std::vector<Piece>& pieces;
+        ~WipeValues() {
+            for (Piece& p : pieces) {
+                wipe(p.command.value);
+                hidePasswords(p.command.text);
+            }
+        }
+    } wipeValues{pieces};
     std::string error;
     auto tx = store_.begin(error);
     if (!tx) {
         result.error = notSavedBecause(error);
-        for (const Piece& p : pieces) result.outcomes.push_back({p.command.text, Outcome::Result::Rejected, "not saved", std::nullopt});
+        for (const Piece& p : pieces) {
+            result.outcomes.push_back({p.command.text, Outcome::Result::Rejected, "not saved", std::nullopt});
+            hidePasswords(result.outcomes.back().command);
+        }
         return result;
     }
     for (const Piece& p : pieces) {
         Outcome out;
         out.command = p.command.text;
+        hidePasswords(out.command);
         if (!p.ok()) {
             out.message = p.error;
             result.outcomes.push_back(std::move(out));
             continue;
         }
-        secret_.clear();
+        wipe(secret_);
         const std::optional<Change> ch = plan(p.command, out);
         if (!ch || (observer_ && observer_->keeps(*ch, out.message))) {
             if (ch) out.result = Outcome::Result::Unchanged;
@@ -288,7 +303,7 @@ ExecuteResult Executor::execute(const std::string& text) {
             out.message = s.message;
             if (out.message.find("not saved") == std::string::npos) out.message += "; not saved";
         }
-        secret_.clear();
+        wipe(secret_);
         result.outcomes.push_back(std::move(out));
     }
     Status committed = tx->commit();

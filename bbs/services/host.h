@@ -87,6 +87,41 @@ struct RebuildPoint {
 // "call-log entry 31", "mail 5".
 std::string recordName(const store::TableDef& table, std::int64_t id);
 
+// The last entries of an instance's log, so a session of any length keeps a
+// bounded memory. Indexes count every entry ever logged: size() goes on
+// growing, and an entry that was dropped reads as an empty one, so a reader
+// that remembers how far it got keeps working.
+template <class T>
+class RecentLog {
+public:
+    explicit RecentLog(std::size_t keep) : keep_(keep) {}
+    void push_back(T entry) {
+        items_.push_back(std::move(entry));
+        if (items_.size() > keep_) {
+            items_.pop_front();
+            ++dropped_;
+        }
+    }
+    std::size_t size() const { return dropped_ + items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const T& back() const { return items_.back(); }
+    const T& operator[](std::size_t i) const {
+        static const T gone{};
+        return i < dropped_ || i >= size() ? gone : items_[i - dropped_];
+    }
+    typename std::deque<T>::const_iterator begin() const { return items_.begin(); }
+    typename std::deque<T>::const_iterator end() const { return items_.end(); }
+    void clear() {
+        dropped_ += items_.size();
+        items_.clear();
+    }
+
+private:
+    std::size_t keep_;
+    std::size_t dropped_ = 0;
+    std::deque<T> items_;
+};
+
 struct Instance {
     PluginHandle handle = 0;
     std::string pluginName;
@@ -102,8 +137,10 @@ struct Instance {
     values::DateReadBack dates;
 
     std::deque<PendingQuery> pending;         // queries whose deliveries are still to come
-    std::vector<IssuedQuery> queries;         // every query issued, in order
-    std::vector<ExecutedCommand> commands;    // every command text, in order
+    // The latest queries and command texts, in order; a password in a kept
+    // command text is hidden (bbs/script/secrets.h).
+    RecentLog<IssuedQuery> queries{200};
+    RecentLog<ExecutedCommand> commands{100};
 
     // Texts read from edits since the last HostExecute that hold a double
     // quote, a bracket or a comma: the plug-in drops such a value without a
@@ -119,9 +156,9 @@ struct Instance {
     // Set while the host builds a screen again: a command then is not applied.
     bool holdCommands = false;
 
-    std::vector<std::string> messages;        // for the sysop's status line, oldest first
+    RecentLog<std::string> messages{500};     // for the sysop's status line, oldest first
     std::size_t callMessages = 0;             // the first message of the press or step the host is in
-    std::vector<std::string> diagnostics;     // service calls that missed
+    RecentLog<std::string> diagnostics{500};  // service calls that missed
     Activity activity;
 
     // True when a screen is up and taking input.

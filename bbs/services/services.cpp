@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "bbs/script/secrets.h"
 #include "bbs/services/host.h"
 #include "bbs/values/values.h"
 #include "host/host_services.h"
@@ -141,6 +142,10 @@ int16_t HostLoadDialog(PluginHandle h, const char* templateName, uint16_t module
     if (!inst) return 0;
     Host& host = *Host::current();
     ++inst->activity.loads;
+    // What was typed into a password edit goes with its screen.
+    if (inst->dialog)
+        for (bbs::dialogs::LiveControl& c : inst->dialog->controls())
+            if (c.isPassword()) bbs::script::wipe(c.text);
     inst->dialog.reset();
     inst->shown = false;
     inst->dates.clear();
@@ -337,6 +342,8 @@ void HostExecute(PluginHandle h, const char* command) {
                        ": the text typed was not saved (a value may not hold a double quote, nor a number brackets or commas)");
     }
     inst->quotedReads.clear();
+    inst->dates.forgetRead();  // the last text read may have been a password
+    bbs::script::hidePasswords(done.text);
     inst->commands.push_back(std::move(done));
 }
 

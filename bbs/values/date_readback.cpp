@@ -1,5 +1,7 @@
 #include "bbs/values/date_readback.h"
 
+#include <algorithm>
+
 #include "bbs/values/values.h"
 
 namespace bbs::values {
@@ -27,6 +29,12 @@ void DateReadBack::shown(int control, const std::string& text) {
 void DateReadBack::read(int control, const std::string& text) {
     lastReadControl_ = control;
     lastReadText_ = text;
+}
+
+void DateReadBack::forgetRead() {
+    std::fill(lastReadText_.begin(), lastReadText_.end(), '\0');
+    lastReadText_.clear();
+    lastReadControl_.reset();
 }
 
 std::optional<HostDate> DateReadBack::parse(const std::string& text) const {

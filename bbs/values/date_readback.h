@@ -35,6 +35,8 @@ public:
     void formatted(HostDate value, const std::string& text);
     void shown(int control, const std::string& text);
     void read(int control, const std::string& text);
+    // Forgets the last text read (it may have been a password), zeroing it.
+    void forgetRead();
 
     // The value for a text handed to HostParseDate; nullopt when it is no date.
     std::optional<HostDate> parse(const std::string& text) const;
