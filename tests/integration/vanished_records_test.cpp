@@ -68,6 +68,16 @@ protected:
         const std::vector<std::string> r = rows(list);
         return std::any_of(r.begin(), r.end(), [&](const std::string& row) { return row.find(part) != std::string::npos; });
     }
+    // Quill again, with a flag, after the last case deleted him.
+    void bringBackQuill() {
+        if (exists(userTable(), known.userId)) return;
+        bbs::store::UserRow quill;
+        quill.first = "Quill";
+        quill.last = "Zedd";
+        quill.handle = "QuillZ";
+        known.userId = db().insertUser(quill);
+        ASSERT_TRUE(db().addFlag(known.userId, "sysop").ok);
+    }
     // Back to the main menu from wherever the last case ended.
     bool home() { return screenNumber() == 1 || run({"press \"Main\"", "expect-screen 1"}); }
     std::string user() const { return "user " + std::to_string(known.userId); }
@@ -82,14 +92,7 @@ TEST_F(Vanish, AUserDeletedUnderTheListingBringsTheListingBack) {
     for (const char* button : buttons) {
         SCOPED_TRACE(button);
         ASSERT_TRUE(home());
-        if (!exists(userTable(), known.userId)) {
-            // Each case needs the user again.
-            bbs::store::UserRow quill;
-            quill.first = "Quill";
-            quill.last = "Zedd";
-            quill.handle = "QuillZ";
-            known.userId = db().insertUser(quill);
-        }
+        ASSERT_NO_FATAL_FAILURE(bringBackQuill());
         ASSERT_TRUE(toListing());
         ASSERT_TRUE(run({"select 101 \"Zedd, Quill\""}));
         ASSERT_TRUE(other().deleteRecord(userTable(), known.userId).ok);
@@ -145,12 +148,7 @@ TEST_F(Vanish, ASaveOfAUserDeletedMeanwhileSavesNothingAndGoesBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         ASSERT_TRUE(home());
-        if (!exists(userTable(), known.userId)) {
-            bbs::store::UserRow quill;
-            quill.first = "Quill";
-            quill.last = "Zedd";
-            known.userId = db().insertUser(quill);
-        }
+        ASSERT_NO_FATAL_FAILURE(bringBackQuill());
         ASSERT_TRUE(toListing());
         ASSERT_TRUE(run({"select 101 \"Zedd, Quill\"", std::string("press \"") + c.button + "\"",
                          "expect-screen " + std::to_string(c.screen), c.typed}));
@@ -309,13 +307,7 @@ TEST_F(Vanish, AFlagChangeForAUserDeletedMeanwhileGoesBackToTheListing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(home());
-        if (!exists(userTable(), known.userId)) {
-            bbs::store::UserRow quill;
-            quill.first = "Quill";
-            quill.last = "Zedd";
-            known.userId = db().insertUser(quill);
-            ASSERT_TRUE(db().addFlag(known.userId, "sysop").ok);
-        }
+        ASSERT_NO_FATAL_FAILURE(bringBackQuill());
         ASSERT_TRUE(toListing());
         ASSERT_TRUE(run({"select 101 \"Zedd, Quill\"", "press \"Security\"", "expect-screen 4"}));
         ASSERT_TRUE(other().deleteRecord(userTable(), known.userId).ok);
