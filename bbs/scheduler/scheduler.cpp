@@ -63,8 +63,8 @@ std::string flagPickGone(const services::Instance& inst, const services::Pending
     if (row < count && flagAt(row) == picked) return "";
     const std::string user = "user " + std::to_string(q.run->key());
     for (std::size_t i = 0; i < count; ++i)
-        if (flagAt(i) == picked) return "the flags of " + user + " changed since the list was shown; nothing removed";
-    return "flag " + picked + " of " + user + " was removed since the list was shown; nothing removed";
+        if (flagAt(i) == picked) return "the flags of " + user + " changed meanwhile; nothing removed";
+    return "flag " + picked + " of " + user + " was already removed";
 }
 
 }  // namespace

@@ -270,8 +270,8 @@ TEST_F(Vanish, AFlagRemovedOrMovedMeanwhileRemovesNothing) {
     };
     const std::string u = "user " + std::to_string(known.userId);
     const Case cases[] = {
-        {"b", "flag b of " + u + " was removed since the list was shown; nothing removed", {"sysop", "a", "c"}},
-        {"a", "the flags of " + u + " changed since the list was shown; nothing removed", {"sysop", "b", "c"}},
+        {"b", "flag b of " + u + " was already removed", {"sysop", "a", "c"}},
+        {"a", "the flags of " + u + " changed meanwhile; nothing removed", {"sysop", "b", "c"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.otherRemoves);

@@ -283,7 +283,7 @@ TEST_F(TwoSysops, AFlagTheOtherRemovedIsNotReplacedByItsNeighbour) {
     ASSERT_TRUE(b.waitFor("--- dialog 4 ")) << b.all();
     a.send({"press \"Delete Flag\"", "show"});
     ASSERT_TRUE(a.waitFor("--- dialog 4 ")) << a.all();
-    EXPECT_NE(a.last().find("! flag b of user " + std::to_string(user_) + " was removed since the list was shown"),
+    EXPECT_NE(a.last().find("! flag b of user " + std::to_string(user_) + " was already removed"),
               std::string::npos)
         << a.last();
     ASSERT_TRUE(a.waitFor("2 rows")) << a.all();
