@@ -138,7 +138,7 @@ std::string ensureDatabase(const std::string& dir, const DbSizes& sizes, std::st
                  static_cast<long long>(sizes.log), static_cast<long long>(sizes.mail));
     const auto start = std::chrono::steady_clock::now();
     {
-        auto store = bbs::store::Store::open(partial, error);
+        auto store = bbs::store::Store::create(partial, error);
         if (!store) return "";
         bbs::demo::DemoOptions o;
         o.users = sizes.users;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "bbs/store/store.h"
 
 namespace fuzz {
@@ -17,7 +19,8 @@ inline std::unique_ptr<bbs::store::Store> openStore(const std::string& path) {
     std::string error;
     bbs::store::Store::Options options;
     options.passwordCost = bbs::store::PasswordCost::Minimum;
-    auto s = bbs::store::Store::open(path, error, options);
+    auto s = ::access(path.c_str(), F_OK) == 0 ? bbs::store::Store::open(path, error, options)
+                                                : bbs::store::Store::create(path, error, options);
     if (!s) {
         std::fprintf(stderr, "scratch database: %s\n", error.c_str());
         std::abort();

@@ -3,6 +3,7 @@
 // Exit status: 0 done, 1 it failed, 2 the command line was wrong.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,31 +99,41 @@ int runDemo(const Invocation& in) {
     // Refused before the file is made, so a refusal leaves nothing behind.
     if (const bbs::store::Status s = bbs::demo::checkSizes(options); !s)
         return usageError(in, "--users " + std::to_string(options.users) + ": " + s.message);
-    auto store = bbs::store::Store::open(db, error);
-    if (!store) {
-        std::fprintf(stderr, "bbshost demo: %s\n", error.c_str());
-        return 1;
-    }
-    const bbs::store::Status s = bbs::demo::fillDemo(*store, options);
+    std::string counts;
+    const bbs::store::Status s = bbs::store::buildDatabase(db, {}, [&](bbs::store::Store& store) {
+        bbs::store::Status filled = bbs::demo::fillDemo(store, options);
+        if (filled)
+            counts = std::to_string(store.count(bbs::store::userTable())) + " users, " +
+                     std::to_string(store.count(bbs::store::creditTable())) + " credits, " +
+                     std::to_string(store.count(bbs::store::logTable())) + " call-log entries, " +
+                     std::to_string(store.count(bbs::store::mailTable())) + " mails";
+        return filled;
+    });
     if (!s) {
-        std::fprintf(stderr, "bbshost demo: %s: %s\n", db.c_str(), s.message.c_str());
+        std::fprintf(stderr, "bbshost demo: %s\n", s.message.c_str());
         return 1;
     }
-    std::printf("%s: %lld users, %lld credits, %lld call-log entries, %lld mails\n", db.c_str(),
-                static_cast<long long>(store->count(bbs::store::userTable())),
-                static_cast<long long>(store->count(bbs::store::creditTable())),
-                static_cast<long long>(store->count(bbs::store::logTable())),
-                static_cast<long long>(store->count(bbs::store::mailTable())));
+    std::printf("%s: %s\n", db.c_str(), counts.c_str());
+    return 0;
+}
+
+// An empty database: the schema and the default settings.
+int runInit(const Invocation& in) {
+    std::string db, error;
+    if (!databaseOf(in, 1, db, error)) return usageError(in, error);
+    const bbs::store::Status s =
+        bbs::store::buildDatabase(db, {}, [](bbs::store::Store&) { return bbs::store::Status::success(); });
+    if (!s) {
+        std::fprintf(stderr, "bbshost init: %s\n", s.message.c_str());
+        return 1;
+    }
+    std::printf("%s: a new, empty Velloran database\n", db.c_str());
     return 0;
 }
 
 // The database a history command names; it must exist. Prunes old history
 // first, as every start of the host does.
 std::unique_ptr<bbs::store::Store> openForHistory(const char* command, const std::string& path) {
-    if (access(path.c_str(), R_OK | W_OK) != 0) {
-        std::fprintf(stderr, "bbshost %s: %s: no such database\n", command, path.c_str());
-        return nullptr;
-    }
     std::string error;
     auto store = bbs::store::Store::open(path, error);
     if (!store) {
@@ -163,14 +174,54 @@ int runUndo(const Invocation& in) {
     const std::string& entry = in.operands[0];
     const std::string number = !entry.empty() && entry[0] == '#' ? entry.substr(1) : entry;
     char* end = nullptr;
+    errno = 0;
     const long long id = std::strtoll(number.c_str(), &end, 10);
-    if (number.empty() || *end != '\0' || id <= 0)
-        return usageError(in, "'" + entry + "' is not a history entry number");
+    if (number.empty() || *end != '\0' || id <= 0 || errno == ERANGE)
+        return usageError(in, "'" + entry + "' is not a history entry number (bbshost --db " + db + " history lists them)");
     auto store = openForHistory("undo", db);
     if (!store) return 1;
     const bbs::store::Status s = bbs::script::undoEntry(*store, bbs::store::Session::ofThisProcess(0), id);
     std::fprintf(s ? stdout : stderr, "%s%s\n", s ? "" : "bbshost undo: ", s.message.c_str());
     return s ? 0 : 1;
+}
+
+// USER FLAG: a flag the screens cannot name in a command (another program
+// wrote it), cleared and journalled like any change.
+int runClearFlag(const Invocation& in) {
+    if (in.operands.size() != 2) return usageError(in, "which user and flag? (clearflag USER FLAG)");
+    std::string db, error;
+    Invocation rest = in;
+    rest.operands.clear();
+    if (!databaseOf(rest, 0, db, error)) return usageError(in, error);
+    const std::string& userText = in.operands[0];
+    const std::string& flag = in.operands[1];
+    char* end = nullptr;
+    errno = 0;
+    const long long user = std::strtoll(userText.c_str(), &end, 10);
+    if (userText.empty() || *end != '\0' || user <= 0 || errno == ERANGE)
+        return usageError(in, "'" + userText + "' is not a user id");
+    auto store = openForHistory("clearflag", db);
+    if (!store) return 1;
+    auto tx = store->begin(error);
+    bbs::store::Status s = tx ? bbs::store::Status::success() : bbs::store::Status::failure(error);
+    if (s && !store->hasFlag(user, flag))
+        s = bbs::store::Status::failure("user " + std::to_string(user) + " has no such flag; nothing changed");
+    if (s) {
+        bbs::store::Journal journal(*store, bbs::store::Session::ofThisProcess(0));
+        bbs::script::Change change;
+        change.kind = bbs::script::Change::Kind::RemoveFlag;
+        change.id = user;
+        change.name = flag;
+        s = bbs::script::journalChange(journal, change);
+    }
+    if (s) s = store->removeFlag(user, flag);
+    if (s) s = tx->commit();
+    if (!s) {
+        std::fprintf(stderr, "bbshost clearflag: %s\n", s.message.c_str());
+        return 1;
+    }
+    std::printf("user %lld: flag cleared\n", user);
+    return 0;
 }
 
 // No command: the console, or with --script a session without a terminal.
@@ -236,12 +287,14 @@ const std::vector<bbs::cli::Command> kCommands = {
       {"--log", "N", "call-log entries (default 3000)"},
       {"--mail", "N", "mails (default 500)"}},
      runDemo},
+    {"init", "FILE", "make FILE, a new, empty database", {}, runInit},
     {"history", "", "list the changes to --db, newest first",
      {{"--user", "ID", "only the changes to that user's records"},
       {"--since", "DATE", "only changes from that day on (YYYY-MM-DD or M/D/YYYY)"},
       {"--limit", "N", "at most N entries"}},
      runHistory},
     {"undo", "ENTRY", "take back one change of the history of --db", {}, runUndo},
+    {"clearflag", "USER FLAG", "clear a flag of --db that the screens cannot delete", {}, runClearFlag},
 #ifdef BBS_HAVE_WEB
     {"serve", "", "serve the sysop console to browsers; each sysop signs in with an account of 'sysop'",
      {{"--listen", "ADDR:PORT", "where to listen (default 127.0.0.1:8080; port 0 picks a free one and prints it)"},

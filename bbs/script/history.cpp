@@ -38,18 +38,37 @@ std::optional<FieldValue> lastFour(const std::optional<FieldValue>& v) {
     return FieldValue(store::lastFourDigits(std::get<std::string>(*v)));
 }
 
-// A text on one line, in double quotes; control characters as \n, \t, \xNN.
+// Control bytes (C0, DEL and C1) as \xNN: a history line goes to a
+// terminal, and a text from the database must not steer it.
+bool isControlByte(unsigned char c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
+
+void appendEscape(std::string& out, unsigned char c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02x", c);
+    out += buf;
+}
+
+// A name on one line (a flag, a field, a login): control bytes escaped.
+std::string printable(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (isControlByte(c) || c == '\\') appendEscape(out, c);
+        else out += static_cast<char>(c);
+    }
+    return out;
+}
+
+// A text on one line, in double quotes; control bytes as \n, \r, \t, \xNN,
+// a backslash doubled so that no text reads as an escape.
 std::string quotedText(const std::string& s) {
     std::string out = "\"";
     for (unsigned char c : s) {
-        if (c == '\n') out += "\\n";
+        if (c == '\\') out += "\\\\";
+        else if (c == '\n') out += "\\n";
         else if (c == '\r') out += "\\r";
         else if (c == '\t') out += "\\t";
-        else if (c < 0x20 || c == 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        } else out += static_cast<char>(c);
+        else if (isControlByte(c)) appendEscape(out, c);
+        else out += static_cast<char>(c);
     }
     return out + "\"";
 }
@@ -82,27 +101,32 @@ std::string localTime(std::int64_t at) {
     return buf;
 }
 
+// "pid 812 instance 2 (root) sysop alice": the process and instance tell two
+// sysops apart even under one OS user; then the signed-in sysop, if any.
 std::string who(const store::Session& s) {
-    std::string w = s.instance > 0 ? "instance " + std::to_string(s.instance) : "host";
-    if (!s.osUser.empty()) w += " (" + s.osUser + ")";
-    if (!s.sysop.empty()) w += " sysop " + s.sysop;
+    std::string w = s.pid > 0 ? "pid " + std::to_string(s.pid) + " " : "";
+    w += s.instance > 0 ? "instance " + std::to_string(s.instance) : "host";
+    if (!s.osUser.empty()) w += " (" + printable(s.osUser) + ")";
+    if (!s.sysop.empty()) w += " sysop " + printable(s.sysop);
     return w;
 }
 
 // What the entry did, without time and session.
 std::string describe(const JournalEntry& e) {
-    std::string where = e.table == kSettingsTable ? e.table : e.table + " " + std::to_string(e.record);
+    // Every name from the database is printed escaped: another program may have written it.
+    const std::string table = printable(e.table), field = printable(e.field), action = printable(e.action);
+    std::string where = e.table == kSettingsTable ? table : table + " " + std::to_string(e.record);
     std::string d;
     if (e.action == "set") {
-        d = "set " + where + " " + e.field + ": ";
+        d = "set " + where + " " + field + ": ";
         if (e.secret == Secret::Password) d += "password changed";
         else d += shownValue(e, e.before) + " -> " + shownValue(e, e.after);
     } else if (e.action == "setflag" || e.action == "clearflag") {
-        d = e.action + " " + where + ": " + e.field;
+        d = action + " " + where + ": " + field;
     } else if (e.action == "delete") {
         d = "delete " + where + " (record kept)";
     } else {
-        d = e.action + " " + where;
+        d = action + " " + where;
     }
     if (e.undoes) d += " (undo of #" + std::to_string(e.undoes) + ")";
     return d;
@@ -118,6 +142,30 @@ std::string sameText(const FieldValue& v) {
     return std::holds_alternative<std::int64_t>(v) ? std::to_string(std::get<std::int64_t>(v)) : std::get<std::string>(v);
 }
 
+// A credit, call-log entry or mail is put back only for a user who is there:
+// otherwise the sysop learns which user and which entry would bring him back.
+Status ownerStillThere(store::Store& store, store::Journal& journal, const TableDef& t, const JournalEntry& e,
+                       const std::vector<store::KeptField>& kept) {
+    if (&t == &store::userTable()) return Status::success();
+    for (const store::KeptField& f : kept) {
+        if (!store::sameName(f.first, "UserID") || !f.second || !std::holds_alternative<std::int64_t>(*f.second))
+            continue;
+        const std::int64_t user = std::get<std::int64_t>(*f.second);
+        if (store.exists(store::userTable(), user)) return Status::success();
+        std::string m = "entry #" + std::to_string(e.id) + ": " + printable(e.table) + " " + std::to_string(e.record) +
+                        " belonged to user " + std::to_string(user) + ", who no longer exists; ";
+        store::HistoryFilter about;
+        about.user = user;
+        for (const JournalEntry& d : journal.entries(about))
+            if (d.action == "delete" && d.table == store::userTable().name && d.record == user)
+                return Status::failure(m + "undo the user's delete (entry #" + std::to_string(d.id) +
+                                       ") first, then this one; not undone");
+        return Status::failure(m + "it was removed outside this history, and the record cannot be put back "
+                                   "without its user; not undone");
+    }
+    return Status::success();
+}
+
 // The undo of one entry inside the open transaction; the new entry in undo.
 Status takeBack(store::Store& store, store::Journal& journal, const JournalEntry& e, JournalEntry& undo,
                 std::string& note) {
@@ -127,9 +175,9 @@ Status takeBack(store::Store& store, store::Journal& journal, const JournalEntry
     if (e.secret == Secret::CardNumber)
         return Status::failure(name + ": the history keeps only the last four digits of a card number, so this "
                                       "change cannot be undone; not undone");
-    const std::string what = e.field.empty() ? e.table + " " + std::to_string(e.record)
-                             : e.table == kSettingsTable ? e.field
-                             : e.table + " " + std::to_string(e.record) + " " + e.field;
+    const std::string what = e.field.empty() ? printable(e.table) + " " + std::to_string(e.record)
+                             : e.table == kSettingsTable ? printable(e.field)
+                             : printable(e.table) + " " + std::to_string(e.record) + " " + printable(e.field);
     // A later change that was itself undone no longer stands in the way,
     // nor does its undo (unless that was undone in turn: newest first).
     const std::vector<JournalEntry> later = journal.laterChanges(e);
@@ -167,13 +215,13 @@ Status takeBack(store::Store& store, store::Journal& journal, const JournalEntry
     }
 
     const TableDef* t = store::findTable(e.table);
-    if (!t) return Status::failure(name + ": no table '" + e.table + "'; not undone");
+    if (!t) return Status::failure(name + ": no table '" + printable(e.table) + "'; not undone");
 
     if (e.action == "set") {
         const FieldDef* f = t->field(e.field);
         if (!f || !e.before || !e.after) return Status::failure(name + ": no value kept for " + what + "; not undone");
         const std::optional<FieldValue> now = store.readField(*t, e.record, *f);
-        if (!now) return Status::failure(name + ": " + e.table + " " + std::to_string(e.record) + " no longer exists; not undone");
+        if (!now) return Status::failure(name + ": " + what + " no longer exists; not undone");
         if (*now != *e.after) return Status::failure(changedSince(e, what, 0));
         undo.action = "set";
         undo.before = now;
@@ -185,7 +233,7 @@ Status takeBack(store::Store& store, store::Journal& journal, const JournalEntry
         const bool wasSet = e.action == "setflag";
         if (!store.exists(store::userTable(), e.record))
             return Status::failure(name + ": user " + std::to_string(e.record) + " no longer exists; not undone");
-        if (store.hasFlag(e.record, e.field) != wasSet) return Status::failure(changedSince(e, "flag " + e.field, 0));
+        if (store.hasFlag(e.record, e.field) != wasSet) return Status::failure(changedSince(e, "flag " + printable(e.field), 0));
         if (!wasSet && store.flags(e.record).size() >= store::kMaxFlags)
             return Status::failure(name + ": user " + std::to_string(e.record) + " already has " +
                                    std::to_string(store::kMaxFlags) + " flags; not undone");
@@ -198,6 +246,7 @@ Status takeBack(store::Store& store, store::Journal& journal, const JournalEntry
         if (store.exists(*t, e.record))
             return Status::failure(name + ": " + what + " exists again; not undone");
         const std::vector<store::KeptField> kept = journal.keptRecord(e.id);
+        if (Status s = ownerStillThere(store, journal, *t, e, kept); !s) return s;
         undo.action = "restore";
         Status s = journal.append(undo);
         if (s) s = journal.restoreRecord(*t, kept);
@@ -214,7 +263,7 @@ Status takeBack(store::Store& store, store::Journal& journal, const JournalEntry
         Status s = journal.append(undo, journal.keepRecord(*t, e.record));
         return s ? store.deleteRecord(*t, e.record) : s;
     }
-    return Status::failure(name + ": '" + e.action + "' cannot be undone");
+    return Status::failure(name + ": '" + printable(e.action) + "' cannot be undone");
 }
 
 }  // namespace
@@ -305,7 +354,14 @@ Status undoEntry(store::Store& store, const store::Session& session, std::int64_
     if (!tx) return Status::failure("not undone: " + error);
     store::Journal journal(store, session);
     const std::optional<JournalEntry> e = journal.entry(entryId);
-    if (!e) return Status::failure("no history entry #" + std::to_string(entryId) + "; not undone");
+    if (!e) {
+        const auto range = journal.idRange();
+        std::string m = "no history entry #" + std::to_string(entryId);
+        if (!range) m += " (the history is empty)";
+        else m += " (the history holds #" + std::to_string(range->first) + " to #" + std::to_string(range->second) +
+                  "; bbshost --db DB history lists them)";
+        return Status::failure(m + "; not undone");
+    }
     JournalEntry undo;
     std::string note;
     Status s = takeBack(store, journal, *e, undo, note);

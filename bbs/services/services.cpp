@@ -1,6 +1,7 @@
 // The host services as the C symbols the plug-in imports. Each finds the
 // running Host and the caller's Instance and works on them; a call for an
 // unknown handle, or with no Host, does nothing and answers 0.
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -279,6 +280,34 @@ void HostListSetSelection(PluginHandle h, uint16_t control, int16_t row) {
 
 // ---------------------------------------------------------------- data
 
+// A flag another program wrote may hold what a clearflag command cannot
+// carry, or be longer than the flags record shows; the plug-in then leaves it
+// without a word when the sysop deletes it. Said when the flags are read,
+// with the way to clear it.
+void tellFlagsNoCommandCanClear(Instance& inst, bbs::store::Store& store, const std::string& filter) {
+    const auto eq = filter.find("==");
+    if (eq == std::string::npos) return;
+    char* end = nullptr;
+    const long long user = std::strtoll(filter.c_str() + eq + 2, &end, 10);
+    if (*end != '\0' || user <= 0) return;
+    for (const std::string& flag : store.flags(user)) {
+        const bool uncarried = flag.find_first_of("()[],\"") != std::string::npos ||
+                               flag.size() >= bbs::store::kFlagWidth || flag.empty();
+        if (!uncarried) continue;
+        std::string shown;
+        bool plain = true;  // can be given on a command line in single quotes as shown
+        for (unsigned char c : flag) {
+            const bool control = c < 0x20 || (c >= 0x7f && c < 0xa0);
+            plain = plain && !control && c != '\'';
+            shown += control ? '?' : static_cast<char>(c);
+        }
+        inst.tell("Flag '" + shown + "' of user " + std::to_string(user) +
+                  " cannot be deleted on this screen (it holds one of \" ( ) [ ] , or is longer than " +
+                  std::to_string(bbs::store::kFlagWidth - 1) + " characters); delete it with: bbshost --db " +
+                  store.path() + " clearflag " + std::to_string(user) + " " + (plain ? "'" + flag + "'" : "FLAG"));
+    }
+}
+
 void HostQuery(PluginHandle h, const char* table, const char* fields, const char* filter) {
     Instance* inst = instanceFor(h, "HostQuery");
     if (!inst) return;
@@ -292,6 +321,8 @@ void HostQuery(PluginHandle h, const char* table, const char* fields, const char
     bbs::services::PendingQuery q = host.startQuery(issued);
     if (q.run->refused())
         inst->tell("Query " + q.issued.describe() + " refused: " + q.run->message());
+    else if (bbs::store::sameName(q.issued.table, "userflag") && q.issued.filter)
+        tellFlagsNoCommandCanClear(*inst, host.data().store(), *q.issued.filter);
     inst->pending.push_back(std::move(q));
 }
 

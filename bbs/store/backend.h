@@ -99,6 +99,8 @@ public:
     // The connection was lost and made again since the last call: the
     // statements the store keeps are prepared afresh.
     virtual bool takeReconnected() = 0;
+    // Opened for browsing only: nothing can be written.
+    virtual bool readOnly() const { return false; }
 };
 
 // True for a PostgreSQL connection string ("postgresql://..." or

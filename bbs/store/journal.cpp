@@ -41,18 +41,20 @@ JournalEntry readEntry(const Statement& s) {
     e.secret = static_cast<Secret>(s.integer(11));
     e.undoes = s.integer(12);
     e.session.sysop = s.text(13);
+    e.session.pid = s.integer(14);
     return e;
 }
 
 const char* const kEntryColumns =
     "SELECT id, at_time, instance, os_user, action, tbl, record, owner, field, before_value, after_value, secret, "
-    "undoes, sysop FROM journal";
+    "undoes, sysop, pid FROM journal";
 
 }  // namespace
 
 Session Session::ofThisProcess(std::int64_t instance) {
     Session s;
     s.instance = instance;
+    s.pid = ::getpid();
     if (const passwd* pw = ::getpwuid(::geteuid())) s.osUser = pw->pw_name;
     return s;
 }
@@ -69,12 +71,12 @@ Status Journal::append(JournalEntry& e, const std::vector<KeptField>& kept) {
     e.session = session_;
     Statement& s = store_.cached(
         "INSERT INTO journal(at_time, instance, os_user, action, tbl, record, owner, field, before_value, after_value, "
-        "secret, undoes, sysop) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13) RETURNING id");
+        "secret, undoes, sysop, pid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14) RETURNING id");
     if (!s.ok()) return Status::failure("history: " + s.error());
     s.bind(1, e.at).bind(2, e.session.instance).bind(3, e.session.osUser).bind(4, e.action).bind(5, e.table);
     s.bind(6, e.record).bind(7, e.owner).bind(8, e.field);
     s.bindVariant(9, e.before).bindVariant(10, e.after);
-    s.bind(11, static_cast<std::int64_t>(e.secret)).bind(12, e.undoes).bind(13, e.session.sysop);
+    s.bind(11, static_cast<std::int64_t>(e.secret)).bind(12, e.undoes).bind(13, e.session.sysop).bind(14, e.session.pid);
     e.id = store_.insertReturningId(s);
     if (e.id == 0) return Status::failure("history: " + store_.lastError());
     std::int64_t seq = 0;
@@ -93,6 +95,14 @@ std::optional<JournalEntry> Journal::entry(std::int64_t id) {
     if (s.step() == Step::Row) e = readEntry(s);
     s.reset();
     return e;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> Journal::idRange() {
+    Statement& s = store_.cached("SELECT min(id), max(id) FROM journal");
+    std::optional<std::pair<std::int64_t, std::int64_t>> range;
+    if (s.step() == Step::Row && !s.isNull(0)) range = std::make_pair(s.integer(0), s.integer(1));
+    s.reset();
+    return range;
 }
 
 std::vector<JournalEntry> Journal::entries(const HistoryFilter& f) {
@@ -187,6 +197,8 @@ std::optional<std::int64_t> Journal::prune(std::time_t now, std::string& error) 
 }
 
 Status pruneHistory(Store& store, std::time_t now) {
+    // Browsing a read-only database is no reason to fail the start.
+    if (store.readOnly()) return Status::success();
     std::string error;
     auto tx = store.begin(error);
     if (!tx) return Status::failure("history not pruned: " + error);

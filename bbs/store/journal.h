@@ -20,13 +20,15 @@
 namespace bbs::store {
 
 // Who applied a change. The host runtime passes the plug-in instance that
-// sent the command and the operating-system user running the host; the
-// default (instance 0, no user) stands for a program without instances.
+// sent the command, its process and the operating-system user running the
+// host; the browser console adds the signed-in sysop. The default (instance
+// 0, no process, no user) stands for a program without instances.
 struct Session {
     std::int64_t instance = 0;
     std::string osUser;
     std::string sysop;  // the signed-in sysop of a browser session; empty elsewhere
-    // The instance with the user this process runs as (getpwuid(geteuid())).
+    std::int64_t pid = 0;
+    // The instance with this process and the user it runs as (getpwuid(geteuid())).
     static Session ofThisProcess(std::int64_t instance = 0);
 };
 
@@ -80,6 +82,8 @@ public:
     Status append(JournalEntry& entry, const std::vector<KeptField>& kept = {});
 
     std::optional<JournalEntry> entry(std::int64_t id);
+    // The oldest and newest entry ids; nullopt when the history is empty.
+    std::optional<std::pair<std::int64_t, std::int64_t>> idRange();
     // Newest first.
     std::vector<JournalEntry> entries(const HistoryFilter& filter);
     // Entries after this one about the same field, flag or setting, or

@@ -355,11 +355,21 @@ CREATE UNIQUE INDEX sysop_by_folded_name ON sysop(lower(name));
 ALTER TABLE journal ADD COLUMN sysop TEXT NOT NULL DEFAULT '';
 )SQL";
 
+// The process behind each change, so two sysops under one operating-system
+// user are told apart.
+static const char* const kSchema4Sqlite = R"SQL(
+ALTER TABLE journal ADD COLUMN pid INTEGER NOT NULL DEFAULT 0;
+)SQL";
+static const char* const kSchema4Postgres = R"SQL(
+ALTER TABLE journal ADD COLUMN pid BIGINT NOT NULL DEFAULT 0;
+)SQL";
+
 const std::vector<Migration>& migrations() {
     static const std::vector<Migration> list = {
         {1, kSchema1Sqlite, kSchema1Postgres},
         {2, kSchema2Sqlite, kSchema2Postgres},
         {3, kSchema3Sqlite, kSchema3Postgres},
+        {4, kSchema4Sqlite, kSchema4Postgres},
     };
     return list;
 }

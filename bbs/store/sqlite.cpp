@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace bbs::store {
 namespace {
@@ -73,7 +75,7 @@ public:
             changes_ = sqlite3_changes(db_);
             return Step::Done;
         }
-        error_ = sqlite3_errmsg(db_);
+        error_ = describeSqliteProblem(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
         lastFailure_ = failureOf(rc);
         sqlite3_reset(stmt_.get());
         return Step::Failed;
@@ -111,7 +113,7 @@ private:
 
 class SqliteBackend final : public Backend {
 public:
-    explicit SqliteBackend(DbHandle db) : db_(std::move(db)) {}
+    SqliteBackend(DbHandle db, bool readOnly) : db_(std::move(db)), readOnly_(readOnly) {}
 
     const char* name() const override { return "sqlite"; }
 
@@ -123,7 +125,8 @@ public:
         char* message = nullptr;
         const int rc = sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &message);
         if (rc != SQLITE_OK) {
-            std::string m = message ? message : sqlite3_errmsg(db_.get());
+            std::string m = describeSqliteProblem(sqlite3_extended_errcode(db_.get()),
+                                                  message ? message : sqlite3_errmsg(db_.get()));
             sqlite3_free(message);
             lastFailure_ = failureOf(rc);
             return Status::failure(m);
@@ -140,51 +143,207 @@ public:
         SqliteStatement s(db_.get(), "PRAGMA user_version", lastFailure_);
         return s.step() == Step::Row ? static_cast<int>(s.integer(0)) : -1;
     }
-    Status setSchemaVersion(int version) override { return exec("PRAGMA user_version = " + std::to_string(version)); }
+    // The mark that tells our files from another program's goes with every version.
+    Status setSchemaVersion(int version) override {
+        Status s = exec("PRAGMA user_version = " + std::to_string(version));
+        return s ? exec("PRAGMA application_id = " + std::to_string(kApplicationId)) : s;
+    }
+    bool readOnly() const override { return readOnly_; }
 
     Failure lastFailure() const override { return lastFailure_; }
     bool takeReconnected() override { return false; }  // a file is never lost
 
+    sqlite3* handle() { return db_.get(); }
+
 private:
     DbHandle db_;
+    bool readOnly_;
     Failure lastFailure_ = Failure::None;
 };
 
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// A database another session left with wider modes, or reached through a
+// symlink, becomes owner-only like a new one. Bits are only taken away: a
+// file the owner made read-only stays read-only.
+void makeOwnerOnly(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string p = path + suffix;
+        struct stat st {};
+        if (::stat(p.c_str(), &st) == 0 && (st.st_mode & 077) != 0) ::chmod(p.c_str(), st.st_mode & 0700);
+    }
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// "file:PATH?immutable=1", the path's %, ? and # escaped as URIs need.
+std::string immutableUri(const std::string& path) {
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
+            uri += buf;
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+// One integer a pragma reads; nullopt with the failure in words.
+std::optional<std::int64_t> pragmaNumber(sqlite3* db, const char* pragma, std::string& error) {
+    sqlite3_stmt* raw = nullptr;
+    std::optional<std::int64_t> v;
+    if (sqlite3_prepare_v2(db, (std::string("PRAGMA ") + pragma).c_str(), -1, &raw, nullptr) == SQLITE_OK &&
+        sqlite3_step(raw) == SQLITE_ROW)
+        v = sqlite3_column_int64(raw, 0);
+    else
+        error = describeSqliteProblem(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+    sqlite3_finalize(raw);
+    return v;
+}
+
+bool hasRow(sqlite3* db, const char* sql, const char* a, const char* b) {
+    sqlite3_stmt* raw = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(raw, 1, a, -1, SQLITE_STATIC);
+        if (b) sqlite3_bind_text(raw, 2, b, -1, SQLITE_STATIC);
+        found = sqlite3_step(raw) == SQLITE_ROW;
+    }
+    sqlite3_finalize(raw);
+    return found;
+}
+
+bool hasTable(sqlite3* db, const char* table) {
+    return hasRow(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1", table, nullptr);
+}
+
+constexpr const char* kMakeOne = "make a Velloran database with: bbshost init FILE (empty) or bbshost demo FILE";
+
+// Whose file it is, settled before anything is written to it: a file of
+// another program is left exactly as it was.
+Status recognise(sqlite3* db) {
+    std::string error;
+    const auto pages = pragmaNumber(db, "page_count", error);
+    if (!pages) return Status::failure(error + "; " + kMakeOne);
+    if (*pages == 0) return Status::failure(std::string("an empty file, not a Velloran database; ") + kMakeOne);
+    const auto application = pragmaNumber(db, "application_id", error);
+    const auto version = application ? pragmaNumber(db, "user_version", error) : std::nullopt;
+    if (!version) return Status::failure(error);
+    if (*application == kApplicationId) {
+        if (*version < 1)
+            return Status::failure("the schema version is " + std::to_string(*version) +
+                                   ", which Velloran never writes: another program has changed this database; "
+                                   "restore it from a backup");
+        return Status::success();
+    }
+    const std::string leftAlone = "; it was left unchanged. ";
+    if (*application != 0)
+        return Status::failure("not a Velloran database (it belongs to another program, application id " +
+                               std::to_string(*application) + ")" + leftAlone + kMakeOne);
+    // Databases made before the mark (schema 1 to 3) carry our version numbers and tables.
+    bool earlier = *version >= 1 && *version <= 3;
+    for (const char* table : {"user", "userflag", "credit", "log", "mail", "settings"})
+        earlier = earlier && hasTable(db, table);
+    earlier = earlier &&
+              hasRow(db, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", "user", "PasswordHash");
+    if (!earlier)
+        return Status::failure(std::string("not a Velloran database (another program's SQLite file") +
+                               (hasTable(db, "user") ? ", though it has a user table)" : ")") + leftAlone + kMakeOne);
+    return Status::success();
+}
+
 }  // namespace
+
+std::string describeSqliteProblem(int code, const std::string& sqliteMessage) {
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+        return "the disk is full; free some space and try again";
+    case SQLITE_READONLY:
+        return "the database is read-only here, so nothing can be saved (the user running bbshost needs write "
+               "access to the file and its folder)";
+    case SQLITE_NOTADB:
+        return "not a database file";
+    case SQLITE_CORRUPT:
+        return "the database file is damaged; restore it from a backup";
+    case SQLITE_CANTOPEN:
+        return "the file cannot be opened (does its folder exist, and may this user write there?)";
+    case SQLITE_IOERR:
+        if (code == SQLITE_IOERR_WRITE || code == SQLITE_IOERR_FSYNC || code == SQLITE_IOERR_TRUNCATE)
+            return "the database could not be written (is the disk full?); free some space and try again";
+        return "the database could not be read or written (" + sqliteMessage + "); check the disk";
+    default:
+        return sqliteMessage;
+    }
+}
 
 std::unique_ptr<Backend> openSqlite(const std::string& path, const SqliteOptions& options, std::string& error) {
     const bool inMemory = path == ":memory:";
-    if (!inMemory) {
+    const bool fresh = inMemory || options.create;
+    if (!inMemory && options.create) {
         // Create the file ourselves so it is private from the first byte.
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::fchmod(fd, 0600);
-            ::close(fd);
-        } else if (errno != EEXIST) {
-            error = path + ": " + std::strerror(errno);
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            error = path + (errno == EEXIST ? ": the file exists already; a new database needs a new name"
+                                            : std::string(": ") + std::strerror(errno));
             return nullptr;
         }
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    } else if (!inMemory) {
+        if (!fileExists(path)) {
+            error = path + ": no such database; " + kMakeOne;
+            return nullptr;
+        }
+        makeOwnerOnly(path);
     }
+    const bool folderWritable = inMemory || ::access(folderOf(path).c_str(), W_OK) == 0;
+    const bool walExists = !inMemory && fileExists(path + "-wal");
+    // A file this user may not write, or in a folder where the write-ahead
+    // log cannot be made, is browsed read-only rather than refused.
+    const bool readOnly =
+        !fresh && (options.readOnly || ::access(path.c_str(), W_OK) != 0 || (!walExists && !folderWritable));
+    // SQLite reads a database in WAL mode only through its -shm file; where
+    // that cannot be made and no log is open beside the file, nothing is
+    // being written to it by anyone we could see, so it is read as immutable.
+    const bool immutable = readOnly && !walExists && !folderWritable && !fileExists(path + "-shm");
     sqlite3* raw = nullptr;
     // One connection, used by one thread at a time: SQLite's per-call
     // locking of the connection would only cost time on every column read.
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    // Never SQLITE_OPEN_CREATE: the file was made above or exists.
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX |
+                      (immutable ? SQLITE_OPEN_URI : 0) | (inMemory ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(immutable ? immutableUri(path).c_str() : path.c_str(), &raw, flags, options.vfs);
     DbHandle db(raw);
-    if (rc != SQLITE_OK) {
-        error = path + ": " + (raw ? sqlite3_errmsg(raw) : "cannot open the database");
+    auto fail = [&](const std::string& message) {
+        error = path + ": " + message;
+        if (options.create && !inMemory) std::remove(path.c_str());
         return nullptr;
-    }
+    };
+    if (rc != SQLITE_OK)
+        return fail(describeSqliteProblem(raw ? sqlite3_extended_errcode(raw) : rc,
+                                          raw ? sqlite3_errmsg(raw) : "cannot open the database"));
     sqlite3_busy_timeout(db.get(), options.busyTimeoutMs);
     sqlite3_extended_result_codes(db.get(), 1);
-    auto backend = std::make_unique<SqliteBackend>(std::move(db));
+    // Column names are quoted for both engines; SQLite would otherwise read a
+    // quoted name it does not find (a column another program dropped) as a text.
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    if (!fresh)
+        if (const Status s = recognise(db.get()); !s) return fail(s.message);
+    auto backend = std::make_unique<SqliteBackend>(std::move(db), readOnly);
     Status s = backend->exec("PRAGMA foreign_keys = ON");
-    if (s && !inMemory) s = backend->exec("PRAGMA journal_mode = WAL");
-    if (s) s = backend->exec("PRAGMA synchronous = NORMAL");
-    if (!s) {
-        error = path + ": " + s.message;
-        return nullptr;
-    }
+    if (s && !inMemory && !readOnly) s = backend->exec("PRAGMA journal_mode = WAL");
+    if (s && !readOnly) s = backend->exec("PRAGMA synchronous = NORMAL");
+    if (!s) return fail(s.message);
     return backend;
 }
 

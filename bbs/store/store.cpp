@@ -1,5 +1,12 @@
 #include "bbs/store/store.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "bbs/store/migrations.h"
@@ -54,20 +61,100 @@ std::unique_ptr<Store> Store::open(const std::string& path, std::string& error) 
 }
 
 std::unique_ptr<Store> Store::open(const std::string& path, std::string& error, const Options& options) {
+    return connect(path, error, options, false);
+}
+
+std::unique_ptr<Store> Store::create(const std::string& path, std::string& error) {
+    return create(path, error, Options{});
+}
+
+std::unique_ptr<Store> Store::create(const std::string& path, std::string& error, const Options& options) {
+    return connect(path, error, options, true);
+}
+
+std::unique_ptr<Store> Store::connect(const std::string& path, std::string& error, const Options& options,
+                                      bool create) {
     std::unique_ptr<Store> store(new Store());
     store->options_ = options;
-    if (isPostgresTarget(path)) {
+    store->path_ = path;
+    const bool postgres = isPostgresTarget(path);
+    if (postgres) {
         store->db_ = openPostgres(path, PostgresOptions{options.busyTimeoutMs}, error);
     } else {
-        store->db_ = openSqlite(path, SqliteOptions{options.busyTimeoutMs}, error);
+        SqliteOptions o;
+        o.busyTimeoutMs = options.busyTimeoutMs;
+        o.create = create;
+        o.readOnly = options.readOnly;
+        o.vfs = options.vfs;
+        store->db_ = openSqlite(path, o, error);
     }
     if (!store->db_) return nullptr;
-    const Status s = store->migrate();
+    Status s = store->migrate();
+    if (s) s = store->checkColumns();
     if (!s) {
         error = describeTarget(path) + ": " + s.message;
+        store.reset();
+        if (create && !postgres && path != ":memory:")
+            for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
         return nullptr;
     }
     return store;
+}
+
+Status Store::checkColumns() {
+    for (const TableDef* t : {&userTable(), &creditTable(), &logTable(), &mailTable()}) {
+        std::vector<const FieldDef*> all;
+        for (const FieldDef& f : t->fields) all.push_back(&f);
+        const std::unique_ptr<Statement> s = db_->prepare(selectList(*t, all) + " LIMIT 0");
+        if (s->ok() && s->step() != Step::Failed) continue;
+        std::string missing = s->error();
+        const std::string prefix = "no such column: ";
+        if (missing.rfind(prefix, 0) == 0) {
+            missing = missing.substr(prefix.size());
+            if (missing.rfind("t.", 0) == 0) missing = missing.substr(2);
+            return Status::failure("table " + std::string(t->sqlTable) + " has no column " + missing +
+                                   " (another program removed it?); restore the database from a backup");
+        }
+        return Status::failure("table " + std::string(t->sqlTable) + " cannot be read (" + missing +
+                               "); restore the database from a backup");
+    }
+    return Status::success();
+}
+
+Status buildDatabase(const std::string& path, const Store::Options& options,
+                     const std::function<Status(Store&)>& fill) {
+    std::string error;
+    if (isPostgresTarget(path)) {
+        auto store = Store::open(path, error, options);
+        return store ? fill(*store) : Status::failure(error);
+    }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0)
+        return Status::failure(path + ": the file exists already; a new database needs a new name");
+    const std::string partial = path + ".partial-" + std::to_string(::getpid());
+    auto removePartial = [&] {
+        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((partial + suffix).c_str());
+    };
+    removePartial();
+    auto store = Store::create(partial, error, options);
+    if (!store) return Status::failure(error);
+    Status s = fill(*store);
+    // Closing the only connection folds the write-ahead log into the file
+    // and removes it, so the one file renamed is the whole database.
+    if (s) s = store->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    store.reset();
+    if (s && ::stat((partial + "-wal").c_str(), &st) == 0)
+        s = Status::failure(partial + ": the write-ahead log was not folded in");
+    // Never replaces a file that appeared at path meanwhile.
+    if (s && ::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+        // A file system without that rename: a hard link never replaces either.
+        const bool linked = errno == EINVAL && ::link(partial.c_str(), path.c_str()) == 0;
+        if (linked) ::unlink(partial.c_str());
+        else s = Status::failure(path + ": " + (errno == EEXIST ? std::string("the file exists already")
+                                                                : std::string(std::strerror(errno))));
+    }
+    if (!s) removePartial();
+    return s;
 }
 
 Status Store::exec(const std::string& sql) {
@@ -112,6 +199,9 @@ Status Store::migrate() {
     const bool postgres = std::strcmp(db_->name(), "postgresql") == 0;
     const int seen = schemaVersion();
     if (seen < 0) return Status::failure("the schema version cannot be read");
+    if (db_->readOnly() && seen < latestSchemaVersion())
+        return Status::failure("the database is read-only here and was written by an older version (schema " +
+                               std::to_string(seen) + "); open it once with write access to bring it up to date");
     if (seen > latestSchemaVersion())
         return Status::failure("the database has schema version " + std::to_string(seen) +
                                ", newer than this program knows (" + std::to_string(latestSchemaVersion()) + ")");
@@ -170,6 +260,11 @@ Status Store::Transaction::commit() {
 }
 
 std::optional<Store::Transaction> Store::begin(std::string& error) {
+    if (readOnly()) {
+        error = describeSqliteProblem(SQLITE_READONLY, "");
+        lastError_ = error;
+        return std::nullopt;
+    }
     Status s = db_->beginWrite();
     if (!s) {
         error = db_->lastFailure() == Failure::Busy ? kBusyMessage : s.message;

@@ -90,14 +90,30 @@ public:
     struct Options {
         PasswordCost passwordCost = PasswordCost::Interactive;
         int busyTimeoutMs = 5000;
+        // Browse only: nothing is written, not even the schema brought up to
+        // date. An SQLite file this user may not write is opened so without asking.
+        bool readOnly = false;
+        // SQLite's VFS by name (tests give a failing disk); null: the default.
+        const char* vfs = nullptr;
     };
 
     // Opens the database and brings its schema up to date. The target is an
-    // SQLite file (created on first use, with mode 0600; ":memory:" for a
-    // private one in memory) or a PostgreSQL connection string
-    // (isPostgresTarget). Null with a message when it cannot be used.
+    // SQLite file or a PostgreSQL connection string (isPostgresTarget). An
+    // SQLite file must exist and be a Velloran database: another program's
+    // file is refused and left exactly as it was, and an existing file ends
+    // owner-only (sqlite.h). ":memory:" opens a private new database in
+    // memory. Null with a message a sysop can act on when it cannot be used.
     static std::unique_ptr<Store> open(const std::string& path, std::string& error);
     static std::unique_ptr<Store> open(const std::string& path, std::string& error, const Options& options);
+    // Makes a new SQLite database at path (which must not exist), mode 0600
+    // from its first byte, with the current schema; on PostgreSQL the same as open.
+    static std::unique_ptr<Store> create(const std::string& path, std::string& error);
+    static std::unique_ptr<Store> create(const std::string& path, std::string& error, const Options& options);
+
+    // Opened for browsing only: begin() refuses, saying why.
+    bool readOnly() const { return db_->readOnly(); }
+    // The target as it was named when opened.
+    const std::string& path() const { return path_; }
 
     // The schema version the database now has (the last migration applied).
     int schemaVersion();
@@ -185,7 +201,13 @@ public:
 private:
     friend class Journal;  // the change journal (journal.h) keeps its SQL here too
     friend class SysopAccounts;  // sysop accounts (sysops.h) likewise
+    friend Status buildDatabase(const std::string&, const Options&, const std::function<Status(Store&)>&);
     Store() = default;
+    static std::unique_ptr<Store> connect(const std::string& path, std::string& error, const Options& options,
+                                          bool create);
+    // Every column the catalog reads is there: a column another program
+    // dropped would otherwise fail each read of its table as "no such record".
+    Status checkColumns();
     Status exec(const std::string& sql);
     // The failure of a statement of this store, its message kept as lastError().
     Status failed(const Statement& s);
@@ -205,6 +227,15 @@ private:
     Options options_;
     std::map<std::string, std::unique_ptr<Statement>> statements_;
     std::string lastError_;
+    std::string path_;
 };
+
+// Makes a new database at path, filled by fill, atomically: an SQLite file is
+// built beside path (path.partial-PID) and renamed to path only once whole,
+// so a run that is killed or fails leaves no half-made database at path.
+// Refused when path exists. On PostgreSQL, the schema is made and filled in
+// the database the target names.
+Status buildDatabase(const std::string& path, const Store::Options& options,
+                     const std::function<Status(Store&)>& fill);
 
 }  // namespace bbs::store

@@ -147,22 +147,25 @@ int consoleMain(const char* program, std::string db, const std::string& pluginGi
         std::fprintf(stderr, "bbshost: %s\n", error.c_str());
         return 1;
     }
+    if (demo && fresh) {
+        std::fprintf(stderr, "bbshost: making the demo database %s\n", db.c_str());
+        const store::Status s = store::buildDatabase(
+            db, {}, [](store::Store& made) { return demo::fillDemo(made, demo::DemoOptions{}); });
+        if (!s.ok) {
+            std::fprintf(stderr, "bbshost: %s\n", s.message.c_str());
+            return 1;
+        }
+    }
     auto store = store::Store::open(db, error);
     if (!store) {
         std::fprintf(stderr, "bbshost: %s\n", error.c_str());
         return 1;
     }
+    if (store->readOnly())
+        std::fprintf(stderr, "bbshost: %s is read-only here: browsing works, nothing can be saved\n", db.c_str());
     // History older than the kept days goes at every start.
     if (const store::Status pruned = store::pruneHistory(*store, std::time(nullptr)); !pruned.ok)
         std::fprintf(stderr, "bbshost: keeping history: %s\n", pruned.message.c_str());
-    if (demo && fresh) {
-        std::fprintf(stderr, "bbshost: making the demo database %s\n", db.c_str());
-        const store::Status s = demo::fillDemo(*store, demo::DemoOptions{});
-        if (!s.ok) {
-            std::fprintf(stderr, "bbshost: %s: %s\n", db.c_str(), s.message.c_str());
-            return 1;
-        }
-    }
 
     auto library = loader::PluginLibrary::load(loader::findPlugin(pluginGiven), error);
     if (!library) {

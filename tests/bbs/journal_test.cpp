@@ -220,6 +220,19 @@ TEST(JournalWriting, EntriesNameTheSessionGiven) {
     EXPECT_EQ(e[0].session.osUser, "");
 }
 
+TEST(JournalWriting, EntriesNameTheProcessAndTheLogin) {
+    auto db = fixture();
+    store::Session s = store::Session::ofThisProcess(2);
+    EXPECT_EQ(s.pid, getpid());
+    s.sysop = "alice";
+    Executor(*db, nullptr, s).execute("[set(user,17,CallTime=45)]");
+    const auto e = Journal(*db).entries({});
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].session.pid, getpid());
+    EXPECT_EQ(e[0].session.sysop, "alice");
+    EXPECT_EQ(e[0].session.instance, 2);
+}
+
 TEST(ObserverList, AsksEachInOrderUntilOneRefuses) {
     struct Named : script::ChangeObserver {
         std::string name;
@@ -316,6 +329,25 @@ TEST_F(HistoryLines, NewestFirstWithValuesAsTheScreensShowThem) {
                   "#2  2025-03-04 01:00:01  instance 2 (sysop)  set user 17 Balance: $12.50 -> (empty)",
                   "#1  2025-03-04 01:05:09  instance 2 (sysop)  set user 17 CallTime: 30 -> 45",
               }));
+}
+
+// A line goes to a terminal: no byte of C0, DEL or C1 from any field reaches it raw.
+TEST_F(HistoryLines, EveryControlByteOfEveryFieldIsEscaped) {
+    const std::string esc = "\x1b[2J";
+    add(make(kMarch4, "setflag", "user", 17, 17, ("v" + esc + "p").c_str()), {2, "sy\x9bsop", "al\x07ice", 812});
+    add(make(kMarch4 + 1, "set", "user", 17, 17, "City", FieldValue(std::string("a\x7f\x85\\b")),
+             FieldValue(std::string("\x01\xa0\xe9"))),
+        {0, "", "", 0});
+    add(make(kMarch4 + 2, "set", "settings", 0, 0, ("N" + esc).c_str(), FieldValue(std::string("A")),
+             FieldValue(std::string("B"))));
+    const std::vector<std::string> lines = script::historyLines(*db_, {});
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "#3  2025-03-04 00:00:02  instance 2 (sysop)  set settings N\\x1b[2J: \"A\" -> \"B\"",
+                         "#2  2025-03-04 00:00:01  host  set user 17 City: \"a\\x7f\\x85\\\\b\" -> \"\\x01\xa0\xe9\"",
+                         "#1  2025-03-04 00:00:00  pid 812 instance 2 (sy\\x9bsop) sysop al\\x07ice  setflag user 17: v\\x1b[2Jp",
+                     }));
+    for (const std::string& line : lines)
+        for (unsigned char c : line) EXPECT_FALSE(c < 0x20 || (c >= 0x7f && c < 0xa0)) << line;
 }
 
 TEST_F(HistoryLines, FilteredByUserSinceAndLimit) {
@@ -468,7 +500,8 @@ const RefusalCase kRefusals[] = {
      "entry #1: a password change cannot be undone (the history keeps no password); not undone"},
     {"[set(credit,5,Number=\"1234\")]", 1,
      "entry #1: the history keeps only the last four digits of a card number, so this change cannot be undone; not undone"},
-    {"[set(user,17,CallTime=45)]", 7, "no history entry #7; not undone"},
+    {"[set(user,17,CallTime=45)]", 7,
+     "no history entry #7 (the history holds #1 to #1; bbshost --db DB history lists them); not undone"},
 };
 
 TEST(Undo, RefusedWhenChangedSinceOrNotKept) {
@@ -505,6 +538,26 @@ TEST(Undo, RefusedWhenTheValueChangedOutsideTheJournal) {
     EXPECT_EQ(script::undoEntry(*db, {}, 1).message, "entry #1: user 17 CallTime has changed since; not undone");
     EXPECT_EQ(script::undoEntry(*db, {}, 2).message, "entry #2: flag vip has changed since; not undone");
     EXPECT_EQ(script::undoEntry(*db, {}, 3).message, "entry #3: mail 9 exists again; not undone");
+    EXPECT_EQ(lastEntry(*db), 3);
+}
+
+TEST(Undo, ACreditWhoseUserIsGoneSaysWhichUserAndWhatToDo) {
+    auto db = fixture();
+    ASSERT_EQ(Executor(*db).execute("[delete(credit,5)][delete(Log,7)]").applied(), 2);
+    ASSERT_TRUE(db->deleteRecord(store::userTable(), 17));  // by another program: no entry
+    EXPECT_EQ(script::undoEntry(*db, {}, 1).message,
+              "entry #1: Credit 5 belonged to user 17, who no longer exists; it was removed outside this history, "
+              "and the record cannot be put back without its user; not undone");
+    // With the user's delete in the history, the sysop learns which entry brings him back.
+    JournalEntry userDeleted;
+    userDeleted.action = "delete";
+    userDeleted.table = "user";
+    userDeleted.record = 17;
+    userDeleted.owner = 17;
+    ASSERT_TRUE(Journal(*db).append(userDeleted));
+    EXPECT_EQ(script::undoEntry(*db, {}, 2).message,
+              "entry #2: Log 7 belonged to user 17, who no longer exists; undo the user's delete (entry #3) first, "
+              "then this one; not undone");
     EXPECT_EQ(lastEntry(*db), 3);
 }
 
@@ -550,7 +603,7 @@ TEST(JournalSecrets, NeitherPasswordsNorHashesNorCardNumbersReachTheFile) {
         std::string error;
         store::Store::Options options;
         options.passwordCost = store::PasswordCost::Minimum;
-        auto db = store::Store::open(path, error, options);
+        auto db = store::Store::create(path, error, options);
         ASSERT_TRUE(db) << error;
         fill(*db);
         ASSERT_TRUE(db->setPassword(17, "x"));

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sqlite3.h>
+
 #include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <cstdlib>
 #include <unistd.h>
@@ -11,6 +16,8 @@
 #include "bbs/demo/demo.h"
 #include "bbs/query/query.h"
 #include "bbs/script/executor.h"
+#include "bbs/store/journal.h"
+#include "bbs/store/sqlite.h"
 #include "bbs/values/values.h"
 #include "fixture.h"
 
@@ -28,7 +35,7 @@ TEST(StoreFile, CreatedPrivateInWalModeWithItsSchema) {
     const std::string path = tempPath("file.db");
     std::string error;
     {
-        auto db = store::Store::open(path, error);
+        auto db = store::Store::create(path, error);
         ASSERT_TRUE(db) << error;
         EXPECT_EQ(db->schemaVersion(), store::Store::latestSchemaVersion());
         EXPECT_EQ(db->systemName(), "Velloran BBS");
@@ -49,17 +56,220 @@ TEST(StoreFile, CreatedPrivateInWalModeWithItsSchema) {
     for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
 }
 
-TEST(StoreFile, ANonDatabaseFileIsRefusedWithAMessage) {
-    const std::string path = tempPath("junk.db");
-    FILE* f = std::fopen(path.c_str(), "w");
-    std::fputs("this is not a database, just some text that is long enough to look like a header", f);
-    std::fclose(f);
+// Runs SQL on a file with SQLite alone, as another program would.
+void rawSql(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool fileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// A database as the version before the mark wrote it: schema 2, no application id.
+std::string earlierDatabase(const char* name) {
+    const std::string path = tempPath(name);
     std::string error;
-    EXPECT_FALSE(store::Store::open(path, error));
-    EXPECT_NE(error.find(path), std::string::npos) << error;
+    {
+        auto db = store::Store::create(path, error);
+        EXPECT_TRUE(db) << error;
+        store::UserRow u;
+        u.last = "Kept";
+        EXPECT_EQ(db->insertUser(u), 1);
+    }
+    rawSql(path, "ALTER TABLE journal DROP COLUMN pid; ALTER TABLE journal DROP COLUMN sysop; DROP TABLE sysop; "
+                 "PRAGMA user_version = 2; PRAGMA application_id = 0; PRAGMA journal_mode = DELETE");
+    return path;
+}
+
+void removeDb(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+}
+
+// Another program's file is refused and left byte for byte as it was: not
+// migrated, not switched to the write-ahead log.
+TEST(StoreFile, AFileThatIsNotOursIsRefusedUnchanged) {
+    struct Case {
+        const char* name;
+        std::string sql;  // run by SQLite alone; empty: the file is written as text
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a user table", "CREATE TABLE user(id INTEGER PRIMARY KEY, name TEXT); INSERT INTO user VALUES (1, 'x')", "",
+         "not a Velloran database (another program's SQLite file, though it has a user table); it was left unchanged"},
+        {"no user table", "CREATE TABLE t(a); INSERT INTO t VALUES (1)", "",
+         "not a Velloran database (another program's SQLite file); it was left unchanged"},
+        {"our tables, version 0", "CREATE TABLE user(id, PasswordHash); CREATE TABLE userflag(a); CREATE TABLE credit(a);"
+         "CREATE TABLE log(a); CREATE TABLE mail(a); CREATE TABLE settings(a)", "",
+         "not a Velloran database (another program's SQLite file, though it has a user table)"},
+        {"another application id", "PRAGMA application_id = 1234; CREATE TABLE user(id)", "",
+         "not a Velloran database (it belongs to another program, application id 1234); it was left unchanged"},
+        {"an empty file", "", "", "an empty file, not a Velloran database"},
+        {"text", "", "this is not a database, just some text that is long enough to look like a header",
+         "not a database file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tempPath("foreign.db");
+        if (c.sql.empty()) {
+            std::ofstream(path, std::ios::binary) << c.text;
+        } else {
+            rawSql(path, c.sql);
+        }
+        const std::string before = fileBytes(path);
+        std::string error;
+        EXPECT_FALSE(store::Store::open(path, error));
+        EXPECT_NE(error.find(path + ": "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_NE(error.find("bbshost init FILE"), std::string::npos) << "says what to do: " << error;
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_FALSE(fileExists(path + "-wal"));
+        removeDb(path);
+    }
+    std::string error;
     EXPECT_FALSE(store::Store::open("/nonexistent/dir/x.db", error));
-    EXPECT_NE(error.find("/nonexistent/dir/x.db"), std::string::npos) << error;
-    std::remove(path.c_str());
+    EXPECT_EQ(error, "/nonexistent/dir/x.db: no such database; make a Velloran database with: bbshost init FILE "
+                     "(empty) or bbshost demo FILE");
+    const std::string missing = tempPath("missing.db");
+    EXPECT_FALSE(store::Store::open(missing, error));
+    EXPECT_FALSE(fileExists(missing)) << "opening never creates";
+}
+
+TEST(StoreFile, ADatabaseOfTheEarlierVersionIsMarkedAndMigrated) {
+    const std::string path = earlierDatabase("earlier.db");
+    std::string error;
+    {
+        auto db = store::Store::open(path, error);
+        ASSERT_TRUE(db) << error;
+        EXPECT_EQ(db->schemaVersion(), store::Store::latestSchemaVersion());
+        EXPECT_EQ(db->count(store::userTable()), 1);
+    }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA application_id", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int64(st, 0), store::kApplicationId);
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    removeDb(path);
+}
+
+// Damage another program did to our file is named, with what to do about it.
+TEST(StoreFile, DamageByAnotherProgramIsNamedInWords) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a dropped column", "ALTER TABLE user DROP COLUMN City",
+         "table user has no column City (another program removed it?); restore the database from a backup"},
+        {"a dropped credit column", "ALTER TABLE credit DROP COLUMN Holder", "table credit has no column Holder"},
+        {"schema version -1", "PRAGMA user_version = -1",
+         "the schema version is -1, which Velloran never writes: another program has changed this database; "
+         "restore it from a backup"},
+        {"a newer version", "PRAGMA user_version = 99", "newer than this program knows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tempPath("damaged.db");
+        std::string error;
+        ASSERT_TRUE(store::Store::create(path, error)) << error;
+        rawSql(path, c.sql);
+        EXPECT_FALSE(store::Store::open(path, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        removeDb(path);
+    }
+}
+
+TEST(StoreFile, AReadOnlyDatabaseIsBrowsedAndSaysWhyNothingSaves) {
+    const std::string path = earlierDatabase("readonly.db");
+    std::string error;
+    ASSERT_TRUE(store::Store::open(path, error)) << error;  // brought up to date once
+    store::Store::Options options;
+    options.readOnly = true;
+    auto db = store::Store::open(path, error, options);
+    ASSERT_TRUE(db) << error;
+    EXPECT_TRUE(db->readOnly());
+    EXPECT_EQ(db->count(store::userTable()), 1);
+    EXPECT_TRUE(store::pruneHistory(*db, std::time(nullptr))) << "pruning does not fail the start";
+    const auto r = script::Executor(*db).execute("[set(user,1,City=\"Rome\")]");
+    EXPECT_FALSE(r.committed);
+    EXPECT_NE(r.error.find("the database is read-only here, so nothing can be saved"), std::string::npos) << r.error;
+    removeDb(path);
+
+    // Read-only and older than this program: it cannot be brought up to date.
+    const std::string older = earlierDatabase("older.db");
+    EXPECT_FALSE(store::Store::open(older, error, options));
+    EXPECT_NE(error.find("open it once with write access"), std::string::npos) << error;
+    removeDb(older);
+}
+
+// A disk that takes no more bytes: every write of SQLite's default file system fails as full.
+int fullWrite(sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_FULL; }
+sqlite3_io_methods gFullMethods;
+const sqlite3_io_methods* gRealMethods = nullptr;
+int fullOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+    auto* real = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    const int rc = real->xOpen(real, name, file, flags, outFlags);
+    if (rc == SQLITE_OK && file->pMethods) {
+        gRealMethods = file->pMethods;
+        gFullMethods = *file->pMethods;
+        gFullMethods.xWrite = fullWrite;
+        file->pMethods = &gFullMethods;
+    }
+    return rc;
+}
+
+TEST(StoreFile, AFullDiskAtOpenSaysSo) {
+    static sqlite3_vfs full;
+    sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
+    full = *real;
+    full.zName = "velloran-full-disk";
+    full.pAppData = real;
+    full.xOpen = fullOpen;
+    ASSERT_EQ(sqlite3_vfs_register(&full, 0), SQLITE_OK);
+    const std::string path = earlierDatabase("full.db");
+    const std::string before = fileBytes(path);
+    store::Store::Options options;
+    options.vfs = "velloran-full-disk";
+    std::string error;
+    EXPECT_FALSE(store::Store::open(path, error, options));
+    EXPECT_NE(error.find("the disk is full; free some space and try again"), std::string::npos) << error;
+    EXPECT_EQ(fileBytes(path), before);
+    sqlite3_vfs_unregister(&full);
+    removeDb(path);
+}
+
+// An existing database, or the file a symlink names, ends owner-only; bits are only taken away.
+TEST(StoreFile, AnExistingFileEndsOwnerOnly) {
+    const std::string path = tempPath("modes.db");
+    const std::string link = tempPath("modes-link.db");
+    std::string error;
+    ASSERT_TRUE(store::Store::create(path, error)) << error;
+    struct Case { mode_t given; mode_t after; bool viaLink; };
+    for (const Case& c : {Case{0644, 0600, false}, Case{0666, 0600, true}, Case{0640, 0600, true}, Case{0444, 0400, false}}) {
+        ASSERT_EQ(::chmod(path.c_str(), c.given), 0);
+        std::remove(link.c_str());
+        ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+        store::Store::Options options;
+        options.readOnly = (c.given & 0200) == 0;
+        EXPECT_TRUE(store::Store::open(c.viaLink ? link : path, error, options)) << error;
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.after) << std::oct << c.given;
+    }
+    std::remove(link.c_str());
+    removeDb(path);
 }
 
 TEST(StoreSettings, TheValuesBehindThePreferencesScreen) {

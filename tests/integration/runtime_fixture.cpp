@@ -21,7 +21,7 @@ void Tour::SetUp() {
     std::string error;
     bbs::store::Store::Options so;
     so.passwordCost = bbs::store::PasswordCost::Minimum;
-    store_ = bbs::store::Store::open(dir_ + "/bbs.db", error, so);
+    store_ = bbs::store::Store::create(dir_ + "/bbs.db", error, so);
     ASSERT_TRUE(store_) << error;
 
     bbs::demo::DemoOptions demo;

@@ -29,7 +29,7 @@ std::unique_ptr<Store> openStore(const std::string& path) {
     std::string error;
     Store::Options options;
     options.passwordCost = bbs::store::PasswordCost::Minimum;
-    auto s = Store::open(path, error, options);
+    auto s = ::access(path.c_str(), F_OK) == 0 ? Store::open(path, error, options) : Store::create(path, error, options);
     EXPECT_TRUE(s) << path << ": " << error;
     return s;
 }

@@ -39,7 +39,7 @@ TEST_F(FileModes, TheDatabaseAndItsJournalFilesAreTheOwnersOnly) {
     std::string error;
     bbs::store::Store::Options options;
     options.passwordCost = bbs::store::PasswordCost::Minimum;
-    auto s = bbs::store::Store::open(db, error, options);
+    auto s = bbs::store::Store::create(db, error, options);
     ASSERT_TRUE(s) << error;
     bbs::store::UserRow u;
     u.first = "Una";

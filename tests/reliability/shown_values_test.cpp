@@ -29,7 +29,7 @@ struct Host {
         std::string error;
         Store::Options options;
         options.passwordCost = bbs::store::PasswordCost::Minimum;
-        store = Store::open(path, error, options);
+        store = ::access(path.c_str(), F_OK) == 0 ? Store::open(path, error, options) : Store::create(path, error, options);
         EXPECT_TRUE(store) << error;
         executor = std::make_unique<Executor>(*store, &shown);
     }

@@ -110,7 +110,7 @@ protected:
         std::filesystem::create_directories(dir_);
         db_ = (dir_ / "bbs.db").string();
         std::string error;
-        auto s = Store::open(db_, error);
+        auto s = Store::create(db_, error);
         ASSERT_TRUE(s) << error;
         bbs::store::UserRow u;
         u.first = "Una";

@@ -1,0 +1,195 @@
+// Which files bbshost writes: a new database only from `demo` or `init`,
+// built beside its name and renamed when whole; another program's file never;
+// a read-only one browsed.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+};
+
+Outcome shell(const std::string& command) {
+    Outcome r;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+class DatabaseFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string(BBSHOST_PATH).empty()) GTEST_FAIL() << "bbshost was not built";
+        char tmpl[] = "/tmp/velloran-files-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    Outcome bbshost(const std::string& args) { return shell(std::string(BBSHOST_PATH) + " " + args); }
+    std::string path(const char* name) const { return dir_ + "/" + name; }
+    // Files in the folder other than those named.
+    std::vector<std::string> others(std::initializer_list<std::string> known) const {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+            const std::string name = e.path().filename().string();
+            if (std::find(known.begin(), known.end(), name) == known.end()) out.push_back(name);
+        }
+        return out;
+    }
+    std::string dir_;
+};
+
+TEST_F(DatabaseFiles, DemoAndInitMakeNewFilesOnlyAndNeverReplaceOne) {
+    const std::string db = path("bbs.db");
+    Outcome r = bbshost("init " + db);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, db + ": a new, empty Velloran database\n");
+    r = bbshost("--db " + db + " history");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "bbshost history: no entries\n");
+    EXPECT_EQ(others({"bbs.db"}), std::vector<std::string>{}) << "nothing left beside it";
+
+    const std::string before = fileBytes(db);
+    for (const std::string& again : {"init " + db, "demo " + db}) {
+        r = bbshost(again);
+        EXPECT_EQ(r.status, 1) << again;
+        EXPECT_NE(r.out.find(db + ": the file exists already; a new database needs a new name"), std::string::npos)
+            << r.out;
+    }
+    EXPECT_EQ(fileBytes(db), before);
+
+    r = bbshost("demo " + path("demo.db") + " --users 20 --credits 5 --log 5 --mail 5");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, path("demo.db") + ": 20 users, 5 credits, 5 call-log entries, 5 mails\n");
+    EXPECT_EQ(others({"bbs.db", "demo.db"}), std::vector<std::string>{});
+    struct stat st {};
+    ASSERT_EQ(::stat(path("demo.db").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A demo killed while it builds leaves no database under its name.
+TEST_F(DatabaseFiles, AKilledDemoLeavesNoHalfMadeDatabase) {
+    const std::string db = path("demo.db");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(BBSHOST_PATH, BBSHOST_PATH, "demo", db.c_str(), "--users", "20000", "--log", "3000000", nullptr);
+        _exit(127);
+    }
+    const std::string partial = db + ".partial-" + std::to_string(child);
+    for (int i = 0; i < 500 && !exists(partial + "-wal"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(exists(partial)) << "the demo is built beside its name";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the demo finished before it was killed; make it bigger";
+    EXPECT_FALSE(exists(db));
+    Outcome r = bbshost("--db " + db + " history");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("no such database"), std::string::npos) << r.out;
+    r = bbshost("demo " + db + " --users 10 --credits 1 --log 1 --mail 1");
+    EXPECT_EQ(r.status, 0) << "a later demo is not in the way of the killed one's leftovers: " << r.out;
+}
+
+TEST_F(DatabaseFiles, AnotherProgramsDatabaseIsRefusedUnchanged) {
+    const std::string db = path("other.db");
+    ASSERT_EQ(shell("sqlite3 " + db + " 'CREATE TABLE user(id INTEGER PRIMARY KEY, last TEXT); "
+                    "INSERT INTO user VALUES (11, \"Smith\")'").status, 0);
+    const std::string before = fileBytes(db);
+    std::ofstream(path("tour.bbs")) << "press \"Execute\"\n";
+    for (const std::string& args : {"--db " + db + " history", "--db " + db + " undo 1",
+                                    "--db " + db + " --plugin " VELLORAN_PLUGIN_PATH " --script " + path("tour.bbs")}) {
+        SCOPED_TRACE(args);
+        Outcome r = bbshost(args);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("not a Velloran database"), std::string::npos) << r.out;
+        EXPECT_EQ(fileBytes(db), before);
+        EXPECT_EQ(others({"other.db", "tour.bbs"}), std::vector<std::string>{}) << "no -wal, no -shm";
+    }
+}
+
+// As a user who may read but not write the file and its folder: browsing
+// works, a save says why it cannot be, and the start does not fail on pruning.
+TEST_F(DatabaseFiles, AReadOnlyDatabaseIsBrowsed) {
+    const std::string db = path("bbs.db");
+    ASSERT_EQ(bbshost("demo " + db + " --users 20 --credits 5 --log 5 --mail 5").status, 0);
+    std::ofstream(path("save.bbs")) << "press \"Execute\"\npress \"Search\"\nselect 101 0\npress \"Limits\"\nshow\n"
+                                       "type 203 77\npress \"UPDATE\"\n";
+    std::string as;
+    if (geteuid() == 0) {
+        // root writes any file: run as nobody, for whom the file is someone else's.
+        ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
+        ASSERT_EQ(::chmod(path("save.bbs").c_str(), 0644), 0);
+        as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    } else {
+        ASSERT_EQ(::chmod(db.c_str(), 0400), 0);
+        ASSERT_EQ(::chmod(dir_.c_str(), 0500), 0);
+    }
+    const std::string before = fileBytes(db);
+    Outcome r = shell(as + BBSHOST_PATH + " --db " + db + " --plugin " VELLORAN_PLUGIN_PATH " --script " +
+                      path("save.bbs"));
+    ::chmod(dir_.c_str(), 0700);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("is read-only here: browsing works, nothing can be saved"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--- dialog 5 "), std::string::npos) << "the limits screen was shown: " << r.out;
+    EXPECT_NE(r.out.find("the database is read-only here, so nothing can be saved"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("attempt to write"), std::string::npos) << r.out;
+    EXPECT_EQ(fileBytes(db), before);
+}
+
+// A flag another program wrote that no command can name: the flags screen
+// says so, and `clearflag` clears it, journalled.
+TEST_F(DatabaseFiles, AFlagTheScreensCannotDeleteIsNamedWithTheWayToDeleteIt) {
+    const std::string db = path("bbs.db");
+    ASSERT_EQ(bbshost("demo " + db + " --users 20 --credits 5 --log 5 --mail 5").status, 0);
+    ASSERT_EQ(shell("sqlite3 " + db + " \"INSERT INTO userflag(userid, flag) SELECT id, 'a(b' FROM user\"").status, 0);
+    std::ofstream(path("flags.bbs")) << "press \"Execute\"\npress \"Search\"\nselect 101 0\npress \"Security\"\n";
+    Outcome r = bbshost("--db " + db + " --plugin " VELLORAN_PLUGIN_PATH " --script " + path("flags.bbs"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string start = "! Flag 'a(b' of user ";
+    const auto at = r.out.find(start);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string user = r.out.substr(at + start.size(), r.out.find(' ', at + start.size()) - at - start.size());
+    EXPECT_EQ(r.out.substr(at, r.out.find('\n', at) - at),
+              start + user + " cannot be deleted on this screen (it holds one of \" ( ) [ ] , or is longer than 10 "
+              "characters); delete it with: bbshost --db " + db + " clearflag " + user + " 'a(b'");
+    r = bbshost("--db " + db + " clearflag " + user + " 'a(b'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "user " + user + ": flag cleared\n");
+    r = bbshost("--db " + db + " history --limit 1");
+    EXPECT_NE(r.out.find("clearflag user " + user + ": a(b"), std::string::npos) << r.out;
+    r = bbshost("--db " + db + " clearflag " + user + " 'a(b'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "bbshost clearflag: user " + user + " has no such flag; nothing changed\n");
+}
+
+}  // namespace
