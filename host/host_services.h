@@ -3,7 +3,7 @@
 // (an executable linked with exported symbols, or a library loaded first).
 // Every service but HostToday takes the PluginHandle first.
 #pragma once
-#include "host/types.h"
+#include "types.h"  // beside this file, here and where it is installed
 
 #ifdef __cplusplus
 extern "C" {

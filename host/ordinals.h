@@ -1,19 +1,26 @@
 // The one table of ordinal numbers: the plug-in's entry points and the host
-// services it imports. The host's loader and the README are read from here.
+// services it imports. The host's loader and the README are read from here;
+// it is installed for other hosts, so it is C as well as C++.
 #pragma once
 
-struct OrdinalEntry {
+typedef struct OrdinalEntry {
     const char* name;
     unsigned short ordinal;
-};
+} OrdinalEntry;
 
-inline constexpr OrdinalEntry kEntryPointOrdinals[] = {
+#ifdef __cplusplus
+#define VELLORAN_ORDINAL_TABLE inline constexpr
+#else
+#define VELLORAN_ORDINAL_TABLE static const
+#endif
+
+VELLORAN_ORDINAL_TABLE OrdinalEntry kEntryPointOrdinals[] = {
     {"WEP", 1},        {"LIBMAIN", 2},    {"PLUGTYPE", 3},   {"PLUGPROCESS", 4},
     {"PLUGDESTROY", 5}, {"PLUGUNIQUE", 6}, {"PLUGDIALOG", 7}, {"PLUGBUTTON", 8},
     {"PLUGDATA", 9},   {"PLUGMOUSE", 10},
 };
 
-inline constexpr OrdinalEntry kHostServiceOrdinals[] = {
+VELLORAN_ORDINAL_TABLE OrdinalEntry kHostServiceOrdinals[] = {
     {"HostShowDialog", 2},         {"HostLoadDialog", 3},
     {"HostSetItemText", 6},        {"HostCheckItem", 7},
     {"HostListAddString", 8},      {"HostLimitItemText", 10},

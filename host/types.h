@@ -1,4 +1,4 @@
-// Integer widths shared by the plug-in and any host that loads it.
+// Integer widths shared by the plug-in and any host that loads it; C and C++.
 #pragma once
 #include <stdint.h>
 
@@ -12,7 +12,7 @@ typedef int32_t HostDate;
 typedef int32_t HostMoney;
 
 // The lowest values stand for an empty number, money or date field.
-enum : int32_t {
+enum {
     kEmpty16 = -32768,
     kEmpty32 = -2147483647 - 1,
 };

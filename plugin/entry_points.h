@@ -1,6 +1,6 @@
 // The ten entry points the host calls. Nothing else of the library is visible.
 #pragma once
-#include "host/types.h"
+#include "../host/types.h"  // relative, so the installed copy finds it too
 
 #define VELLORAN_EXPORT __attribute__((visibility("default")))
 

@@ -21,6 +21,10 @@ std::string missingHostServices() {
     return missing;
 }
 
+#ifndef VELLORAN_PLUGIN_FROM_BINDIR
+#define VELLORAN_PLUGIN_FROM_BINDIR "../lib/libvelloran.so.0"
+#endif
+
 namespace {
 
 std::string programFolder() {
@@ -46,9 +50,10 @@ std::string findPlugin(const std::string& given) {
     if (!given.empty()) return given;
     if (const char* env = std::getenv("VELLORAN_PLUGIN"); env && *env) return env;
     const std::string here = programFolder();
-    for (const std::string& candidate : {here + "/libvelloran.so", here + "/../libvelloran.so"})
+    const std::string installed = here + "/" VELLORAN_PLUGIN_FROM_BINDIR;
+    for (const std::string& candidate : {here + "/libvelloran.so", here + "/../libvelloran.so", installed})
         if (access(candidate.c_str(), R_OK) == 0) return candidate;
-    return here + "/libvelloran.so";
+    return installed;
 }
 
 std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std::string& error) {

@@ -142,7 +142,9 @@ TEST_F(BbshostProgram, CommandLineMistakesAreUsageErrorsNamingTheWord) {
         Outcome r = shell("cd " + dir_ + " && " + BBSHOST_PATH + " " + c.words + " </dev/null");
         EXPECT_EQ(r.status, c.status) << c.words << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.words << "\n" << r.out;
-        if (c.status == 2) EXPECT_NE(r.out.find("Try 'bbshost --help'."), std::string::npos) << c.words;
+        if (c.status == 2) {
+            EXPECT_NE(r.out.find("Try 'bbshost --help'."), std::string::npos) << c.words;
+        }
     }
 }
 

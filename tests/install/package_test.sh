@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The Debian package, built by cpack from this build, checked without
+# installing it into this machine: lintian finds no errors, the control data
+# names the libraries' packages, and the tree unpacked into a temporary root
+# runs: bbshost finds its plug-in there, makes a demo database and runs a
+# scripted session; the manual renders; the unit is the sandboxed service.
+#   package_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+step() { echo "---- $*"; }
+
+step "cpack"
+(cd "$build" && cpack -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log"; exit 1; }
+deb=$(ls "$scratch"/out/velloran_*.deb)
+echo "$deb"
+
+step "dpkg-deb --info"
+dpkg-deb --info "$deb"
+depends=$(dpkg-deb --field "$deb" Depends)
+for lib in libsqlite3-0 libsodium23 libfinal0 libstdc++6 libc6 adduser; do
+  tr ',' '\n' <<<"$depends" | awk '{ print $1 }' | grep -qxF "$lib" || { echo "Depends lacks $lib: $depends" >&2; exit 1; }
+done
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './shlibs' || { echo "no shlibs control file" >&2; exit 1; }
+for script in postinst postrm; do
+  dpkg-deb --ctrl-tarfile "$deb" | tar -xO "./$script" >"$scratch/$script"
+  sh -n "$scratch/$script"
+done
+
+step "lintian"
+# Exit status 1 is "found errors", checked below; above that lintian did not run.
+lintian_status=0
+lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.txt" 2>"$scratch/lintian.err" || lintian_status=$?
+cat "$scratch/lintian.txt"
+if [ "$lintian_status" -gt 1 ]; then cat "$scratch/lintian.err" >&2; exit 1; fi
+if grep -q '^E: ' "$scratch/lintian.txt"; then echo "lintian found errors" >&2; exit 1; fi
+
+step "dpkg-deb -x into a temporary root"
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+bbshost=$root/usr/bin/bbshost
+env -u VELLORAN_PLUGIN "$bbshost" --version
+env -u VELLORAN_PLUGIN "$bbshost" demo "$scratch/bbs.db"
+env -u VELLORAN_PLUGIN "$bbshost" --db "$scratch/bbs.db" --script "$source/tests/integration/tour.bbs" >"$scratch/tour.out" ||
+  { tail -20 "$scratch/tour.out"; exit 1; }
+grep -q -- '--- dialog 21 ' "$scratch/tour.out" || { echo "the scripted tour did not reach the mail reader" >&2; exit 1; }
+LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/bbshost.1.gz" 2>"$scratch/man.err" | grep -q '^EXIT STATUS'
+if [ -s "$scratch/man.err" ]; then cat "$scratch/man.err" >&2; exit 1; fi
+
+step "velloran.service"
+unit=$root/usr/lib/systemd/system/velloran.service
+for want in 'ExecStart=/usr/bin/bbshost serve --db /var/lib/velloran/bbs.db' 'User=velloran' 'StateDirectory=velloran' \
+            'ProtectSystem=strict' 'NoNewPrivileges=yes' 'WantedBy=multi-user.target'; do
+  grep -qxF "$want" "$unit" || { echo "velloran.service lacks $want" >&2; exit 1; }
+done
+# The sandbox as systemd scores it (0 best, 10 worst), and no directive it does not know.
+systemd-analyze security --offline=yes --root="$root" --threshold=20 velloran.service >"$scratch/security.txt" \
+  2>"$scratch/security.err" || { cat "$scratch/security.txt" "$scratch/security.err" >&2; exit 1; }
+tail -1 "$scratch/security.txt"
+if grep -q 'Unknown\|ignoring' "$scratch/security.err"; then cat "$scratch/security.err" >&2; exit 1; fi
+# Installed, not enabled: nothing links it into a target.
+if find "$root" -path '*.wants/*' | grep -q .; then echo "the package enables a unit" >&2; exit 1; fi
+if "$bbshost" --help | grep -q '^  serve'; then
+  # The unit's command line is one the program takes.
+  "$bbshost" --help | grep -q -- '--db FILE'
+else
+  echo "note: this bbshost has no serve command yet; the unit waits for it"
+fi
+echo "package checked"
