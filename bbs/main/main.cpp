@@ -269,7 +269,7 @@ int runVersion() {
 // Options that go with every command.
 const std::vector<bbs::cli::Option> kCommonOptions = {
     {"--db", "FILE", "the BBS database (SQLite)"},
-    {"--plugin", "PATH", "the plug-in library (else $VELLORAN_PLUGIN, else the one beside the program)"},
+    {"--plugin", "PATH", "the plug-in library (else $VELLORAN_PLUGIN, else the one beside the program or installed with it)"},
     {"--help", nullptr, "print this help and exit"},
     {"--version", nullptr, "print the version and exit"},
 };

@@ -20,7 +20,7 @@ from_help() {
       line = $0
       sub(/^-h, |^ *-h, /, "  ", line); sub(/-V, /, "", line)
       if (group == "commands" && line ~ /^  [a-z]/) { split(line, w, " "); command = w[1]; print command; next }
-      if (line ~ /^ +--[a-z]/) {
+      if (line ~ /^(  |      )--[a-z]/) {
         split(line, w, " ")
         print (group == "commands" ? command : group) " " w[1]
       }
@@ -45,7 +45,7 @@ from_manual() {
     }' "$manual" | sort -u
 }
 
-mentioned() { grep -o -- "$1" | sed 's/\\-/-/g' | sort -u; }
+mentioned() { grep -oE -- "$1" | sed 's/\\-/-/g' | sort -u; }
 
 status=0
 if ! difference=$(diff -u <(from_help) <(from_manual)); then
@@ -54,7 +54,7 @@ if ! difference=$(diff -u <(from_help) <(from_manual)); then
   status=1
 fi
 # Every option the manual mentions anywhere exists.
-unknown=$(comm -13 <(mentioned '\-\-[a-z][a-z-]*' <<<"$help") <(mentioned '\\-\\-[a-z][a-z-]*' <"$manual"))
+unknown=$(comm -13 <(mentioned '--[a-z][a-z-]*' <<<"$help") <(mentioned '\\-\\-[a-z]([a-z]|\\-)*' <"$manual"))
 if [ -n "$unknown" ]; then
   echo "the manual page mentions options bbshost does not have: $unknown" >&2
   status=1
