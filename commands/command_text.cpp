@@ -214,12 +214,16 @@ static void ReadRow(PluginHandle h, const StepField& field, const ShownField* sh
     typed[typedSize - 1] = '\0';
     // A text that fills the read size may go on: read it whole, so that an
     // untouched long text is known as such and an edited one is not cut short.
-    if (IsTextKind(field.kind) && readSize > 0 && strlen(typed) + 1 >= readSize) {
+    const bool mayGoOn = readSize > 0 && strlen(typed) + 1 >= readSize;
+    const bool textKind = IsTextKind(field.kind);
+    if (mayGoOn && (textKind || (shown && strlen(shown->text) + 1 >= readSize))) {
         typed[0] = '\0';
         HostGetItemText(h, field.control, typed, static_cast<uint32_t>(typedSize));
         typed[typedSize - 1] = '\0';
     }
     *untouched = shown && strcmp(typed, shown->text) == 0;
+    // An edited number, amount or date is taken at its read size.
+    if (!*untouched && !textKind && readSize > 0 && strlen(typed) + 1 > readSize) typed[readSize - 1] = '\0';
 }
 
 // The delivered value of an untouched edit, as the row's command writes it.

@@ -87,7 +87,7 @@ std::string shownValue(const JournalEntry& e, const std::optional<FieldValue>& v
     if (n == f->emptyValue() && f->kind != FieldKind::Int8) return "(empty)";
     if (n >= INT32_MIN && n <= INT32_MAX) {
         if (f->kind == FieldKind::Money) return values::formatMoney(static_cast<HostMoney>(n));
-        if (f->kind == FieldKind::Date) return values::formatDate(static_cast<HostDate>(n));
+        if (f->kind == FieldKind::Date) return values::formatDateFull(static_cast<HostDate>(n));
     }
     return std::to_string(n);
 }

@@ -46,10 +46,12 @@ void missed(Instance& inst, const char* service, uint16_t control) {
 // The call-log and credit fills format one or two dates a record (the
 // record's, and today's or a bound's to compare with), and records in key
 // order mostly share the day of the one before. The text depends on the day
-// alone, so the texts of the last two days are kept.
-const std::string& dateText(HostDate value) {
+// (and on whether the buffer takes a four-digit year) alone, so the texts of
+// the last two days are kept.
+const std::string& dateText(HostDate value, bool fullYear) {
     struct Day {
         std::int64_t day = std::numeric_limits<std::int64_t>::min();
+        bool fullYear = false;
         std::string text;
     };
     static const std::string empty;
@@ -59,17 +61,25 @@ const std::string& dateText(HostDate value) {
     const std::int64_t v = value;
     const std::int64_t day = v >= 0 ? v / 1440 : -((-v + 1439) / 1440);
     for (int i = 0; i < 2; ++i) {
-        if (days[i].day == day) {
+        if (days[i].day == day && days[i].fullYear == fullYear) {
             older = 1 - i;
             return days[i].text;
         }
     }
     Day& slot = days[older];
-    slot.text = bbs::values::formatDate(value);
+    slot.text = fullYear ? bbs::values::formatDateFull(value) : bbs::values::formatDate(value);
     slot.day = day;
+    slot.fullYear = fullYear;
     older = 1 - older;
     return slot.text;
 }
+
+// Edits whose dates cannot lie ahead of today: a two-digit year typed there
+// is read into the past (the user information's date of birth).
+struct PastOnlyDate {
+    std::uint16_t dialog, control;
+};
+constexpr PastOnlyDate kPastOnlyDates[] = {{7, 163}};
 
 int16_t clamp16(std::size_t n) {
     return n > 32767 ? int16_t{32767} : static_cast<int16_t>(n);
@@ -165,6 +175,8 @@ int16_t HostLoadDialog(PluginHandle h, const char* templateName, uint16_t module
         return 0;
     }
     inst->dialog = std::make_unique<bbs::dialogs::Dialog>(*t);
+    for (const PastOnlyDate& p : kPastOnlyDates)
+        if (p.dialog == number) inst->dates.pastOnly(p.control);
     return 1;
 }
 
@@ -388,7 +400,7 @@ HostDate HostToday(void) {
 int16_t HostParseDate(PluginHandle h, HostDate* out, const char* text) {
     Instance* inst = instanceFor(h, "HostParseDate");
     std::optional<HostDate> v;
-    if (inst) v = inst->dates.parse(textOf(text));
+    if (inst) v = inst->dates.parse(textOf(text), Host::current()->today());
     else v = bbs::values::parseDate(textOf(text));
     if (out) *out = v ? *v : bbs::values::kUnreadableDate;
     return v ? 1 : 0;
@@ -397,7 +409,8 @@ int16_t HostParseDate(PluginHandle h, HostDate* out, const char* text) {
 void HostFormatDate(PluginHandle h, HostDate value, char* buffer, uint32_t size) {
     Instance* inst = instanceFor(h, "HostFormatDate");
     if (!buffer || size == 0) return;
-    const std::string& text = dateText(value);
+    // A four-digit year wherever the buffer takes one.
+    const std::string& text = dateText(value, size >= bbs::values::kFullDateSize);
     bbs::values::copyToBuffer(text, buffer, size);
     if (!inst) return;
     if (size > text.size()) inst->dates.formatted(value, text);

@@ -13,7 +13,10 @@ void DateReadBack::clear() {
     byControl_.clear();
     lastReadControl_.reset();
     lastReadText_.clear();
+    pastOnly_.clear();
 }
+
+void DateReadBack::pastOnly(int control) { pastOnly_.insert(control); }
 
 void DateReadBack::formatted(HostDate value, const std::string& text) { lastFormatted_ = Memo{text, value}; }
 
@@ -37,11 +40,12 @@ void DateReadBack::forgetRead() {
     lastReadControl_.reset();
 }
 
-std::optional<HostDate> DateReadBack::parse(const std::string& text) const {
+std::optional<HostDate> DateReadBack::parse(const std::string& text, HostDate today) const {
     if (lastReadControl_ && text == lastReadText_) {
         auto it = byControl_.find(*lastReadControl_);
         if (it != byControl_.end() && it->second.text == text) return it->second.value;
     }
+    if (lastReadControl_ && pastOnly_.count(*lastReadControl_) && text == lastReadText_) return parsePastDate(text, today);
     return pivotYear_ != 0 ? parseDate(text, pivotYear_) : parseDate(text);
 }
 

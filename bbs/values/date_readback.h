@@ -16,10 +16,13 @@
 //                                                 read last, else parseDate(t)
 //
 // A text the sysop typed (anything but the shown text) is read by parseDate
-// with its two-digit year window (values.h). Controls are independent: the
-// same text shown in two controls may stand for two different values.
+// with its two-digit year window (values.h), or, in a control that holds a
+// date that cannot lie ahead (a date of birth, pastOnly), by parsePastDate.
+// Controls are independent: the same text shown in two controls may stand
+// for two different values.
 #pragma once
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 
@@ -32,6 +35,8 @@ public:
     explicit DateReadBack(int pivotYear = 0);  // 0: the current year at each parse
 
     void clear();
+    // The control's dates cannot lie ahead of today (until the next clear).
+    void pastOnly(int control);
     void formatted(HostDate value, const std::string& text);
     void shown(int control, const std::string& text);
     void read(int control, const std::string& text);
@@ -39,7 +44,7 @@ public:
     void forgetRead();
 
     // The value for a text handed to HostParseDate; nullopt when it is no date.
-    std::optional<HostDate> parse(const std::string& text) const;
+    std::optional<HostDate> parse(const std::string& text, HostDate today) const;
 
 private:
     struct Memo {
@@ -50,6 +55,7 @@ private:
     std::optional<Memo> lastFormatted_;
     std::map<int, Memo> byControl_;
     std::optional<int> lastReadControl_;
+    std::set<int> pastOnly_;
     std::string lastReadText_;
 };
 

@@ -92,6 +92,14 @@ std::string formatDate(HostDate value) {
     return buf;
 }
 
+std::string formatDateFull(HostDate value) {
+    if (value == kEmpty32) return std::string();
+    const CivilTime t = civil(value);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%d/%d/%d", t.month, t.day, t.year);
+    return buf;
+}
+
 std::string formatTime(HostDate value) {
     if (value == kEmpty32) return std::string();
     const CivilTime t = civil(value);
@@ -100,30 +108,56 @@ std::string formatTime(HostDate value) {
     return buf;
 }
 
-std::optional<HostDate> parseDate(const std::string& text, int pivotYear) {
+namespace {
+
+struct TypedDate {
+    int month = 0, day = 0, year = 0;
+    bool twoDigitYear = false;
+};
+
+// "m/d/yy" or "m/d/yyyy" with "/" or "-" and blanks around; nullopt otherwise.
+std::optional<TypedDate> readTypedDate(const std::string& text) {
     size_t pos = 0;
     while (pos < text.size() && isBlank(text[pos])) ++pos;
-    int month = 0, day = 0, year = 0;
-    int n = readDigits(text, pos, 2, month);
+    TypedDate d;
+    int n = readDigits(text, pos, 2, d.month);
     if (n < 1 || n > 2 || pos >= text.size() || (text[pos] != '/' && text[pos] != '-')) return std::nullopt;
     ++pos;
-    n = readDigits(text, pos, 2, day);
+    n = readDigits(text, pos, 2, d.day);
     if (n < 1 || n > 2 || pos >= text.size() || (text[pos] != '/' && text[pos] != '-')) return std::nullopt;
     ++pos;
-    n = readDigits(text, pos, 4, year);
-    if (n == 2) {
+    n = readDigits(text, pos, 4, d.year);
+    if (n != 2 && n != 4) return std::nullopt;
+    d.twoDigitYear = n == 2;
+    while (pos < text.size() && isBlank(text[pos])) ++pos;
+    if (pos != text.size()) return std::nullopt;
+    return d;
+}
+
+}  // namespace
+
+std::optional<HostDate> parseDate(const std::string& text, int pivotYear) {
+    std::optional<TypedDate> d = readTypedDate(text);
+    if (!d) return std::nullopt;
+    if (d->twoDigitYear) {
         // The window [pivotYear - 79, pivotYear + 20].
         const int last = pivotYear + 20;
         const int lastYy = ((last % 100) + 100) % 100;
-        const int century = last - lastYy;
-        year = century + year;
-        if (year > last) year -= 100;
-    } else if (n != 4) {
-        return std::nullopt;
+        d->year += last - lastYy;
+        if (d->year > last) d->year -= 100;
     }
-    while (pos < text.size() && isBlank(text[pos])) ++pos;
-    if (pos != text.size()) return std::nullopt;
-    return makeDate(CivilTime{year, month, day, 0, 0});
+    return makeDate(CivilTime{d->year, d->month, d->day, 0, 0});
+}
+
+std::optional<HostDate> parsePastDate(const std::string& text, HostDate today) {
+    std::optional<TypedDate> d = readTypedDate(text);
+    if (!d) return std::nullopt;
+    if (!d->twoDigitYear) return makeDate(CivilTime{d->year, d->month, d->day, 0, 0});
+    const CivilTime now = civil(today);
+    int year = now.year - ((now.year % 100) + 100) % 100 + d->year;
+    if (year > now.year || (year == now.year && (d->month > now.month || (d->month == now.month && d->day > now.day))))
+        year -= 100;
+    return makeDate(CivilTime{year, d->month, d->day, 0, 0});
 }
 
 std::optional<HostDate> parseDate(const std::string& text) { return parseDate(text, yearOf(today())); }

@@ -33,8 +33,13 @@ std::optional<HostDate> makeDate(const CivilTime& t);
 CivilTime civil(HostDate value);
 
 // "m/d/yy" without leading zeros ("1/5/07", "12/31/99"): at most 8
-// characters, so it fits every date edit of the screens. Empty for kEmpty32.
+// characters. Empty for kEmpty32.
 std::string formatDate(HostDate value);
+// "m/d/yyyy" ("1/5/2007", "2/10/1937"): at most 10 characters. Empty for
+// kEmpty32. Wherever there is room a date is shown so, since a two-digit
+// year cannot say its century.
+std::string formatDateFull(HostDate value);
+enum : std::uint32_t { kFullDateSize = 11 };  // a buffer of this size takes the longest "m/d/yyyy"
 
 // A short time of day, 24-hour "h:mm" ("0:05", "13:45"). Empty for kEmpty32.
 std::string formatTime(HostDate value);
@@ -48,6 +53,11 @@ std::string formatTime(HostDate value);
 std::optional<HostDate> parseDate(const std::string& text, int pivotYear);
 // parseDate with the current year as pivot.
 std::optional<HostDate> parseDate(const std::string& text);
+// As parseDate, for a date that cannot lie ahead (a date of birth): a
+// two-digit year names the latest year that puts the date on today or before
+// ("2/11/37" is 1937, "1/1/26" on 15 June 2026 is 2026, "12/31/26" is 1926).
+// Four-digit years are taken as typed.
+std::optional<HostDate> parsePastDate(const std::string& text, HostDate today);
 
 // "$1234.56": no thousands separator (a comma would end the plug-in's reading
 // of the amount), negatives with a leading minus ("-$12.34"). Any 32-bit

@@ -63,7 +63,7 @@ enum : size_t {
     kCreditAddress = 263, kCreditAddressWidth = 256,
 };
 
-enum : uint32_t { kEditDateTextSize = 11 };
+enum : uint32_t { kEditDateTextSize = 11, kProcessedDateTextSize = 10 };
 
 // Edits and their limits, set in this order when the screen opens.
 struct EditLimit {
@@ -126,9 +126,11 @@ void SetDateText(PluginHandle h, uint16_t control, HostDate date) {
     HostSetItemText(h, control, text);
 }
 
-void SetDateEdit(PluginHandle h, ShownFields* shown, uint16_t control, HostDate date) {
+// The processed date's edit takes 9 characters: its buffer holds no more than
+// the edit, so the host gives it the short form of a date.
+void SetDateEdit(PluginHandle h, ShownFields* shown, uint16_t control, HostDate date, uint32_t size) {
     char text[kEditDateTextSize] = "";
-    HostFormatDate(h, date, text, sizeof text);
+    HostFormatDate(h, date, text, size);
     text[sizeof text - 1] = '\0';
     ShowValueEdit(h, shown, control, text, date);
 }
@@ -191,10 +193,10 @@ void CreditEditFill(PluginHandle h, const uint8_t* credit) {
     ShowValueEdit(h, shown, IDC_EDIT_AMOUNT, money, RecordInt32(credit, kCreditAmount));
 
     SetTextEdit(h, shown, IDC_EDIT_ITEM, credit, kCreditItem, kCreditItemWidth);
-    SetDateEdit(h, shown, IDC_EDIT_PROCESSED_DATE, RecordInt32(credit, kCreditProcessed));
+    SetDateEdit(h, shown, IDC_EDIT_PROCESSED_DATE, RecordInt32(credit, kCreditProcessed), kProcessedDateTextSize);
     SetTextEdit(h, shown, IDC_EDIT_CARD_USED, credit, kCreditCard, kCreditCardWidth);
     SetTextEdit(h, shown, IDC_EDIT_CARD_NUMBER, credit, kCreditNumber, kCreditNumberWidth);
-    SetDateEdit(h, shown, IDC_EDIT_EXPIRATION_DATE, RecordInt32(credit, kCreditExpire));
+    SetDateEdit(h, shown, IDC_EDIT_EXPIRATION_DATE, RecordInt32(credit, kCreditExpire), kEditDateTextSize);
     SetTextEdit(h, shown, IDC_EDIT_HOLDER_NAME, credit, kCreditHolder, kCreditHolderWidth);
     SetTextEdit(h, shown, IDC_EDIT_HOLDER_ADDRESS, credit, kCreditAddress, kCreditAddressWidth);
     SetTextEdit(h, shown, IDC_EDIT_APPROVAL_CODE, credit, kCreditApproval, kCreditApprovalWidth);

@@ -325,7 +325,7 @@ TEST_F(HistoryLines, NewestFirstWithValuesAsTheScreensShowThem) {
                   "#6  2025-03-04 01:00:05  instance 2 (sysop)  set Credit 5 Number: ending 4444 -> (empty)",
                   "#5  2025-03-04 01:00:04  host  set user 17 Password: password changed",
                   "#4  2025-03-04 01:00:03  instance 2 (sysop)  set user 17 City: \"Old\" -> \"Two\\nlines\"",
-                  "#3  2025-03-04 01:00:02  instance 2 (sysop)  set user 17 expiration: (empty) -> 1/1/25",
+                  "#3  2025-03-04 01:00:02  instance 2 (sysop)  set user 17 expiration: (empty) -> 1/1/2025",
                   "#2  2025-03-04 01:00:01  instance 2 (sysop)  set user 17 Balance: $12.50 -> (empty)",
                   "#1  2025-03-04 01:05:09  instance 2 (sysop)  set user 17 CallTime: 30 -> 45",
               }));

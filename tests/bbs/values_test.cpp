@@ -112,7 +112,7 @@ TEST(HostDates, UntouchedDatesReadBackThroughEveryScreen) {
             memo.shown(169, shown);
             const std::string read = shown.substr(0, s.readSize - 1);
             memo.read(231, read);
-            const auto back = memo.parse(read);
+            const auto back = memo.parse(read, date(2025, 6, 15));
             ASSERT_TRUE(back) << s.field << " " << shown;
             ASSERT_EQ(*back, v) << s.field << " " << shown;
         }
@@ -127,16 +127,16 @@ TEST(HostDates, ReadBackOnlyForTheUnchangedTextOfTheControlReadLast) {
     memo.shown(150, "John");  // not a formatted date: no memo for 150
 
     memo.read(163, "5/3/40");
-    EXPECT_EQ(memo.parse("5/3/40"), birth) << "untouched";
+    EXPECT_EQ(memo.parse("5/3/40", date(2025, 6, 15)), birth) << "untouched";
     memo.read(163, "5/4/40");
-    EXPECT_EQ(memo.parse("5/4/40"), date(2040, 5, 4)) << "typed: the two-digit window";
+    EXPECT_EQ(memo.parse("5/4/40", date(2025, 6, 15)), date(2040, 5, 4)) << "typed: the two-digit window";
     memo.read(163, "5/3/1940");
-    EXPECT_EQ(memo.parse("5/3/1940"), birth);
+    EXPECT_EQ(memo.parse("5/3/1940", date(2025, 6, 15)), birth);
     memo.read(150, "5/3/40");
-    EXPECT_EQ(memo.parse("5/3/40"), date(2040, 5, 3)) << "another control";
+    EXPECT_EQ(memo.parse("5/3/40", date(2025, 6, 15)), date(2040, 5, 3)) << "another control";
     memo.clear();
     memo.read(163, "5/3/40");
-    EXPECT_EQ(memo.parse("5/3/40"), date(2040, 5, 3)) << "a new screen forgets";
+    EXPECT_EQ(memo.parse("5/3/40", date(2025, 6, 15)), date(2040, 5, 3)) << "a new screen forgets";
 }
 
 TEST(HostMoney, FormatTable) {

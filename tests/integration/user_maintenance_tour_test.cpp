@@ -38,7 +38,7 @@ TEST_F(Tour, LimitsSaveOnlyTheTypedFields) {
                        {"WeekTimeLeft", "0"}};
     EXPECT_EQ(changed(before, record(userTable(), known.userId)), expected);
     // Back on the screen, the saved values show.
-    ASSERT_TRUE(run({"press \"Limits\"", "expect-screen 5", "expect 203 90", "expect 231 2/1/27"}));
+    ASSERT_TRUE(run({"press \"Limits\"", "expect-screen 5", "expect 203 90", "expect 231 2/1/2027"}));
 }
 
 TEST_F(Tour, UserInfoSavesOnlyTheTypedFieldsWithTheirTextRules) {

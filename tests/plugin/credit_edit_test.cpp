@@ -85,7 +85,7 @@ TEST(CreditEdit, ListToEditToUpdateAndBackTrace) {
                         "HostFormatDate(" + Date(e.date) + ",11)", "HostSetItemText(110,\"1/5/26\")",
                         "HostFormatMoney(1999)", "HostSetItemText(103,\"$19.99\")",
                         "HostSetItemText(102,\"Widget\")",
-                        "HostFormatDate(-2147483648,11)", "HostSetItemText(111,\"\")",
+                        "HostFormatDate(-2147483648,10)", "HostSetItemText(111,\"\")",
                         "HostSetItemText(104,\"VISA\")", "HostSetItemText(106,\"4111 1111\")",
                         "HostFormatDate(" + Date(e.expire) + ",11)", "HostSetItemText(107,\"7/1/28\")",
                         "HostSetItemText(105,\"Ann B Smith\")", "HostSetItemText(109,\"1 Main St\r\nTown\")",
