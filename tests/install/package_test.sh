@@ -62,10 +62,18 @@ tail -1 "$scratch/security.txt"
 if grep -q 'Unknown\|ignoring' "$scratch/security.err"; then cat "$scratch/security.err" >&2; exit 1; fi
 # Installed, not enabled: nothing links it into a target.
 if find "$root" -path '*.wants/*' | grep -q .; then echo "the package enables a unit" >&2; exit 1; fi
-if "$bbshost" --help | grep -q '^  serve'; then
-  # The unit's command line is one the program takes.
-  "$bbshost" --help | grep -q -- '--db FILE'
-else
-  echo "note: this bbshost has no serve command yet; the unit waits for it"
-fi
+# The unit's command line, run from the unpacked tree on the demo database
+# (on a free loopback port): it serves, and stops on SIGTERM as systemctl stop sends.
+command=$(sed -n 's/^ExecStart=//p' "$unit")
+command=${command/\/usr\/bin\/bbshost/$bbshost}
+command=${command/\/var\/lib\/velloran\/bbs.db/$scratch/bbs.db}
+env -u VELLORAN_PLUGIN $command --listen 127.0.0.1:0 >"$scratch/serve.out" 2>&1 &
+serve=$!
+for _ in $(seq 100); do grep -q '^bbshost serve: http://127.0.0.1:' "$scratch/serve.out" && break; sleep 0.1; done
+kill -TERM $serve
+serve_status=0
+wait $serve || serve_status=$?
+cat "$scratch/serve.out"
+grep -q '^bbshost serve: http://127.0.0.1:' "$scratch/serve.out" || { echo "the unit's command did not serve" >&2; exit 1; }
+[ "$serve_status" -eq 0 ] || { echo "serve ended with $serve_status on SIGTERM" >&2; exit 1; }
 echo "package checked"
