@@ -1,5 +1,7 @@
 #include "bbs/web/desks.h"
 
+#include <sstream>
+
 #include "bbs/dialogs/styles.h"
 #include "bbs/script/history.h"
 #include "bbs/store/journal.h"
@@ -46,9 +48,36 @@ const char* alignWord(const dialogs::LiveControl& c) {
 }
 
 std::string num(long long n) { return std::to_string(n); }
+// A control index, -1 for none.
+std::string index(std::size_t i) { return i == dialogs::kNoControl ? "-1" : num(static_cast<long long>(i)); }
+
+// An offset into the bytes of a text as an offset into the text the page
+// shows: in a multi-line edit a CR LF is the one character "\n" there.
+std::size_t shownOffset(const std::string& text, std::size_t offset, bool multiline) {
+    if (!multiline) return offset;
+    std::size_t shown = 0;
+    for (std::size_t k = 0; k < offset && k < text.size(); ++k)
+        if (!(text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n')) ++shown;
+    return shown;
+}
+
+// The other way: an offset the page gives, into the bytes.
+std::size_t byteOffset(const std::string& text, std::size_t shown, bool multiline) {
+    if (!multiline || shown == std::string::npos) return shown;
+    std::size_t k = 0;
+    for (std::size_t n = 0; n < shown && k < text.size(); ++n)
+        k += text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n' ? 2 : 1;
+    return k;
+}
+
+bool isMultiline(const dialogs::Interaction& m, std::size_t i) {
+    if (i >= m.dialog().controls().size()) return false;
+    const dialogs::LiveControl& c = m.dialog().controls()[i];
+    return c.kind == ControlKind::Edit && c.hasStyle(st::ES_MULTILINE);
+}
 std::string flag(bool b) { return b ? "true" : "false"; }
 
-std::string controlJson(const dialogs::LiveControl& c, std::size_t index) {
+std::string controlJson(const dialogs::LiveControl& c, std::size_t index, const dialogs::Interaction& m) {
     const bool multiline = c.kind == ControlKind::Edit && c.hasStyle(st::ES_MULTILINE);
     const dialogs::Rect& r = c.tmpl->rect;
     std::string j = "{\"i\":" + num(static_cast<long long>(index)) + ",\"id\":" + num(c.id()) + ",\"kind\":\"" +
@@ -65,28 +94,48 @@ std::string controlJson(const dialogs::LiveControl& c, std::size_t index) {
         j += ",\"multiline\":" + flag(multiline) + ",\"password\":" + flag(c.isPassword()) +
              ",\"readonly\":" + flag(c.hasStyle(st::ES_READONLY)) + ",\"limit\":" + num(c.typingCapacity()) +
              ",\"upper\":" + flag(c.hasStyle(st::ES_UPPERCASE)) + ",\"lower\":" + flag(c.hasStyle(st::ES_LOWERCASE));
+        // Caret and selection count characters of the text as shown: a line break is one "\n" there.
+        const auto [from, to] = m.selection(index);
+        j += ",\"caret\":" + num(static_cast<long long>(shownOffset(c.text, m.caret(index), multiline))) +
+             ",\"selFrom\":" + num(static_cast<long long>(shownOffset(c.text, from, multiline))) +
+             ",\"selTo\":" + num(static_cast<long long>(shownOffset(c.text, to, multiline)));
+        if (multiline) {
+            j += ",\"lines\":[";
+            bool first = true;
+            for (const dialogs::TextLine& l : m.lines(index)) {
+                if (!first) j += ',';
+                first = false;
+                j += "[" + num(static_cast<long long>(shownOffset(c.text, l.start, true))) + "," +
+                     num(static_cast<long long>(l.length)) + "]";
+            }
+            j += "]";
+        }
     }
     if (c.kind == ControlKind::ListBox) {
-        j += ",\"selection\":" + num(c.selection) + ",\"columns\":" + flag(c.hasStyle(st::LBS_MULTICOLUMN)) + ",\"rows\":[";
+        j += ",\"selection\":" + num(c.selection) + ",\"columns\":" + flag(c.hasStyle(st::LBS_MULTICOLUMN)) +
+             ",\"top\":" + num(m.topRow(index)) + ",\"left\":" + num(m.leftColumn(index)) +
+             ",\"border\":" + flag(c.hasStyle(st::WS_BORDER)) + ",\"rows\":[";
         for (std::size_t k = 0; k < c.rows.size(); ++k) {
             if (k) j += ',';
             j += jsonString(toPage(c.shownRow(k), false));
         }
         j += "]";
     }
-    j += ",\"focus\":" + flag(c.canFocus()) + ",\"tabstop\":" + flag(c.hasStyle(st::WS_TABSTOP)) +
-         ",\"group\":" + flag(c.hasStyle(st::WS_GROUP)) + ",\"disabled\":" + flag(c.hasStyle(st::WS_DISABLED)) + "}";
+    j += ",\"actionable\":" + flag(m.actionable(index)) + ",\"accel\":\"" +
+         (m.accelerator(index) > ' ' && m.accelerator(index) < 0x7f && m.accelerator(index) != '"' && m.accelerator(index) != '\\'
+              ? std::string(1, m.accelerator(index)) : std::string()) + "\"}";
     return j;
 }
 
-std::string screenJson(const dialogs::Dialog& d, std::uint64_t serial) {
+std::string screenJson(const dialogs::Interaction& m, std::uint64_t serial) {
+    const dialogs::Dialog& d = m.dialog();
     const dialogs::Rect& r = d.tmpl().rect;
     std::string j = "{\"serial\":" + num(static_cast<long long>(serial)) + ",\"number\":" + num(d.number()) + ",\"caption\":" + jsonString(toPage(d.caption(), false)) +
-                    ",\"w\":" + num(r.cx) + ",\"h\":" + num(r.cy) + ",\"initial\":" +
-                    num(static_cast<long long>(d.initialFocus())) + ",\"controls\":[";
+                    ",\"w\":" + num(r.cx) + ",\"h\":" + num(r.cy) + ",\"focus\":" + index(m.focus()) +
+                    ",\"defaultButton\":" + index(m.defaultButton()) + ",\"controls\":[";
     for (std::size_t i = 0; i < d.controls().size(); ++i) {
         if (i) j += ',';
-        j += controlJson(d.controls()[i], i);
+        j += controlJson(d.controls()[i], i, m);
     }
     return j + "]}";
 }
@@ -136,6 +185,77 @@ void Desks::close(const std::string& key) {
     desks_.erase(it);
 }
 
+bool readKeys(const std::string& lines, std::vector<dialogs::KeyEvent>& out, std::string& error) {
+    static const std::pair<const char*, dialogs::Key> names[] = {
+        {"Tab", dialogs::Key::Tab},       {"Enter", dialogs::Key::Enter},   {"Escape", dialogs::Key::Escape},
+        {"Backspace", dialogs::Key::Backspace}, {"Delete", dialogs::Key::Delete}, {"Left", dialogs::Key::Left},
+        {"Right", dialogs::Key::Right},   {"Up", dialogs::Key::Up},         {"Down", dialogs::Key::Down},
+        {"Home", dialogs::Key::Home},     {"End", dialogs::Key::End},       {"PageUp", dialogs::Key::PageUp},
+        {"PageDown", dialogs::Key::PageDown}};
+    std::istringstream in(lines);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        std::istringstream words(line);
+        std::string what, name;
+        int shift = 0, ctrl = 0, alt = 0;
+        words >> what >> name >> shift >> ctrl >> alt;
+        dialogs::KeyEvent e;
+        bool known = false;
+        if (what == "char") {
+            char* end = nullptr;
+            const long code = std::strtol(name.c_str(), &end, 10);
+            known = !name.empty() && *end == '\0' && code >= 1 && code <= 255;
+            e.key = dialogs::Key::Character;
+            e.ch = static_cast<char>(code);
+        } else if (what == "key") {
+            for (const auto& [n, k] : names)
+                if (name == n) {
+                    e.key = k;
+                    known = true;
+                }
+        }
+        if (!known || words.fail()) {
+            error = "the page sent a key the host does not know: '" + line.substr(0, 40) + "'";
+            return false;
+        }
+        e.shift = shift == 1;
+        e.ctrl = ctrl == 1;
+        e.alt = alt == 1;
+        out.push_back(e);
+    }
+    return true;
+}
+
+dialogs::Interaction* Desks::model(Desk& d) {
+    services::Instance* inst = instance(d);
+    if (!inst || !inst->screenUp()) {
+        d.interaction.reset();
+        d.modelOf = nullptr;
+        return nullptr;
+    }
+    // A new screen (also the same template loaded again) starts a new model, with the focus where it opens.
+    if (!d.interaction || d.modelOf != inst->dialog.get() || d.modelLoads != inst->activity.loads) {
+        d.interaction = std::make_unique<dialogs::Interaction>(*inst->dialog);
+        d.modelOf = inst->dialog.get();
+        d.modelLoads = inst->activity.loads;
+    }
+    return d.interaction.get();
+}
+
+bool Desks::press(Desk& d, int id, std::string& error) {
+    const scheduler::Report r = scheduler_.press(d.handle, static_cast<std::uint16_t>(id));
+    note(d, r);
+    // Exit ends the instance; the sysop gets a fresh main menu rather than an empty page.
+    if (r.closed && !attach(d, error)) return false;
+    return true;
+}
+
+void Desks::outcome(Desk& d, const dialogs::Outcome& o, bool& ok, std::string& error) {
+    if (!o.message.empty()) d.messages.push_back(o.message);
+    if (o.pressed && ok) ok = press(d, o.pressed, error);
+}
+
 bool Desks::act(const std::string& key, const Action& a, std::string& error) {
     auto it = desks_.find(key);
     if (it == desks_.end()) {
@@ -143,10 +263,9 @@ bool Desks::act(const std::string& key, const Action& a, std::string& error) {
         return false;
     }
     Desk& d = it->second;
-    services::Instance* inst = instance(d);
-    if (!inst && !attach(d, error)) return false;
-    inst = instance(d);
+    if (!instance(d) && !attach(d, error)) return false;
 
+    bool ok = true;
     if (a.op == "preferences") {
         note(d, scheduler_.openPreferences(d.handle));
     } else if (a.op == "undo") {
@@ -154,35 +273,40 @@ bool Desks::act(const std::string& key, const Action& a, std::string& error) {
         who.sysop = d.sysop;
         const store::Status s = script::undoEntry(scheduler_.host().data().store(), who, a.entry);
         d.messages.push_back(s.message);
+    } else if (a.op == "keys") {
+        std::vector<dialogs::KeyEvent> keys;
+        if (!readKeys(a.keys, keys, error)) return false;
+        // One at a time in arrival order: a key that brings up another screen sends the rest there.
+        for (const dialogs::KeyEvent& k : keys) {
+            dialogs::Interaction* m = model(d);
+            if (!m || !ok) break;
+            outcome(d, m->key(k), ok, error);
+        }
+    } else if (a.op == "mouse") {
+        dialogs::Interaction* m = model(d);
+        if (!m) {
+            error = "no screen is up";
+            return false;
+        }
+        if (a.mouse.control != dialogs::kNoControl && a.mouse.control >= m->dialog().controls().size()) {
+            error = "this screen has no control " + std::to_string(a.mouse.control);
+            return false;
+        }
+        dialogs::MouseEvent e = a.mouse;
+        if (isMultiline(*m, e.control)) e.offset = byteOffset(m->dialog().controls()[e.control].text, e.offset, true);
+        outcome(d, m->mouse(e), ok, error);
+    } else if (a.op == "paste") {
+        dialogs::Interaction* m = model(d);
+        if (!m) {
+            error = "no screen is up";
+            return false;
+        }
+        outcome(d, m->paste(fromPage(a.text, isMultiline(*m, m->focus()))), ok, error);
     } else {
-        dialogs::Dialog* screen = inst->screenUp() ? inst->dialog.get() : nullptr;
-        dialogs::LiveControl* c = screen ? screen->find(a.control) : nullptr;
-        if (!c) {
-            error = screen ? "this screen has no control " + std::to_string(a.control) : "no screen is up";
-            return false;
-        }
-        if (a.op == "press" && c->kind == ControlKind::PushButton) {
-            const scheduler::Report r = scheduler_.press(d.handle, static_cast<std::uint16_t>(a.control));
-            note(d, r);
-            if (r.closed) {
-                // Exit ends the instance; the sysop gets a fresh main menu rather than an empty page.
-                if (!attach(d, error)) return false;
-            }
-        } else if ((a.op == "press" || a.op == "click") &&
-                   (c->kind == ControlKind::CheckBox || c->kind == ControlKind::RadioButton)) {
-            screen->click(a.control);
-        } else if (a.op == "type" && c->kind == ControlKind::Edit) {
-            const bool multiline = c->hasStyle(st::ES_MULTILINE);
-            const dialogs::TypeResult t = screen->typeReplacing(a.control, fromPage(a.text, multiline));
-            if (t.refused && !t.message.empty()) d.messages.push_back(t.message);
-        } else if (a.op == "select" && c->kind == ControlKind::ListBox) {
-            screen->pick(a.control, a.row);
-        } else {
-            error = "control " + std::to_string(a.control) + " does not take '" + a.op + "'";
-            return false;
-        }
+        error = "the page asked for '" + a.op.substr(0, 20) + "', which the host does not do";
+        return false;
     }
-    return true;
+    return ok;
 }
 
 std::string Desks::view(const std::string& key) {
@@ -193,8 +317,8 @@ std::string Desks::view(const std::string& key) {
     services::Instance* inst = instance(d);
     std::string j = "{\"sysop\":" + jsonString(toPage(d.sysop, false)) + ",\"screen\":";
     // The serial changes with every screen the instance loads, also the same template again.
-    j += inst && inst->screenUp() ? screenJson(*inst->dialog, (static_cast<std::uint64_t>(d.handle) << 24) ^ inst->activity.loads)
-                                  : "null";
+    dialogs::Interaction* m = model(d);
+    j += m ? screenJson(*m, (static_cast<std::uint64_t>(d.handle) << 24) ^ inst->activity.loads) : "null";
     j += ",\"messages\":[";
     for (std::size_t k = 0; k < d.messages.size(); ++k) {
         if (k) j += ',';

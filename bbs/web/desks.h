@@ -9,23 +9,34 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bbs/dialogs/interaction.h"
 #include "bbs/scheduler/scheduler.h"
 #include "bbs/services/host.h"
 
 namespace bbs::web {
 
-// One action of the sysop on the page.
+// One action of the sysop on the page. Keys, clicks and pastes go through
+// the host's dialog model (bbs/dialogs/interaction.h), as the terminal's do.
 struct Action {
-    std::string op;     // press, click, type, select, preferences, undo
-    int control = 0;    // the control id (press, click, type, select)
-    int row = -1;       // select
-    std::string text;   // type: the edit's whole text, UTF-8 as the page has it
+    std::string op;          // keys, mouse, paste, preferences, undo
+    // keys: one key a line, in the order pressed: "key NAME S C A" (NAME a
+    // dialogs::Key: Tab, Enter, Escape, Backspace, Delete, Left, Right, Up,
+    // Down, Home, End, PageUp, PageDown) or "char CODE S C A" (CODE the
+    // character's code, 1 to 255); S C A are 1 for Shift, Ctrl, Alt held.
+    std::string keys;
+    // mouse: a hit as the page found it under the pointer.
+    dialogs::MouseEvent mouse;
+    std::string text;        // paste: UTF-8 as the page has it
     std::int64_t entry = 0;  // undo: the history entry
 };
+
+// Reads the keys of an action; false with the line at fault.
+bool readKeys(const std::string& lines, std::vector<dialogs::KeyEvent>& out, std::string& error);
 
 class Desks {
 public:
@@ -52,8 +63,17 @@ private:
         PluginHandle handle = 0;
         std::size_t seen = 0;  // instance messages already passed on
         std::vector<std::string> messages;  // since the last view
+        // The dialog model of the screen that is up, made anew for every screen.
+        std::unique_ptr<dialogs::Interaction> interaction;
+        const dialogs::Dialog* modelOf = nullptr;
+        std::uint64_t modelLoads = 0;
     };
     services::Instance* instance(Desk& d);
+    // The model of the screen that is up; null when none is.
+    dialogs::Interaction* model(Desk& d);
+    // A push button the model pressed: the plug-in's answer and its steps.
+    bool press(Desk& d, int id, std::string& error);
+    void outcome(Desk& d, const dialogs::Outcome& o, bool& ok, std::string& error);
     void note(Desk& d, const scheduler::Report& r);
     bool attach(Desk& d, std::string& error);
 

@@ -77,6 +77,32 @@ void sendError(httplib::Response& res, int status, const std::string& message) {
     sendJson(res, status, "{\"error\":" + jsonString(toPage(message, false)) + "}");
 }
 
+// A mouse hit: action (click, double, wheelup, wheeldown), control index
+// (-1: the dialog's face), part (body, lineup, linedown, pageup, pagedown),
+// row, offset (-1: the end of the text), shift.
+bool readMouse(const httplib::Request& req, dialogs::MouseEvent& m) {
+    const std::string action = req.get_param_value("action");
+    const std::string part = req.get_param_value("part");
+    if (action == "click") m.action = dialogs::MouseAction::Click;
+    else if (action == "double") m.action = dialogs::MouseAction::DoubleClick;
+    else if (action == "wheelup") m.action = dialogs::MouseAction::WheelUp;
+    else if (action == "wheeldown") m.action = dialogs::MouseAction::WheelDown;
+    else return false;
+    if (part.empty() || part == "body") m.part = dialogs::HitPart::Body;
+    else if (part == "lineup") m.part = dialogs::HitPart::ScrollLineUp;
+    else if (part == "linedown") m.part = dialogs::HitPart::ScrollLineDown;
+    else if (part == "pageup") m.part = dialogs::HitPart::ScrollPageUp;
+    else if (part == "pagedown") m.part = dialogs::HitPart::ScrollPageDown;
+    else return false;
+    const long long control = std::atoll(req.get_param_value("i").c_str());
+    m.control = control < 0 ? dialogs::kNoControl : static_cast<std::size_t>(control);
+    m.row = req.has_param("row") ? std::atoi(req.get_param_value("row").c_str()) : -1;
+    const long long offset = req.has_param("offset") ? std::atoll(req.get_param_value("offset").c_str()) : -1;
+    m.offset = offset < 0 ? std::string::npos : static_cast<std::size_t>(offset);
+    m.shift = req.get_param_value("shift") == "1";
+    return true;
+}
+
 // At most a few password checks at once: each argon2id check takes its memory.
 class CheckGate {
 public:
@@ -277,10 +303,13 @@ private:
         if (!s) return;
         Action a;
         a.op = req.get_param_value("op");
-        a.control = std::atoi(req.get_param_value("id").c_str());
-        a.row = req.has_param("row") ? std::atoi(req.get_param_value("row").c_str()) : -1;
+        a.keys = req.get_param_value("keys");
         a.text = req.get_param_value("text");
         a.entry = std::atoll(req.get_param_value("entry").c_str());
+        if (a.op == "mouse" && !readMouse(req, a.mouse)) {
+            sendError(res, 400, "the page sent a mouse event the host cannot read");
+            return;
+        }
         const std::string key = std::to_string(s->id);
         std::string error;
         std::string view;

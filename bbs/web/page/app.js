@@ -13,10 +13,10 @@ const state = {
   screen: null,     // the last screen drawn
   serial: null,     // its serial: a new one means a new screen
   elements: new Map(),  // control index -> element
-  queue: Promise.resolve(),
   events: null,
-  typing: new Map(),    // edit id -> requests in flight
+  geometry: null,       // pixels of a dialog unit and of a character cell
 };
+window.velloranSettled = () => settled();  // for the browser tests
 
 // ---------------------------------------------------------------- requests
 async function post(path, fields, extraHeaders) {
@@ -28,16 +28,44 @@ async function post(path, fields, extraHeaders) {
   return { status: res.status, body };
 }
 
-// Actions go out one at a time, in the order the sysop made them.
-function act(fields) {
-  state.queue = state.queue.then(async () => {
-    const r = await post('/api/act', fields);
-    if (r.status === 401) return ended('Your session has ended; sign in again.');
-    if (r.status !== 200) { say(r.body && r.body.error ? r.body.error : 'The server refused: ' + r.status); return; }
-    apply(r.body);
-  }).catch((e) => say('The server cannot be reached: ' + e.message));
-  return state.queue;
+// What the sysop does goes out in the order done, one request at a time;
+// keys pressed while a request is out travel together in the next one.
+const outbox = { items: [], busy: false, idle: [] };
+
+function send(item) {
+  const last = outbox.items[outbox.items.length - 1];
+  if (item.op === 'keys' && last && last.op === 'keys') last.keys += '\n' + item.keys;
+  else outbox.items.push(item);
+  pump();
 }
+
+async function pump() {
+  if (outbox.busy) return;
+  outbox.busy = true;
+  while (outbox.items.length) {
+    const item = outbox.items.shift();
+    try {
+      const r = await post('/api/act', item);
+      if (r.status === 401) { outbox.items = []; ended('Your session has ended; sign in again.'); break; }
+      if (r.status !== 200) say(r.body && r.body.error ? r.body.error : 'The server refused: ' + r.status);
+      else apply(r.body);
+    } catch (e) {
+      say('The server cannot be reached: ' + e.message);
+    }
+  }
+  outbox.busy = false;
+  const waiting = outbox.idle;
+  outbox.idle = [];
+  waiting.forEach((f) => f());
+}
+
+// Resolves once everything sent so far has been answered.
+function settled() {
+  if (!outbox.busy && !outbox.items.length) return Promise.resolve();
+  return new Promise((resolve) => outbox.idle.push(resolve));
+}
+
+function act(fields) { send(fields); return settled(); }
 
 // ---------------------------------------------------------------- sign-in
 function showLogin(message) {
@@ -96,7 +124,7 @@ async function checkSession() {
 }
 
 async function logout() {
-  await state.queue;
+  await settled();
   await post('/api/logout', {});
   showLogin('Signed out.');
 }
@@ -131,30 +159,46 @@ function captionNodes(el, text) {
   }
 }
 
-function accelerator(text) {
-  const m = /&([^&])/.exec(text.replace(/&&/g, ''));
-  return m ? m[1].toLowerCase() : '';
+// How wide a monospace character is, for one pixel of font size.
+let monoRatio = 0;
+function monoAdvance() {
+  if (!monoRatio) {
+    const ctx = document.createElement('canvas').getContext('2d');
+    ctx.font = '100px "Liberation Mono", "DejaVu Sans Mono", monospace';
+    monoRatio = ctx.measureText('MMMMMMMMMM').width / 1000 || 0.6;
+  }
+  return monoRatio;
 }
 
+// Dialog units to pixels, scaled so the screen fits the window. Edits and
+// lists are drawn in character cells of 4 by 8 dialog units, the cells the
+// dialog model counts in (line wrap, paging, how much an edit takes).
 function fit(screen) {
   const stage = $('stage');
-  const font = 11;
-  const ux0 = 1.5, uy0 = 1.625, title = font * 1.6;
-  const sx = (stage.clientWidth - 16) / (screen.w * ux0);
-  const sy = (stage.clientHeight - 16 - title) / (screen.h * uy0 + title);
+  // The title bar grows with the font, 11 px at scale 1 and 1.6 lines high; 4 px of border.
+  const ux0 = 1.5, uy0 = 1.625, title = 11 * 1.6;
+  const sx = (stage.clientWidth - 20) / (screen.w * ux0);
+  const sy = (stage.clientHeight - 20) / (screen.h * uy0 + title);
   const s = Math.max(0.6, Math.min(sx, sy, 2.5));
+  const g = { ux: ux0 * s, uy: uy0 * s };
+  g.cellW = 4 * g.ux;
+  g.cellH = 8 * g.uy;
+  g.mono = g.cellW / monoAdvance();
   const root = document.documentElement.style;
-  root.setProperty('--ux', (ux0 * s) + 'px');
-  root.setProperty('--uy', (uy0 * s) + 'px');
-  root.setProperty('--font', (font * s) + 'px');
-  return { ux: ux0 * s, uy: uy0 * s };
+  root.setProperty('--ux', g.ux + 'px');
+  root.setProperty('--uy', g.uy + 'px');
+  root.setProperty('--font', (11 * s) + 'px');
+  root.setProperty('--mono', Math.min(g.mono, g.cellH * 0.9) + 'px');
+  root.setProperty('--cellh', g.cellH + 'px');
+  state.geometry = g;
+  return g;
 }
 
-function place(el, c, u) {
-  el.style.left = (c.x * u.ux) + 'px';
-  el.style.top = (c.y * u.uy) + 'px';
-  el.style.width = (c.w * u.ux) + 'px';
-  el.style.height = (c.h * u.uy) + 'px';
+function place(el, c, g) {
+  el.style.left = (c.x * g.ux) + 'px';
+  el.style.top = (c.y * g.uy) + 'px';
+  el.style.width = (c.w * g.ux) + 'px';
+  el.style.height = (c.h * g.uy) + 'px';
 }
 
 function draw(screen) {
@@ -168,13 +212,16 @@ function draw(screen) {
   }
   dlg.hidden = false;
   if (screen.serial !== state.serial) build(screen);
-  else update(screen);
   state.screen = screen;
+  for (const c of screen.controls) {
+    const el = state.elements.get(c.i);
+    if (el) fill(el, c, screen);
+  }
 }
 
 function build(screen) {
   const dlg = $('dialog');
-  const u = fit(screen);
+  const g = fit(screen);
   dlg.textContent = '';
   dlg.dataset.number = screen.number;
   const title = document.createElement('div');
@@ -182,8 +229,8 @@ function build(screen) {
   title.textContent = screen.caption;
   const client = document.createElement('div');
   client.className = 'client';
-  client.style.width = (screen.w * u.ux) + 'px';
-  client.style.height = (screen.h * u.uy) + 'px';
+  client.style.width = (screen.w * g.ux) + 'px';
+  client.style.height = (screen.h * g.uy) + 'px';
   dlg.append(title, client);
   state.elements = new Map();
   for (const c of screen.controls) {
@@ -192,38 +239,25 @@ function build(screen) {
     el.classList.add('c', c.kind);
     el.dataset.id = c.id;
     el.dataset.i = c.i;
-    place(el, c, u);
+    place(el, c, g);
     client.append(el);
     state.elements.set(c.i, el);
-    fill(el, c);
   }
   state.serial = screen.serial;
-  state.screen = screen;
-  rovingTabs(screen);
-  const first = state.elements.get(screen.initial);
-  if (first) focusControl(first);
+  dlg.focus();
 }
 
 function makeControl(c) {
-  let el;
+  const el = document.createElement('div');
   switch (c.kind) {
-    case 'frame':
-      el = document.createElement('div');
-      el.classList.add(c.look);
-      return el;
-    case 'static':
-      el = document.createElement('div');
-      el.classList.add(c.align);
-      return el;
+    case 'frame': el.classList.add(c.look); break;
+    case 'static': el.classList.add(c.align); break;
     case 'button':
-      el = document.createElement('button');
-      el.type = 'button';
       el.classList.add('btn');
-      el.addEventListener('click', () => act({ op: 'press', id: c.id }));
-      return el;
+      el.setAttribute('role', 'button');
+      break;
     case 'radio':
     case 'check': {
-      el = document.createElement('div');
       el.classList.add('choice');
       el.setAttribute('role', c.kind === 'radio' ? 'radio' : 'checkbox');
       const mark = document.createElement('span');
@@ -231,48 +265,41 @@ function makeControl(c) {
       const label = document.createElement('span');
       label.className = 'label';
       el.append(mark, label);
-      el.addEventListener('click', () => { el.focus(); act({ op: 'click', id: c.id }); });
-      return el;
+      break;
     }
-    case 'edit':
-      el = document.createElement(c.multiline ? 'textarea' : 'input');
-      if (!c.multiline) el.type = c.password ? 'password' : 'text';
-      el.spellcheck = false;
-      el.autocomplete = 'off';
-      el.readOnly = c.readonly;
-      if (c.limit > 0) el.maxLength = c.limit;
-      el.addEventListener('input', () => typed(el, c.id));
-      el.addEventListener('focus', () => { if (!c.multiline) el.select(); });
-      return el;
-    case 'list':
-      el = document.createElement('div');
+    case 'edit': {
+      el.setAttribute('role', 'textbox');
+      if (c.multiline) el.classList.add('multiline');
+      const view = document.createElement('div');
+      view.className = 'view';
+      el.append(view);
+      el.dataset.scroll = 0;
+      break;
+    }
+    case 'list': {
       el.setAttribute('role', 'listbox');
-      if (c.columns) el.classList.add('columns');
-      el.addEventListener('click', (ev) => {
-        const row = ev.target.closest('.row');
-        el.focus();
-        if (row) act({ op: 'select', id: c.id, row: row.dataset.row });
-      });
-      return el;
+      const rows = document.createElement('div');
+      rows.className = 'rows';
+      el.append(rows);
+      break;
+    }
     default:
       return null;
   }
+  return el;
 }
 
-function typed(el, id) {
-  state.typing.set(id, (state.typing.get(id) || 0) + 1);
-  act({ op: 'type', id, text: el.value }).then(() => state.typing.set(id, state.typing.get(id) - 1));
-}
-
-function fill(el, c) {
+function fill(el, c, screen) {
+  const focused = screen.focus === c.i;
+  el.classList.toggle('focused', focused);
+  el.classList.toggle('disabled', !c.actionable);
   switch (c.kind) {
     case 'static':
-      el.textContent = c.text;
+      captionNodes(el, c.text);
       break;
     case 'button':
       captionNodes(el, c.text);
-      el.classList.toggle('default', !!c.default);
-      el.disabled = !!c.disabled;
+      el.classList.toggle('default', screen.defaultButton === c.i);
       break;
     case 'radio':
     case 'check':
@@ -281,184 +308,262 @@ function fill(el, c) {
       el.setAttribute('aria-checked', c.checked ? 'true' : 'false');
       break;
     case 'edit':
-      // What the sysop is typing stays as it is until the server has caught up with it.
-      if (el.value !== c.text && !state.typing.get(c.id)) {
-        const focused = document.activeElement === el;
-        const at = el.selectionStart;
-        el.value = c.text;
-        if (focused && at !== null) el.setSelectionRange(Math.min(at, c.text.length), Math.min(at, c.text.length));
-      }
+      drawEdit(el, c, focused);
       break;
-    case 'list': {
-      const key = JSON.stringify(c.rows);
-      if (el.dataset.rows !== key) {
-        el.textContent = '';
-        c.rows.forEach((text, r) => {
-          const row = document.createElement('div');
-          row.className = 'row';
-          row.setAttribute('role', 'option');
-          row.dataset.row = r;
-          row.textContent = text;
-          el.append(row);
-        });
-        el.dataset.rows = key;
-      }
-      el.querySelectorAll('.row.selected').forEach((r) => r.classList.remove('selected'));
-      const sel = el.children[c.selection];
-      if (sel) {
-        sel.classList.add('selected');
-        sel.setAttribute('aria-selected', 'true');
-        if (sel.scrollIntoView) sel.scrollIntoView({ block: 'nearest', inline: 'nearest' });
-      }
-      el.dataset.selection = c.selection;
+    case 'list':
+      drawList(el, c, focused);
       break;
-    }
     default:
       break;
   }
-  if (c.focus) el.tabIndex = 0;
 }
 
-function update(screen) {
-  for (const c of screen.controls) {
-    const el = state.elements.get(c.i);
-    if (el) fill(el, c);
+// Text with its selection marked, into a line element.
+function textWithSelection(line, text, from, to) {
+  line.textContent = '';
+  if (to <= from) { line.textContent = text; return; }
+  const sel = document.createElement('span');
+  sel.className = 'sel';
+  sel.textContent = text.slice(from, to);
+  line.append(text.slice(0, from), sel, text.slice(to));
+}
+
+function caretBar(x, y) {
+  const bar = document.createElement('div');
+  bar.className = 'caret';
+  bar.style.left = x + 'px';
+  bar.style.top = y + 'px';
+  return bar;
+}
+
+function drawEdit(el, c, focused) {
+  const g = state.geometry;
+  const view = el.querySelector('.view');
+  view.textContent = '';
+  el.setAttribute('aria-label', c.text);
+  if (!c.multiline) {
+    // The view follows the caret, as an edit scrolls sideways.
+    const width = Math.max(1, Math.floor(c.w / 4) - 1);
+    let scroll = Number(el.dataset.scroll) || 0;
+    if (c.caret < scroll) scroll = c.caret;
+    if (c.caret > scroll + width) scroll = c.caret - width;
+    scroll = Math.max(0, Math.min(scroll, Math.max(0, c.text.length - width)));
+    el.dataset.scroll = scroll;
+    const line = document.createElement('div');
+    line.className = 'line';
+    textWithSelection(line, c.text, c.selFrom, c.selTo);
+    line.style.left = (-scroll * g.cellW) + 'px';
+    view.append(line);
+    if (focused) view.append(caretBar((c.caret - scroll) * g.cellW, 0));
+    return;
   }
-  rovingTabs(screen);
+  const rows = Math.max(1, Math.floor(c.h / 8));
+  const lines = c.lines && c.lines.length ? c.lines : [[0, 0]];
+  let caretLine = 0;
+  lines.forEach(([start, length], k) => { if (c.caret >= start && c.caret <= start + length) caretLine = k; });
+  let top = Number(el.dataset.scroll) || 0;
+  if (caretLine < top) top = caretLine;
+  if (caretLine >= top + rows) top = caretLine - rows + 1;
+  top = Math.max(0, Math.min(top, Math.max(0, lines.length - rows)));
+  el.dataset.scroll = top;
+  for (let k = top; k < Math.min(lines.length, top + rows); k++) {
+    const [start, length] = lines[k];
+    const line = document.createElement('div');
+    line.className = 'line';
+    line.style.top = ((k - top) * g.cellH) + 'px';
+    const from = Math.max(0, Math.min(length, c.selFrom - start));
+    const to = Math.max(0, Math.min(length, c.selTo - start));
+    textWithSelection(line, c.text.substr(start, length), from, to);
+    view.append(line);
+  }
+  if (focused) view.append(caretBar((c.caret - lines[caretLine][0]) * g.cellW, (caretLine - top) * g.cellH));
+  el.dataset.lines = JSON.stringify(lines);
 }
 
-// A radio group is one tab stop: its checked button (or its first).
-function rovingTabs(screen) {
-  let group = [];
-  const flush = () => {
-    if (!group.length) return;
-    const on = group.find((c) => c.checked) || group[0];
-    for (const c of group) {
-      const el = state.elements.get(c.i);
-      if (el) el.tabIndex = c === on ? 0 : -1;
+// The list as the model sees it: rows of one cell height, in columns for a
+// multi-column list, from its top row; a scroll bar when rows are out of view.
+function listGeometry(el, c) {
+  const g = state.geometry;
+  const perColumn = Math.max(1, Math.floor(c.h / 8));
+  let columns = 1;
+  if (c.columns) {
+    const widest = c.rows.reduce((w, r) => Math.max(w, r.length), 1);
+    columns = Math.max(1, Math.floor(c.w / 4 / (widest + 2)));
+  }
+  const scrollBar = !c.columns && c.rows.length > perColumn;
+  const barW = scrollBar ? Math.max(12, 10 * g.ux) : 0;
+  const innerW = c.w * g.ux - 4 - barW;
+  const rowH = (c.h * g.uy - 4) / perColumn;
+  return { perColumn, columns, scrollBar, barW, innerW, rowH, colW: innerW / columns };
+}
+
+function drawList(el, c, focused) {
+  const g = state.geometry;
+  const lg = listGeometry(el, c);
+  const rowsEl = el.querySelector('.rows');
+  rowsEl.textContent = '';
+  rowsEl.style.width = lg.innerW + 'px';
+  const firstColumn = c.columns ? Math.floor(c.top / lg.perColumn) : 0;
+  const shown = c.columns ? lg.perColumn * lg.columns : lg.perColumn;
+  const first = c.columns ? firstColumn * lg.perColumn : c.top;
+  for (let r = first; r < Math.min(c.rows.length, first + shown); r++) {
+    const row = document.createElement('div');
+    row.className = 'row' + (r === c.selection ? ' selected' : '');
+    row.setAttribute('role', 'option');
+    row.dataset.row = r;
+    const k = r - first;
+    const col = c.columns ? Math.floor(k / lg.perColumn) : 0;
+    row.style.top = ((c.columns ? k % lg.perColumn : k) * lg.rowH) + 'px';
+    row.style.left = (col * lg.colW) + 'px';
+    row.style.width = lg.colW + 'px';
+    row.style.height = lg.rowH + 'px';
+    row.style.lineHeight = lg.rowH + 'px';
+    const text = document.createElement('span');
+    text.textContent = c.rows[r];
+    if (c.left) text.style.marginLeft = (-c.left * g.cellW) + 'px';
+    row.append(text);
+    if (r === c.selection) {
+      row.setAttribute('aria-selected', 'true');
+      if (focused) row.classList.add('caretrow');
     }
-    group = [];
-  };
-  for (const c of screen.controls) {
-    if (c.group) flush();
-    if (c.kind === 'radio') group.push(c);
+    rowsEl.append(row);
   }
-  flush();
-}
-
-function focusControl(el) {
-  el.focus();
-}
-
-// ---------------------------------------------------------------- keys
-function controlOf(el) {
-  if (!el || !el.dataset || el.dataset.i === undefined || !state.screen) return null;
-  return state.screen.controls[Number(el.dataset.i)];
-}
-
-function pressId(id) {
-  if (state.screen && state.screen.controls.some((c) => c.id === id && c.kind === 'button')) {
-    act({ op: 'press', id });
-    return true;
+  let bar = el.querySelector('.vbar');
+  if (!lg.scrollBar) { if (bar) bar.remove(); return; }
+  if (!bar) {
+    bar = document.createElement('div');
+    bar.className = 'vbar';
+    const up = document.createElement('div');
+    up.className = 'arrow up';
+    up.dataset.part = 'lineup';
+    const track = document.createElement('div');
+    track.className = 'track';
+    const thumb = document.createElement('div');
+    thumb.className = 'thumb';
+    track.append(thumb);
+    const down = document.createElement('div');
+    down.className = 'arrow down';
+    down.dataset.part = 'linedown';
+    bar.append(up, track, down);
+    el.append(bar);
   }
-  return false;
+  bar.style.width = lg.barW + 'px';
+  bar.querySelectorAll('.arrow').forEach((a) => { a.style.height = lg.barW + 'px'; });
+  const track = bar.querySelector('.track');
+  const thumb = bar.querySelector('.thumb');
+  const trackH = c.h * g.uy - 4 - 2 * lg.barW;
+  const fraction = lg.perColumn / c.rows.length;
+  const thumbH = Math.max(8, trackH * fraction);
+  const maxTop = Math.max(1, c.rows.length - lg.perColumn);
+  thumb.style.height = thumbH + 'px';
+  thumb.style.top = ((trackH - thumbH) * Math.min(1, c.top / maxTop)) + 'px';
+  track.style.height = trackH + 'px';
 }
 
-function defaultButton() {
-  const focused = controlOf(document.activeElement);
-  if (focused && focused.kind === 'button') return focused;
-  return state.screen ? state.screen.controls.find((c) => c.kind === 'button' && c.default) : null;
-}
+// ---------------------------------------------------------------- keys, paste, mouse
+const KEY_NAMES = {
+  Tab: 'Tab', Enter: 'Enter', Escape: 'Escape', Backspace: 'Backspace', Delete: 'Delete',
+  ArrowLeft: 'Left', ArrowRight: 'Right', ArrowUp: 'Up', ArrowDown: 'Down',
+  Home: 'Home', End: 'End', PageUp: 'PageUp', PageDown: 'PageDown',
+};
 
-function radioGroupOf(c) {
-  const list = state.screen.controls;
-  let start = c.i;
-  while (start > 0 && !list[start].group) start--;
-  const group = [];
-  for (let k = start; k < list.length; k++) {
-    if (k > start && list[k].group) break;
-    if (list[k].kind === 'radio') group.push(list[k]);
-  }
-  return group;
-}
+function mods(ev) { return (ev.shiftKey ? '1' : '0') + ' ' + (ev.ctrlKey ? '1' : '0') + ' ' + (ev.altKey ? '1' : '0'); }
 
 function onKey(ev) {
   if (!$('login').hidden) return;
   if (!$('confirm').hidden) return confirmKey(ev);
   if (!$('history').hidden) return historyKey(ev);
-  if (ev.key === 'F2') { ev.preventDefault(); act({ op: 'preferences' }); return; }
+  if (ev.key === 'F2') { ev.preventDefault(); send({ op: 'preferences' }); return; }
   if (ev.key === 'F3') { ev.preventDefault(); openHistory(); return; }
-  if (!state.screen) return;
-  const c = controlOf(document.activeElement);
-  if (ev.key === 'Escape') {
+  if (!state.screen || ev.isComposing) return;
+  if (ev.target && ev.target.closest && ev.target.closest('#bar')) return;  // the page's own buttons
+  // Ctrl+V, Ctrl+C and Ctrl+X stay the browser's, so a paste arrives as a paste.
+  if (ev.ctrlKey && !ev.altKey && ['v', 'c', 'x', 'V', 'C', 'X'].includes(ev.key)) return;
+  if (KEY_NAMES[ev.key]) {
     ev.preventDefault();
-    if (!pressId(EXIT)) pressId(NO);
+    send({ op: 'keys', keys: 'key ' + KEY_NAMES[ev.key] + ' ' + mods(ev) });
     return;
   }
-  if (ev.key === 'Enter') {
-    if (c && c.kind === 'edit' && c.multiline) return;
+  if (ev.key.length === 1 || [...ev.key].length === 1) {
+    const code = ev.key.codePointAt(0);
     ev.preventDefault();
-    const d = defaultButton();
-    if (d) act({ op: 'press', id: d.id });
-    return;
+    if (code > 255) { say('"' + ev.key + '" cannot be typed here: the BBS keeps 8-bit text'); return; }
+    send({ op: 'keys', keys: 'char ' + code + ' ' + mods(ev) });
   }
-  if (c && (c.kind === 'radio' || c.kind === 'check') && ev.key === ' ') {
-    ev.preventDefault();
-    act({ op: 'click', id: c.id });
-    return;
-  }
-  if (c && c.kind === 'radio' && /^Arrow/.test(ev.key)) {
-    ev.preventDefault();
-    const group = radioGroupOf(c);
-    const k = group.indexOf(c);
-    const next = group[(k + (ev.key === 'ArrowDown' || ev.key === 'ArrowRight' ? 1 : group.length - 1)) % group.length];
-    state.elements.get(next.i).focus();
-    act({ op: 'click', id: next.id });
-    return;
-  }
-  if (c && c.kind === 'list') {
-    const rows = c.rows.length;
-    const now = state.elements.get(c.i);
-    const at = Number(now.dataset.selection);
-    let to = null;
-    if (ev.key === 'ArrowDown') to = Math.min(rows - 1, at + 1);
-    else if (ev.key === 'ArrowUp') to = Math.max(0, at - 1);
-    else if (ev.key === 'Home') to = 0;
-    else if (ev.key === 'End') to = rows - 1;
-    else if (ev.key === 'PageDown') to = Math.min(rows - 1, at + 10);
-    else if (ev.key === 'PageUp') to = Math.max(0, at - 10);
-    else if (ev.key.length === 1 && !ev.ctrlKey && !ev.altKey) {
-      const letter = ev.key.toLowerCase();
-      for (let k = 1; k <= rows; k++) {
-        const r = (at + k) % rows;
-        if (c.rows[r].trimStart().toLowerCase().startsWith(letter)) { to = r; break; }
-      }
+}
+
+function onPaste(ev) {
+  if ($('desk').hidden || !state.screen || !$('history').hidden) return;
+  ev.preventDefault();
+  send({ op: 'paste', text: (ev.clipboardData || window.clipboardData).getData('text') });
+}
+
+// What is under the pointer: the control, and the row or text position in it.
+function hitAt(ev) {
+  const el = ev.target.closest && ev.target.closest('.c[data-i]');
+  const hit = { i: -1, part: 'body' };
+  if (!el || !state.screen) return hit;
+  const c = state.screen.controls[Number(el.dataset.i)];
+  hit.i = c.i;
+  const box = el.getBoundingClientRect();
+  const x = ev.clientX - box.left - 2, y = ev.clientY - box.top - 2;
+  const g = state.geometry;
+  if (c.kind === 'list') {
+    const partEl = ev.target.closest('[data-part]');
+    const track = ev.target.closest('.track');
+    if (partEl) hit.part = partEl.dataset.part;
+    else if (track) {
+      const thumb = track.querySelector('.thumb').getBoundingClientRect();
+      hit.part = ev.clientY < thumb.top ? 'pageup' : 'pagedown';
+    } else {
+      const row = ev.target.closest('.row');
+      hit.row = row ? Number(row.dataset.row) : -1;
     }
-    if (to !== null && to >= 0) {
-      ev.preventDefault();
-      now.dataset.selection = to;
-      act({ op: 'select', id: c.id, row: to });
-      return;
+  } else if (c.kind === 'edit') {
+    const scroll = Number(el.dataset.scroll) || 0;
+    const col = Math.max(0, Math.round(x / g.cellW));
+    if (!c.multiline) {
+      hit.offset = Math.min(c.text.length, scroll + col);
+    } else {
+      const lines = JSON.parse(el.dataset.lines || '[[0,0]]');
+      const k = Math.min(lines.length - 1, scroll + Math.max(0, Math.floor(y / g.cellH)));
+      hit.offset = lines[k][0] + Math.min(lines[k][1], col);
     }
   }
-  // Alt+letter: the control with that underlined letter; pressed when it is the only one.
-  if (ev.altKey && ev.key.length === 1) {
-    const letter = ev.key.toLowerCase();
-    const hits = state.screen.controls.filter((x) => ['button', 'radio', 'check'].includes(x.kind) &&
-                                                    accelerator(x.text) === letter);
-    if (!hits.length) return;
-    ev.preventDefault();
-    const el = state.elements.get(hits[0].i);
-    el.focus();
-    if (hits.length === 1) act({ op: hits[0].kind === 'button' ? 'press' : 'click', id: hits[0].id });
-  }
+  return hit;
+}
+
+function sendMouse(action, hit, ev) {
+  const fields = { op: 'mouse', action, i: hit.i, part: hit.part, shift: ev.shiftKey ? '1' : '0' };
+  if (hit.row !== undefined) fields.row = hit.row;
+  if (hit.offset !== undefined) fields.offset = hit.offset;
+  send(fields);
+}
+
+function onMouseDown(ev) {
+  if (ev.button !== 0) return;
+  ev.preventDefault();  // the model moves the focus, not the browser
+  $('dialog').focus();
+  sendMouse('click', hitAt(ev), ev);
+}
+
+function onDoubleClick(ev) {
+  ev.preventDefault();
+  sendMouse('double', hitAt(ev), ev);
+}
+
+function onWheel(ev) {
+  const hit = hitAt(ev);
+  if (hit.i < 0 || state.screen.controls[hit.i].kind !== 'list') return;
+  ev.preventDefault();
+  sendMouse(ev.deltaY < 0 ? 'wheelup' : 'wheeldown', { i: hit.i, part: 'body' }, ev);
 }
 
 // ---------------------------------------------------------------- history
 const historyState = { entries: [], selected: -1 };
 
 async function openHistory() {
-  await state.queue;
+  await settled();
   const r = await fetch('/api/history', { credentials: 'same-origin' });
   if (r.status === 401) return ended('Your session has ended; sign in again.');
   historyState.entries = await r.json();
@@ -493,8 +598,7 @@ function drawHistory() {
 function closeHistory() {
   $('history').hidden = true;
   $('history-message').textContent = '';
-  const first = state.screen && state.elements.get(state.screen.initial);
-  if (first) first.focus();
+  $('dialog').focus();
 }
 
 function historyKey(ev) {
@@ -548,7 +652,11 @@ function start() {
   $('confirm-yes').addEventListener('click', () => answerUndo(true));
   $('confirm-no').addEventListener('click', () => answerUndo(false));
   document.addEventListener('keydown', onKey);
-  window.addEventListener('resize', () => { if (state.screen) { state.serial = null; build(state.screen); } });
+  document.addEventListener('paste', onPaste);
+  $('dialog').addEventListener('mousedown', onMouseDown);
+  $('dialog').addEventListener('dblclick', onDoubleClick);
+  $('dialog').addEventListener('wheel', onWheel, { passive: false });
+  window.addEventListener('resize', () => { if (state.screen) { state.serial = null; draw(state.screen); } });
   fetch('/api/session', { credentials: 'same-origin' }).then(async (r) => {
     if (r.status === 200) startDesk(await r.json());
     else showLogin('');

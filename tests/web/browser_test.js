@@ -1,0 +1,628 @@
+#!/usr/bin/env node
+// bbshost serve in a real headless Chromium: a sysop signs in and uses every
+// screen with the mouse and the keyboard, two sysops work at once, requests
+// without a session or token are refused, sign-ins are throttled, hostile
+// database texts stay text. The database is checked with sqlite3 after each
+// change. Screenshots of every screen go to --shots for a person to look at.
+//
+//   node browser_test.js --bbshost PATH --plugin PATH --shots DIR [--chromium PATH]
+'use strict';
+
+const { spawn, execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const args = {};
+for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+const BBSHOST = args.bbshost;
+const PLUGIN = args.plugin;
+const SHOTS = args.shots || path.join(process.cwd(), 'web-screenshots');
+const CHROMIUM = args.chromium || process.env.CHROMIUM || findOnPath(['chromium', 'chromium-browser']);
+
+function findOnPath(names) {
+  for (const dir of (process.env.PATH || '').split(':'))
+    for (const n of names) if (fs.existsSync(path.join(dir, n))) return path.join(dir, n);
+  return '';
+}
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'velloran-web-'));
+const DB = path.join(work, 'bbs.db');
+fs.mkdirSync(SHOTS, { recursive: true });
+
+// ---------------------------------------------------------------- the database
+function sql(query) {
+  return execFileSync('sqlite3', ['-cmd', '.timeout 5000', DB, query], { encoding: 'latin1' }).trim();
+}
+function sqlValue(query) { return sql(query); }
+// A text as an SQL expression of its bytes: control bytes through char().
+function sqlText(text) {
+  const parts = [];
+  let plain = '';
+  for (const ch of text) {
+    const code = ch.charCodeAt(0);
+    if (code < 32 || code === 127) {
+      if (plain) parts.push("'" + plain.replace(/'/g, "''") + "'");
+      plain = '';
+      parts.push('char(' + code + ')');
+    } else {
+      plain += ch;
+    }
+  }
+  if (plain || !parts.length) parts.push("'" + plain.replace(/'/g, "''") + "'");
+  return parts.join(' || ');
+}
+
+function bbshost(words, input) {
+  return execFileSync(BBSHOST, words, { input: input || '', encoding: 'utf8', env: Object.assign({}, process.env, { VELLORAN_PLUGIN: PLUGIN }) });
+}
+
+// The hostile texts, and how the page must show each (control bytes as their pictures).
+const HOSTILE = [
+  '<script>window.__pwned=1</script>',
+  '<img src=x onerror="window.__pwned=1">',
+  '&amp; &lt;b&gt; &#x3c;',
+  '"quoted" \'single\' `back`',
+  'ctrl\x01\x07\x1b[31mred',
+  'x'.repeat(300),
+];
+const shownAs = (t) => t.replace(/[\x00-\x1f]/g, (c) => String.fromCharCode(0x2400 + c.charCodeAt(0))).replace(/\x7f/g, '\u2421');
+
+function makeDatabase() {
+  bbshost(['demo', DB, '--users', '40', '--credits', '200', '--log', '400', '--mail', '120']);
+  bbshost(['--db', DB, 'sysop', 'add', 'anne'], 'anne-password\n');
+  bbshost(['--db', DB, 'sysop', 'add', 'bob'], 'bob-password\n');
+  // One user whose every text is hostile, with a credit and a mail, under the letter Q.
+  HOSTILE.forEach((t, k) => {
+    sql(`INSERT INTO "user"(first, last, handle, City, Company) VALUES (${sqlText(t.slice(0, 20))}, ${sqlText('Q' + t.slice(0, 19))}, ${sqlText(t.slice(0, 40))}, ${sqlText(t.slice(0, 40))}, ${sqlText(t)})`);
+    const id = sqlValue('SELECT max(id) FROM "user"');
+    sql(`INSERT INTO credit(UserID, Amount, Date, Processed, Expire, Card, Number, Approval, Item, Holder, Address)
+         SELECT ${id}, Amount, Date, Processed, Expire, Card, Number, Approval, ${sqlText(t)}, ${sqlText(t.slice(0, 30))}, ${sqlText(t + '\r\n' + t)} FROM credit LIMIT 1`);
+    sql(`INSERT INTO mail(userid, fromid, sent, received, subject, body)
+         SELECT ${id}, fromid, sent, received, ${sqlText(t)}, ${sqlText(t + '\r\n' + t)} FROM mail LIMIT 1`);
+  });
+}
+
+// ---------------------------------------------------------------- the server
+function startServer(extra) {
+  return new Promise((resolve, reject) => {
+    const p = spawn(BBSHOST, ['serve', '--db', DB, '--plugin', PLUGIN, '--listen', '127.0.0.1:0'].concat(extra || []),
+                    { stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    let err = '';
+    p.stdout.on('data', (d) => {
+      out += d;
+      const m = /bbshost serve: (https?:\/\/\S+)/.exec(out);
+      if (m) resolve({ proc: p, url: m[1], stderr: () => err });
+    });
+    p.stderr.on('data', (d) => { err += d; });
+    p.on('exit', (code) => reject(new Error('bbshost serve ended with ' + code + ': ' + err)));
+  });
+}
+
+async function stopServer(server) {
+  await new Promise((resolve) => {
+    server.proc.removeAllListeners('exit');
+    server.proc.on('exit', resolve);
+    server.proc.kill('SIGTERM');
+  });
+}
+
+// ---------------------------------------------------------------- the browser
+const launched = [];
+async function browser(extraArgs) {
+  const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                 '--disable-component-update', '--disable-sync'];
+  if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
+  const b = await puppeteer.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: flags.concat(extraArgs || []),
+    userDataDir: fs.mkdtempSync(path.join(work, 'profile-')),
+  });
+  launched.push(b);
+  return b;
+}
+
+async function newPage(b, url) {
+  const page = await b.newPage();
+  await page.setViewport({ width: 1000, height: 760 });
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  page.on('dialog', (d) => { page.errors.push('a dialog opened: ' + d.message()); d.dismiss(); });
+  await page.goto(url);
+  return page;
+}
+
+async function signIn(page, name, password) {
+  await page.waitForSelector('#login-name', { visible: true });
+  await page.evaluate(() => { document.querySelector('#login-name').value = ''; document.querySelector('#login-password').value = ''; });
+  await page.type('#login-name', name);
+  await page.type('#login-password', password);
+  await page.click('#login-submit');
+}
+
+async function signedIn(page, name, password) {
+  await signIn(page, name, password);
+  await page.waitForSelector('#dialog .c', { visible: true });
+  await screen(page, 1);
+}
+
+const settle = (page) => page.evaluate(() => window.velloranSettled());
+
+async function screen(page, number) {
+  await settle(page);
+  await page.waitForFunction((n) => document.querySelector('#dialog').dataset.number === String(n), { timeout: 5000 }, number)
+    .catch(async () => {
+      const now = await page.evaluate(() => document.querySelector('#dialog').dataset.number);
+      const status = await page.evaluate(() => document.querySelector('#status').textContent);
+      throw new Error('expected screen ' + number + ', showing ' + now + ' (status: ' + status + ')');
+    });
+}
+
+// The control of the screen whose caption (without &) is this, or with this id.
+async function control(page, which) {
+  const handle = await page.evaluateHandle((w) => {
+    const all = [...document.querySelectorAll('#dialog .c[data-id]')];
+    if (typeof w === 'number') return all.find((e) => e.dataset.id === String(w)) || null;
+    const want = w.toLowerCase();
+    return all.find((e) => ['button', 'radio', 'check'].some((k) => e.classList.contains(k)) &&
+                           e.textContent.replace(/&/g, '').trim().toLowerCase() === want) || null;
+  }, which);
+  const el = handle.asElement();
+  if (!el) throw new Error('no control ' + which + ' on screen ' + await page.evaluate(() => document.querySelector('#dialog').dataset.number));
+  return el;
+}
+
+async function click(page, which) {
+  await (await control(page, which)).click();
+  await settle(page);
+}
+
+async function clickRow(page, listId, row) {
+  const list = await control(page, listId);
+  const r = await list.$(`.row[data-row="${row}"]`);
+  if (!r) throw new Error('list ' + listId + ' shows no row ' + row);
+  await r.click();
+  await settle(page);
+}
+
+// Clicks into an edit, selects all of it (Ctrl+A) and types the text.
+async function typeInto(page, editId, text) {
+  await click(page, editId);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('a');
+  await page.keyboard.up('Control');
+  await page.keyboard.type(text);
+  await settle(page);
+}
+
+async function view(page) {
+  return page.evaluate(() => fetch('/api/view', { credentials: 'same-origin' }).then((r) => r.json()).then((e) => e.view));
+}
+async function controlValue(page, id) {
+  const v = await view(page);
+  const c = v.screen.controls.find((x) => x.id === id);
+  return c.kind === 'list' ? c.rows : c.text;
+}
+const statusText = (page) => page.evaluate(() => document.querySelector('#status').textContent);
+
+async function shot(page, name) {
+  await settle(page);
+  await page.screenshot({ path: path.join(SHOTS, name + '.png') });
+}
+
+function expect(cond, what) { if (!cond) throw new Error(what); }
+function expectEq(actual, wanted, what) {
+  if (actual !== wanted) throw new Error(what + ': got ' + JSON.stringify(actual) + ', wanted ' + JSON.stringify(wanted));
+}
+
+// The page is intact: only the page's own elements, nothing run, no error.
+async function expectIntact(page, where) {
+  const r = await page.evaluate(() => ({
+    pwned: window.__pwned,
+    tags: [...new Set([...document.querySelectorAll('#dialog *, #history *, #status *')].map((e) => e.tagName))],
+    scripts: document.scripts.length,
+    wide: document.documentElement.scrollWidth > window.innerWidth + 1,
+  }));
+  expect(r.pwned === undefined, where + ': a hostile text ran');
+  expect(r.tags.every((t) => ['DIV', 'SPAN', 'U', 'P', 'BUTTON'].includes(t)), where + ': unexpected elements ' + r.tags.join(','));
+  expectEq(r.scripts, 1, where + ': scripts on the page');
+  expect(!r.wide, where + ': the page grew wider than the window');
+  expect(page.errors.length === 0, where + ': page errors: ' + page.errors.join('; '));
+}
+
+// ---------------------------------------------------------------- the cases
+const cases = [];
+const test = (name, fn) => cases.push({ name, fn });
+
+let server;
+let user;  // the demo user the tour works on: the first under D
+const userOf = () => sqlValue("SELECT id FROM \"user\" WHERE last LIKE 'D%' ORDER BY id LIMIT 1");
+
+async function toUserListing(page, letter) {
+  await screen(page, 1);
+  await click(page, 'Users');
+  await click(page, 'Execute');
+  await screen(page, 2);
+  await clickRow(page, 101, letter.charCodeAt(0) - 65);
+  await click(page, 'Search');
+  await screen(page, 3);
+}
+
+test('the pages carry the security headers', async () => {
+  const res = await fetch(server.url);
+  const csp = res.headers.get('content-security-policy') || '';
+  expect(/script-src 'self'/.test(csp) && !/unsafe-inline/.test(csp), 'CSP: ' + csp);
+  expect(/frame-ancestors 'none'/.test(csp), 'CSP without frame-ancestors');
+  expectEq(res.headers.get('x-content-type-options'), 'nosniff', 'X-Content-Type-Options');
+  expectEq(res.headers.get('x-frame-options'), 'DENY', 'X-Frame-Options');
+});
+
+test('sign in, every screen, saves, a credit deleted, a mail read, history and undo', async () => {
+  const b = await browser();
+  const page = await newPage(b, server.url);
+  await page.waitForSelector('#login-name', { visible: true });
+  await shot(page, 'sign-in');
+  await signedIn(page, 'anne', 'anne-password');
+  await shot(page, 'main-menu');
+  user = userOf();
+
+  // Keys go through the dialog model: Down checks the next radio button of the group.
+  await page.keyboard.press('ArrowDown');
+  await settle(page);
+  expect((await view(page)).screen.controls.find((c) => c.id === 135).checked, 'Down did not check Credit');
+  await page.keyboard.press('ArrowUp');
+  await toUserListing(page, 'D');
+  await shot(page, 'user-search-list');
+  const rows = await controlValue(page, 101);
+  expect(rows.length > 0 && rows[0].startsWith('D'), 'the listing under D: ' + rows.join('|'));
+
+  await click(page, 'Security');
+  await screen(page, 4);
+  await shot(page, 'security-flags');
+  await click(page, 'Limits');
+  await screen(page, 5);
+  await shot(page, 'limits');
+  const dayTimeBefore = sqlValue(`SELECT DayTime FROM "user" WHERE id = ${user}`);
+  await typeInto(page, 203, '77');
+  await typeInto(page, 201, '33');
+  await click(page, 'UPDATE');
+  await screen(page, 6);
+  await shot(page, 'limits-saved');
+  expectEq(sqlValue(`SELECT DayTime || ',' || CallTime FROM "user" WHERE id = ${user}`), '77,33', 'limits in the database');
+  expectEq(sqlValue(`SELECT sysop FROM journal WHERE field = 'DayTime' ORDER BY id DESC LIMIT 1`), 'anne', 'journalled by');
+
+  // Alt+U: the accelerator of User Info, through the dialog model.
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('u');
+  await page.keyboard.up('Alt');
+  await screen(page, 7);
+  await shot(page, 'user-info');
+  await typeInto(page, 159, 'Lisbon');
+  await page.keyboard.press('Enter');  // the default button: UPDATE
+  await screen(page, 8);
+  await shot(page, 'user-info-saved');
+  expectEq(sqlValue(`SELECT City FROM "user" WHERE id = ${user}`), 'Lisbon', 'City in the database');
+
+  // Credits of the user: the list, an entry, the delete confirmation.
+  await click(page, 'Credits');
+  await screen(page, 9);
+  await shot(page, 'credit-list');
+  const credits = Number(sqlValue(`SELECT count(*) FROM credit WHERE UserID = ${user}`));
+  expect(credits > 0, 'the user has no credits');
+  await clickRow(page, 114, 0);
+  await click(page, 'EDIT');
+  await screen(page, 10);
+  await shot(page, 'credit-edit');
+  await click(page, 'DELETE');
+  await screen(page, 11);
+  await shot(page, 'credit-delete');
+  await page.keyboard.press('Enter');  // the focus opens on No
+  await settle(page);
+  expectEq(Number(sqlValue(`SELECT count(*) FROM credit WHERE UserID = ${user}`)), credits, 'Enter on the confirmation deleted');
+  await screen(page, 9);
+  await clickRow(page, 114, 0);
+  await click(page, 'DELETE');
+  await screen(page, 11);
+  await click(page, 6);  // Yes
+  await screen(page, 9);
+  expectEq(Number(sqlValue(`SELECT count(*) FROM credit WHERE UserID = ${user}`)), credits - 1, 'credits after Yes');
+
+  // Mail: the list, one read.
+  await click(page, 'Users Mail');
+  await screen(page, 19);
+  await shot(page, 'mail-list');
+  await clickRow(page, 104, 0);
+  await click(page, 'Read Mail');
+  await screen(page, 21);
+  await shot(page, 'mail-reader');
+  const body = sqlValue(`SELECT body FROM mail WHERE userid = ${user} ORDER BY ID LIMIT 1`);
+  // Rows wrap where the reader breaks them: compare without blanks.
+  const start = body.replace(/\s+/g, '').slice(0, 60);
+  const reader = (await controlValue(page, 109)).join('').replace(/\s+/g, '');
+  expect(reader.includes(start), 'the reader does not show "' + start + '": ' + reader.slice(0, 80));
+
+  // Call log of the user, every date.
+  await click(page, 'Users Log');
+  await screen(page, 14);
+  await shot(page, 'call-log-filter');
+  await click(page, 'Execute');
+  await settle(page);
+  const now = await page.evaluate(() => document.querySelector('#dialog').dataset.number);
+  if (now === '15') await shot(page, 'call-log-list');
+  await click(page, 'Main');
+  await screen(page, 1);
+
+  // Credits of everyone by range, the call log of today, then preferences.
+  await click(page, 'Credit');
+  await click(page, 'Execute');
+  await screen(page, 13);
+  await shot(page, 'credit-range');
+  await click(page, 'Main Menu');
+  await screen(page, 1);
+  await click(page, 'Call Log');
+  await click(page, 'Execute');
+  await screen(page, 14);
+  await click(page, 'Main Menu');
+  await screen(page, 1);
+  await page.keyboard.press('F2');
+  await screen(page, 18);
+  await shot(page, 'preferences');
+  await click(page, 'Main Menu');
+  await screen(page, 1);
+
+  // History with undo: the deleted credit comes back.
+  await page.keyboard.press('F3');
+  await page.waitForSelector('#history', { visible: true });
+  await shot(page, 'history');
+  const top = await page.evaluate(() => document.querySelector('#history-list .row').textContent);
+  expect(top.includes('delete Credit') && top.includes('sysop anne'), 'the newest entry: ' + top);
+  await page.click('#history-undo');
+  await page.waitForSelector('#confirm', { visible: true });
+  await page.keyboard.press('Enter');  // No has the focus: nothing undone
+  await settle(page);
+  expectEq(Number(sqlValue(`SELECT count(*) FROM credit WHERE UserID = ${user}`)), credits - 1, 'Enter undid');
+  await page.click('#history-undo');
+  await page.waitForSelector('#confirm', { visible: true });
+  await page.click('#confirm-yes');
+  await settle(page);
+  await page.waitForFunction(() => document.querySelector('#history-message').textContent !== '');
+  expectEq(Number(sqlValue(`SELECT count(*) FROM credit WHERE UserID = ${user}`)), credits, 'the credit after the undo');
+  expectEq(sqlValue(`SELECT sysop || ' ' || (undoes > 0) FROM journal ORDER BY id DESC LIMIT 1`), 'anne 1', 'the undo journalled');
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#history', { hidden: true });
+
+  // Exit leaves a fresh main menu, not an empty page.
+  await click(page, 'EXIT');
+  await screen(page, 1);
+  await expectIntact(page, 'after the tour');
+  await b.close();
+});
+
+test('two sysops at once: both changes kept, a field both changed refused for the later save', async () => {
+  const b1 = await browser();
+  const b2 = await browser();
+  const anne = await newPage(b1, server.url);
+  const bob = await newPage(b2, server.url);
+  await signedIn(anne, 'anne', 'anne-password');
+  await signedIn(bob, 'bob', 'bob-password');
+  const id = userOf();
+  for (const p of [anne, bob]) {
+    await toUserListing(p, 'D');
+    await click(p, 'Limits');
+    await screen(p, 5);
+  }
+  await typeInto(anne, 209, '111');   // WeekTime: anne only
+  await typeInto(bob, 207, '222');    // MonthTime: bob only
+  await typeInto(anne, 205, '5');     // both change the same field
+  await typeInto(bob, 205, '6');
+  await click(anne, 'UPDATE');
+  await screen(anne, 6);
+  await click(bob, 'UPDATE');
+  await settle(bob);
+  const said = await statusText(bob);
+  const row = sqlValue(`SELECT WeekTime || ',' || MonthTime FROM "user" WHERE id = ${id}`);
+  expectEq(row, '111,222', 'both changes kept');
+  const named = /(\w+): changed by another session/.exec(said);
+  expect(named, 'bob was not told by name: ' + said);
+  const refusedName = named[1];
+  expectEq(sqlValue(`SELECT ${refusedName} FROM "user" WHERE id = ${id}`), '5', 'the field both changed keeps the first save');
+  expectEq(sqlValue(`SELECT sysop FROM journal WHERE field = 'WeekTime' ORDER BY id DESC LIMIT 1`), 'anne', 'WeekTime by');
+  expectEq(sqlValue(`SELECT sysop FROM journal WHERE field = 'MonthTime' ORDER BY id DESC LIMIT 1`), 'bob', 'MonthTime by');
+  expectEq(sqlValue(`SELECT count(*) FROM journal WHERE field = '${refusedName}' AND sysop = 'bob'`), '0', 'the refused save journalled');
+  await shot(bob, 'two-sysops-refused');
+  await b1.close();
+  await b2.close();
+});
+
+test('refused: without a session, with a missing or stale CSRF token, after sign-out', async () => {
+  const b = await browser();
+  const page = await newPage(b, server.url);
+  const before = sqlValue('SELECT count(*) FROM journal');
+  const none = await page.evaluate(async () => {
+    const act = await fetch('/api/act', { method: 'POST', body: new URLSearchParams({ op: 'keys', keys: 'key Enter 0 0 0' }) });
+    const v = await fetch('/api/view');
+    return [act.status, v.status];
+  });
+  expectEq(none.join(','), '401,401', 'without a session');
+  await signedIn(page, 'anne', 'anne-password');
+  const oldToken = await page.evaluate(() => fetch('/api/session').then((r) => r.json()).then((s) => s.csrf));
+  const statuses = await page.evaluate(async (stale) => {
+    const send = (headers) => fetch('/api/act', { method: 'POST', headers, body: new URLSearchParams({ op: 'preferences' }) }).then((r) => r.status);
+    return [await send({}), await send({ 'X-CSRF-Token': stale.slice(0, 63) + (stale[63] === '0' ? '1' : '0') }),
+            await send({ 'X-CSRF-Token': '' })];
+  }, oldToken);
+  expectEq(statuses.join(','), '403,403,403', 'missing, wrong and empty tokens');
+  // A login from another site's form carries no login header.
+  const forged = await page.evaluate(() => fetch('/api/login', { method: 'POST', body: new URLSearchParams({ name: 'anne', password: 'anne-password' }) }).then((r) => r.status));
+  expectEq(forged, 403, 'a login without the login header');
+  const cookie = (await page.cookies()).find((c) => c.name === 'velloran');
+  expect(cookie && cookie.httpOnly && cookie.sameSite === 'Strict', 'cookie flags: ' + JSON.stringify(cookie));
+
+  await page.click('#logout');
+  await page.waitForSelector('#login', { visible: true });
+  const after = await page.evaluate(async (token) => {
+    const r = await fetch('/api/act', { method: 'POST', headers: { 'X-CSRF-Token': token }, body: new URLSearchParams({ op: 'preferences' }) });
+    return r.status;
+  }, oldToken);
+  expectEq(after, 401, 'after sign-out');
+  // A new session's token differs; the old one is stale for it.
+  await signedIn(page, 'anne', 'anne-password');
+  const stale = await page.evaluate((token) => fetch('/api/act', { method: 'POST', headers: { 'X-CSRF-Token': token }, body: new URLSearchParams({ op: 'preferences' }) }).then((r) => r.status), oldToken);
+  expectEq(stale, 403, 'the last session\'s token');
+  expectEq(sqlValue('SELECT count(*) FROM journal'), before, 'a refused request changed the database');
+  await b.close();
+});
+
+test('sign-in throttled after repeated failures, per account', async () => {
+  const b = await browser();
+  const page = await newPage(b, server.url);
+  for (let k = 0; k < 4; k++) {
+    await signIn(page, 'bob', 'wrong-password');
+    await page.waitForFunction(() => document.querySelector('#login-error').textContent !== '');
+    const said = await page.$eval('#login-error', (e) => e.textContent);
+    await page.evaluate(() => { document.querySelector('#login-error').textContent = ''; });
+    if (k < 3) expect(/Wrong name or password/.test(said), 'failure ' + k + ': ' + said);
+  }
+  await signIn(page, 'bob', 'bob-password');
+  await page.waitForFunction(() => document.querySelector('#login-error').textContent !== '');
+  const said = await page.$eval('#login-error', (e) => e.textContent);
+  expect(/Too many failed sign-ins/.test(said), 'the right password was let in at once: ' + said);
+  await shot(page, 'sign-in-throttled');
+  await b.close();
+});
+
+test('hostile texts are shown as text in every list and edit', async () => {
+  const b = await browser();
+  const page = await newPage(b, server.url);
+  await signedIn(page, 'anne', 'anne-password');
+  await toUserListing(page, 'Q');
+  await shot(page, 'hostile-user-listing');
+  const listing = await page.$eval('#dialog .c.list', (e) => e.textContent);
+  expect(listing.includes('Q<script>window.__pw'), 'the listing lost the markup text: ' + listing.slice(0, 120));
+  expect(listing.includes(shownAs('Qctrl\x01\x07\x1b[31mred').slice(0, 15)), 'control bytes not shown as pictures: ' + listing);
+  await expectIntact(page, 'user listing');
+  const rows = (await controlValue(page, 101)).length;
+  for (let r = 0; r < rows; r++) {
+    await clickRow(page, 101, r);
+    await click(page, 'User Info');
+    await screen(page, 7);
+    const company = await controlValue(page, 155);
+    const text = await page.$eval('#dialog .c[data-id="155"]', (e) => e.textContent);
+    expectEq(text, company, 'the Company edit shows its text');
+    expect(HOSTILE.some((t) => shownAs(t).startsWith(company.slice(0, 10))), 'Company: ' + company);
+    if (r === 1) await shot(page, 'hostile-user-info');
+    await expectIntact(page, 'user info ' + r);
+    await click(page, 'Credits');
+    await screen(page, 9);
+    await expectIntact(page, 'credits ' + r);
+    await clickRow(page, 114, 0);
+    await click(page, 'EDIT');
+    await screen(page, 10);
+    if (r === 1) await shot(page, 'hostile-credit-edit');
+    await expectIntact(page, 'credit edit ' + r);
+    await click(page, 'Users Mail');
+    await screen(page, 19);
+    await expectIntact(page, 'mail list ' + r);
+    await clickRow(page, 104, 0);
+    await click(page, 'Read Mail');
+    await screen(page, 21);
+    if (r === 1) await shot(page, 'hostile-mail-reader');
+    await expectIntact(page, 'mail reader ' + r);
+    await click(page, 'Main');
+    await toUserListing(page, 'Q');
+  }
+  // The BBS name, and a message holding markup.
+  sql(`UPDATE settings SET value = ${sqlText(HOSTILE[1])} WHERE name = 'SystemName'`);
+  await click(page, 'Main');
+  await page.keyboard.press('F2');
+  await screen(page, 18);
+  await shot(page, 'hostile-preferences');
+  await expectIntact(page, 'preferences');
+  await page.keyboard.press('F3');
+  await page.waitForSelector('#history', { visible: true });
+  await expectIntact(page, 'history');
+  await page.keyboard.press('Escape');
+  await b.close();
+});
+
+test('a session idle too long is signed out', async () => {
+  const idle = await startServer(['--idle-timeout', '2']);
+  try {
+    const b = await browser();
+    const page = await newPage(b, idle.url);
+    await signedIn(page, 'anne', 'anne-password');
+    const token = await page.evaluate(() => fetch('/api/session').then((r) => r.json()).then((s) => s.csrf));
+    await page.waitForSelector('#login', { visible: true, timeout: 8000 });
+    const said = await page.$eval('#login-error', (e) => e.textContent);
+    expect(/ended/.test(said), 'the page did not say the session ended: ' + said);
+    const status = await page.evaluate((t) => fetch('/api/act', { method: 'POST', headers: { 'X-CSRF-Token': t }, body: new URLSearchParams({ op: 'preferences' }) }).then((r) => r.status), token);
+    expectEq(status, 401, 'after the idle timeout');
+    await b.close();
+  } finally {
+    await stopServer(idle);
+  }
+});
+
+test('HTTPS with --tls-cert and --tls-key: the cookie is Secure', async () => {
+  const cert = path.join(work, 'cert.pem');
+  const key = path.join(work, 'key.pem');
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', key, '-out', cert, '-days', '1',
+                           '-subj', '/CN=127.0.0.1', '-addext', 'subjectAltName=IP:127.0.0.1'], { stdio: 'ignore' });
+  const tls = await startServer(['--tls-cert', cert, '--tls-key', key]);
+  try {
+    expect(tls.url.startsWith('https://'), 'the URL: ' + tls.url);
+    const b = await browser(['--ignore-certificate-errors']);
+    const page = await newPage(b, tls.url);
+    await signedIn(page, 'anne', 'anne-password');
+    const cookie = (await page.cookies()).find((c) => c.name === '__Host-velloran');
+    expect(cookie && cookie.secure && cookie.httpOnly && cookie.sameSite === 'Strict', 'cookie: ' + JSON.stringify(cookie));
+    await b.close();
+  } finally {
+    await stopServer(tls);
+  }
+});
+
+test('plain HTTP on a non-loopback address is refused unless --insecure-http', async () => {
+  let failed = null;
+  try {
+    execFileSync(BBSHOST, ['serve', '--db', DB, '--plugin', PLUGIN, '--listen', '0.0.0.0:0'], { stdio: 'pipe', timeout: 5000 });
+  } catch (e) {
+    failed = e;
+  }
+  expect(failed && failed.status === 2 && /refusing plain HTTP/.test(String(failed.stderr)), 'not refused: ' + (failed && failed.stderr));
+});
+
+// ---------------------------------------------------------------- run
+(async () => {
+  let failures = 0;
+  if (!CHROMIUM) {
+    console.log('not ok - chromium not found on PATH (set CHROMIUM)');
+    process.exit(1);
+  }
+  try {
+    makeDatabase();
+    server = await startServer();
+  } catch (e) {
+    console.log('not ok - setting up: ' + e.message);
+    process.exit(1);
+  }
+  for (const c of cases) {
+    try {
+      await c.fn();
+      console.log('ok - ' + c.name);
+    } catch (e) {
+      failures++;
+      console.log('not ok - ' + c.name + '\n    ' + String(e.stack || e).split('\n').slice(0, 4).join('\n    '));
+      for (const b of launched.splice(0)) await b.close().catch(() => {});
+    }
+  }
+  for (const b of launched) await b.close().catch(() => {});
+  await stopServer(server);
+  if (failures === 0) fs.rmSync(work, { recursive: true, force: true });
+  else console.log('kept for a look: ' + work + ' (server log: ' + server.stderr().slice(-500) + ')');
+  console.log((cases.length - failures) + ' of ' + cases.length + ' browser cases passed; screenshots in ' + SHOTS);
+  process.exit(failures ? 1 : 0);
+})();
