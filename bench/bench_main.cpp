@@ -78,6 +78,26 @@ const std::vector<std::string> kToCreditRange = {"check 135", "press \"Execute\"
 const std::vector<std::string> kToLogFilter = {"check 148",  "press \"Execute\"", "expect-screen 14", "check 106",
                                                "check 107", "check 108",         "check 109",        "check 110"};
 
+// Every edit of the limits screen with one of two values, so that each save
+// changes all its fields (and writes and syncs) whichever it follows.
+std::vector<std::string> limitsTyping(int parity) {
+    struct Edit {
+        int id;
+        const char* values[2];
+    };
+    static const Edit edits[] = {
+        {201, {"11", "12"}},     {200, {"1001", "1002"}}, {203, {"21", "22"}},     {202, {"2001", "2002"}},
+        {209, {"31", "32"}},     {208, {"3001", "3002"}}, {207, {"41", "42"}},     {206, {"4001", "4002"}},
+        {205, {"51", "52"}},     {204, {"5001", "5002"}}, {211, {"6", "7"}},       {210, {"601", "602"}},
+        {215, {"8", "9"}},       {214, {"801", "802"}},   {213, {"10", "11"}},     {212, {"901", "902"}},
+        {235, {"3", "4"}},       {231, {"1/1/30", "1/2/30"}}, {230, {"1.00", "2.00"}}, {240, {"loc1", "loc2"}},
+        {241, {"net1", "net2"}},
+    };
+    std::vector<std::string> lines;
+    for (const Edit& e : edits) lines.push_back("type " + std::to_string(e.id) + " " + e.values[parity & 1]);
+    return lines;
+}
+
 std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -212,7 +232,10 @@ int runChild(const std::string& key, const std::string& dbPath, int reps) {
     // The credit the delete takes: row 0 of the new-credit list, the oldest new credit.
     const std::string kFirstNew = "SELECT min(ID) FROM credit WHERE Processed = -2147483648";
     std::int64_t victim = 0;
-    std::vector<std::string> lastSets;
+    // The limits save's texts of this run and of the one before: the floor
+    // writes the earlier ones back first (not timed), so its own writes change
+    // every field as ours did.
+    std::vector<std::string> lastSets, previousSets;
     // One run of the floor; ms gets the time of the measured part alone.
     auto floorOnce = [&](double& ms) -> std::int64_t {
         const auto t = Clock::now();
@@ -221,7 +244,14 @@ int runChild(const std::string& key, const std::string& dbPath, int reps) {
         case FloorKind::Scan: rows = raw->scan(table, op->fields, nullptr, 0); break;
         case FloorKind::ScanForUser: rows = raw->scan(table, op->fields, op->filterField, benchUser); break;
         case FloorKind::MailBody: rows = raw->scan(table, op->fields, op->filterField, bigMail); break;
-        case FloorKind::LimitsSets: rows = lastSets.empty() ? 0 : raw->applySets(lastSets); break;
+        case FloorKind::LimitsSets: {
+            if (lastSets.empty() || previousSets.empty()) return 0;
+            if (raw->applySets(previousSets) < 0) return -1;
+            const auto t = Clock::now();
+            rows = raw->applySets(lastSets);
+            ms = msSince(t);
+            return rows;
+        }
         case FloorKind::CreditDelete: {
             const std::int64_t id = raw->number(kFirstNew, 0, 0);
             raw->exec("CREATE TEMP TABLE IF NOT EXISTS saved AS SELECT * FROM credit WHERE 0");
@@ -253,8 +283,11 @@ int runChild(const std::string& key, const std::string& dbPath, int reps) {
     // present resident size before it and read after it.
     std::size_t rows = 0;
     long peak = 0;
+    int parity = 0;
     auto oursOnce = [&]() -> double {
         for (const std::string& line : op->setup) run(line);
+        if (op->floor == FloorKind::LimitsSets)
+            for (const std::string& line : limitsTyping(parity++)) run(line);
         if (op->floor == FloorKind::CreditDelete) {
             victim = raw->number(kFirstNew, 0, 0);
             raw->exec("CREATE TEMP TABLE IF NOT EXISTS saved AS SELECT * FROM credit WHERE 0");
@@ -275,15 +308,18 @@ int runChild(const std::string& key, const std::string& dbPath, int reps) {
             std::exit(1);
         }
         if (op->list) rows = inst.dialog->find(op->list)->rows.size();
+        previousSets = std::move(lastSets);
         lastSets.clear();
+        std::size_t written = 0;
         for (std::size_t c = commandsBefore; c < inst.commands.size(); ++c) {
             if (!inst.commands[c].result.committed) {
                 std::fprintf(stderr, "%s: not saved: %s\n", key.c_str(), inst.commands[c].result.error.c_str());
                 std::exit(1);
             }
+            written += static_cast<std::size_t>(inst.commands[c].result.applied());
             lastSets.push_back(inst.commands[c].text);
         }
-        if (op->floor == FloorKind::LimitsSets) rows = lastSets.size();
+        if (op->floor == FloorKind::LimitsSets) rows = written;
         if (op->floor == FloorKind::CreditDelete) {
             const std::string want = "[delete(credit," + std::to_string(victim) + ")]";
             if (lastSets.size() != 1 || lastSets[0] != want) {
@@ -317,8 +353,20 @@ int runChild(const std::string& key, const std::string& dbPath, int reps) {
         return ms;
     };
 
-    // Interleaved, so a busy moment of the machine falls on all three alike.
-    std::vector<double> ours, floor, engine;
+    // The same rows without the user-name join: the table's own columns alone.
+    const bool hasBare = (op->floor == FloorKind::Scan || op->floor == FloorKind::ScanForUser) && hasNameJoin(table);
+    auto bareOnce = [&]() -> double {
+        const auto t = Clock::now();
+        const bool forUser = op->floor == FloorKind::ScanForUser;
+        if (raw->scan(table, op->fields, forUser ? op->filterField : nullptr, benchUser, RawDb::Join::Without) < 0) {
+            std::fprintf(stderr, "%s: no-join floor: %s\n", key.c_str(), raw->error().c_str());
+            std::exit(1);
+        }
+        return msSince(t);
+    };
+
+    // Interleaved, so a busy moment of the machine falls on all of them alike.
+    std::vector<double> ours, floor, engine, bare;
     std::int64_t floorRows = 0;
     for (int i = 0; i < reps; ++i) {
         ours.push_back(oursOnce());
@@ -328,12 +376,13 @@ int runChild(const std::string& key, const std::string& dbPath, int reps) {
             std::fprintf(stderr, "%s: floor: %s\n", key.c_str(), raw->error().c_str());
             return 1;
         }
-        floor.push_back(ms);
+        if (op->floor != FloorKind::LimitsSets || i > 0) floor.push_back(ms);  // the first save has no earlier one
         if (hasEngine) engine.push_back(engineOnce());
+        if (hasBare) bare.push_back(bareOnce());
     }
-    std::printf("RESULT %s %lld %.3f %.3f %zu %lld %ld %ld %.3f\n", key.c_str(), static_cast<long long>(tableRows),
+    std::printf("RESULT %s %lld %.3f %.3f %zu %lld %ld %ld %.3f %.3f\n", key.c_str(), static_cast<long long>(tableRows),
                 median(ours), median(floor), rows, static_cast<long long>(floorRows), peak, baseline,
-                engine.empty() ? -1.0 : median(engine));
+                engine.empty() ? -1.0 : median(engine), bare.empty() ? -1.0 : median(bare));
     return 0;
 }
 
@@ -374,8 +423,10 @@ int usage() {
 
 int runParent(const Options& o) {
     std::vector<std::string> table;
-    table.push_back("| operation | table rows | listed | ours ms | floor ms | ratio | query alone ms | peak RSS MB |");
-    table.push_back("|---|--:|--:|--:|--:|--:|--:|--:|");
+    table.push_back(
+        "| operation | table rows | listed | ours ms | floor ms | ratio | no-join ms | ratio to no-join | query alone ms "
+        "| peak RSS MB |");
+    table.push_back("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|");
     std::printf("%s\n%s\n", table[0].c_str(), table[1].c_str());
     std::fflush(stdout);
     int failures = 0;
@@ -403,9 +454,10 @@ int runParent(const Options& o) {
             double ours = 0, floor = 0;
             std::size_t listed = 0;
             long peak = 0, baseline = 0;
-            double engine = -1;
-            if (status != 0 || std::sscanf(result.c_str(), "RESULT %63s %lld %lf %lf %zu %lld %ld %ld %lf", name, &rows,
-                                           &ours, &floor, &listed, &floorRows, &peak, &baseline, &engine) != 9) {
+            double engine = -1, bare = -1;
+            if (status != 0 || std::sscanf(result.c_str(), "RESULT %63s %lld %lf %lf %zu %lld %ld %ld %lf %lf", name,
+                                           &rows, &ours, &floor, &listed, &floorRows, &peak, &baseline, &engine,
+                                           &bare) != 10) {
                 std::fprintf(stderr, "%s at %s failed\n", op.key, human(size).c_str());
                 ++failures;
                 continue;
@@ -413,6 +465,8 @@ int runParent(const Options& o) {
             const std::string row = "| " + std::string(op.title) + " | " + human(rows) + " | " + std::to_string(listed) +
                                     " | " + fixed(ours, ours < 10 ? 2 : 1) + " | " + fixed(floor, floor < 10 ? 2 : 1) +
                                     " | " + fixed(floor > 0 ? ours / floor : 0, 2) + " | " +
+                                    (bare < 0 ? std::string("") : fixed(bare, bare < 10 ? 2 : 1)) + " | " +
+                                    (bare <= 0 ? std::string("") : fixed(ours / bare, 2)) + " | " +
                                     (engine < 0 ? std::string("") : fixed(engine, engine < 10 ? 2 : 1)) + " | " +
                                     fixed(peak / 1024.0, 1) + " |";
             table.push_back(row);

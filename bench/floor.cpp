@@ -9,13 +9,25 @@ using bbs::store::FieldDef;
 using bbs::store::FieldKind;
 using bbs::store::TableDef;
 
+bool hasNameJoin(const TableDef& table) { return std::strstr(table.sqlFrom, " JOIN ") != nullptr; }
+
+// The names come through the join as u (the record's user) and s (a mail's sender).
+bool ownColumn(const FieldDef& f) { return !std::strstr(f.column, "(u.") && !std::strstr(f.column, "(s."); }
+
 std::unique_ptr<RawDb> RawDb::open(const std::string& path, std::string& error) {
     std::unique_ptr<RawDb> db(new RawDb());
-    if (sqlite3_open_v2(path.c_str(), &db->db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    // The host's flags and settings (bbs/store/sqlite.cpp), so both sides run on equal footing.
+    if (sqlite3_open_v2(path.c_str(), &db->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         error = path + ": " + (db->db_ ? sqlite3_errmsg(db->db_) : "cannot open");
         return nullptr;
     }
     sqlite3_busy_timeout(db->db_, 5000);
+    for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL"}) {
+        if (!db->exec(pragma)) {
+            error = path + ": " + db->error();
+            return nullptr;
+        }
+    }
     return db;
 }
 
@@ -61,7 +73,7 @@ std::int64_t RawDb::number(const std::string& sql, std::int64_t bind1, std::int6
 }
 
 std::int64_t RawDb::scan(const TableDef& table, const std::string& fields, const char* filterField,
-                         std::int64_t filterValue) {
+                         std::int64_t filterValue, Join join) {
     std::vector<const FieldDef*> columns;
     std::size_t start = 0;
     while (start <= fields.size()) {
@@ -75,12 +87,18 @@ std::int64_t RawDb::scan(const TableDef& table, const std::string& fields, const
             error_ = "no field " + token;
             return -1;
         }
+        // Without the join, the user names are not read at all: the scan of the table alone.
+        if (join == Join::Without && !ownColumn(*f)) {
+            start = comma + 1;
+            continue;
+        }
         columns.push_back(f);
         start = comma + 1;
     }
     std::string sql = "SELECT ";
     for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + std::string(columns[i]->column);
-    sql += std::string(" FROM ") + table.sqlFrom;
+    sql += " FROM ";
+    sql += join == Join::With ? table.sqlFrom : std::string(table.sqlTable) + " t";
     if (filterField) sql += std::string(" WHERE ") + table.field(filterField)->column + " = ?1";
     sql += std::string(" ORDER BY ") + table.key()->column;
     sqlite3_stmt* s = prepared(sql);

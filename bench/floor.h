@@ -14,6 +14,11 @@
 
 namespace bench {
 
+// True when the table's reads join the user table for names (credits, the call log, mail).
+bool hasNameJoin(const bbs::store::TableDef& table);
+// A column of the table itself, not a name read through the join.
+bool ownColumn(const bbs::store::FieldDef& field);
+
 class RawDb {
 public:
     // Null with a message when the file cannot be opened.
@@ -32,8 +37,11 @@ public:
     // Every row a host query of table/fields (field names as the screen
     // sends them) with an optional filter field == value would read, in key
     // order, each column fetched as its kind. Returns the rows read, -1 on error.
+    // Without the join: the table alone, its own columns, no user names (the
+    // physical limit of a scan of that table).
+    enum class Join { With, Without };
     std::int64_t scan(const bbs::store::TableDef& table, const std::string& fields, const char* filterField,
-                      std::int64_t filterValue);
+                      std::int64_t filterValue, Join join = Join::With);
 
     // The writes of command texts of set commands on one table: one
     // transaction a text, one UPDATE a field, as prepared statements kept.
