@@ -92,9 +92,13 @@ void QueryRun::pack(const store::Row& row, std::vector<std::uint8_t>& out) const
     out.resize(start + recordSize_, 0);
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         const FieldDef& f = *slots_[i].field;
-        const int column = static_cast<int>(i);
+        const int column = slots_[i].column;
         // out may grow for a body, so the record is addressed afresh each time.
         std::uint8_t* at = out.data() + start + slots_[i].offset;
+        if (slots_[i].name != kNoName) {
+            putText(at, f.width, names_->names(row.integer(column), namesRun_).part(slots_[i].name));
+            continue;
+        }
         switch (f.kind) {
         case FieldKind::Int8: *at = static_cast<std::uint8_t>(row.integer(column)); break;
         case FieldKind::Int16: putInt16(at, static_cast<std::int16_t>(row.integer(column))); break;
@@ -175,7 +179,8 @@ bool QueryRun::next(Delivery& out) {
 // ---------------------------------------------------------------- QueryEngine
 
 QueryEngine::QueryEngine(store::Store& store) : QueryEngine(store, Options{}) {}
-QueryEngine::QueryEngine(store::Store& store, const Options& options) : store_(store), options_(options) {}
+QueryEngine::QueryEngine(store::Store& store, const Options& options)
+    : store_(store), options_(options), names_(store) {}
 
 QueryRun QueryEngine::run(const std::string& tableName, const std::string& fieldList, const char* filter) {
     QueryRun q;
@@ -256,7 +261,25 @@ QueryRun QueryEngine::run(const std::string& tableName, const std::string& field
     const bool hasBody = q.slots_.back().field->kind == FieldKind::Body;
     if (hasBody && !q.keyed_)
         return refuse(tname + ": body can be read only for one record (" + table->keyField + "==number)");
-    for (const FieldSlot& s : q.slots_) q.columns_.push_back(s.field);
+    // A list's user names come from the name cache: the scan reads the
+    // table's own columns and each named user's id (the join then reads no
+    // user page at all).
+    const bool cacheNames = !q.keyed_ && !options_.joinNames;
+    auto columnOf = [&q](const FieldDef* f) {
+        for (std::size_t c = 0; c < q.columns_.size(); ++c)
+            if (q.columns_[c] == f) return static_cast<int>(c);
+        q.columns_.push_back(f);
+        return static_cast<int>(q.columns_.size() - 1);
+    };
+    for (FieldSlot& s : q.slots_) {
+        const NameField* n = cacheNames ? nameField(*table, *s.field) : nullptr;
+        if (!n) continue;
+        s.name = n->part;
+        q.names_ = &names_;
+    }
+    for (FieldSlot& s : q.slots_)
+        s.column = s.name == kNoName ? columnOf(s.field) : columnOf(table->field(nameField(*table, *s.field)->idField));
+    if (q.names_) q.namesRun_ = names_.newRun();
 
     if (!q.keyed_) {
         std::size_t per = options_.maxDeliveryBytes / (q.recordSize_ ? q.recordSize_ : 1);

@@ -38,6 +38,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bbs/query/names.h"
 #include "bbs/store/store.h"
 
 namespace bbs::query {
@@ -54,6 +55,8 @@ constexpr std::size_t kMaxRecords = 32767;
 struct FieldSlot {
     const store::FieldDef* field;
     std::size_t offset;
+    int column = 0;              // the scanned column it is packed from (for a name: the user's id)
+    NamePart name = kNoName;     // a user's name, from the name cache
 };
 
 class QueryRun {
@@ -100,6 +103,8 @@ private:
     std::size_t perDelivery_ = 1;
     std::int64_t key_ = 0;
     std::unique_ptr<store::Scan> scan_;
+    NameCache* names_ = nullptr;  // set when the records show user names
+    std::uint64_t namesRun_ = 0;
     std::vector<std::uint8_t> pending_;  // the record read ahead to know whether more follow
     bool hasPending_ = false;
 };
@@ -108,6 +113,9 @@ class QueryEngine {
 public:
     struct Options {
         std::size_t maxDeliveryBytes = 64 * 1024;
+        // Read the user names of a list through a join for every record, as
+        // SQL alone would (a reference for tests and the benchmark).
+        bool joinNames = false;
     };
     explicit QueryEngine(store::Store& store);
     QueryEngine(store::Store& store, const Options& options);
@@ -118,6 +126,7 @@ public:
 private:
     store::Store& store_;
     Options options_;
+    NameCache names_;
 };
 
 // Little-endian writers for record packing.

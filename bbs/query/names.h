@@ -1,0 +1,56 @@
+// The user names that the call-log, credit and mail lists show beside each
+// record. Joining every record to its user reads the user table's B-tree
+// once a record; most records of a long list belong to users seen a moment
+// before, so the query engine reads each user's names once a query run and
+// keeps them in a bounded table instead. The bytes delivered are the join's.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "bbs/store/store.h"
+
+namespace bbs::query {
+
+enum NamePart : std::int8_t { kNoName = -1, kFirst, kMiddle, kLast, kHandle };
+
+// A field that shows a user's name through the join: the table's field that
+// holds that user's id, and which name. Null for the table's own fields.
+struct NameField {
+    const char* table;
+    const char* field;
+    const char* idField;
+    NamePart part;
+};
+const NameField* nameField(const store::TableDef& table, const store::FieldDef& field);
+
+struct UserNames {
+    // The widest field a name goes into (a handle) holds 40 characters.
+    static constexpr std::size_t kMax = 40;
+    std::int64_t id = 0;
+    std::uint64_t run = 0;  // the query run that read them; 0: none
+    std::uint8_t size[4] = {};
+    char text[4][kMax];
+    std::string_view part(NamePart p) const { return {text[p], size[p]}; }
+};
+
+class NameCache {
+public:
+    // Users kept at once: a direct-mapped table by id, about 2.9 MB when in use.
+    static constexpr std::size_t kSlots = 16384;
+
+    explicit NameCache(store::Store& store);
+    // A number for a new query run: names read in an earlier run are read again.
+    std::uint64_t newRun() { return ++runs_; }
+    // The user's names as this run first read them; empty for a user that does not exist.
+    const UserNames& names(std::int64_t id, std::uint64_t run);
+
+private:
+    store::Store& store_;
+    std::vector<UserNames> slots_;  // made at the first use
+    std::vector<const store::FieldDef*> fields_;
+    std::uint64_t runs_ = 0;
+};
+
+}  // namespace bbs::query
