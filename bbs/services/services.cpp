@@ -420,7 +420,11 @@ void HostFormatDate(PluginHandle h, HostDate value, char* buffer, uint32_t size)
 void HostFormatTime(PluginHandle h, HostDate value, char* buffer, uint32_t size) {
     instanceFor(h, "HostFormatTime");
     if (!buffer || size == 0) return;
-    bbs::values::copyToBuffer(bbs::values::formatTime(value), buffer, size);
+    char text[6];
+    std::size_t n = bbs::values::timeText(value, text);
+    if (n > size - 1) n = size - 1;
+    std::memcpy(buffer, text, n);
+    buffer[n] = '\0';
 }
 
 // The caller's buffer has no size: the longest amount ("-$21474836.48") takes 14 bytes.

@@ -9,7 +9,7 @@ namespace bbs::values {
 DateReadBack::DateReadBack(int pivotYear) : pivotYear_(pivotYear) {}
 
 void DateReadBack::clear() {
-    lastFormatted_.reset();
+    hasFormatted_ = false;
     byControl_.clear();
     lastReadControl_.reset();
     lastReadText_.clear();
@@ -18,15 +18,19 @@ void DateReadBack::clear() {
 
 void DateReadBack::pastOnly(int control) { pastOnly_.insert(control); }
 
-void DateReadBack::formatted(HostDate value, const std::string& text) { lastFormatted_ = Memo{text, value}; }
+void DateReadBack::formatted(HostDate value, const std::string& text) {
+    lastFormatted_.text.assign(text);
+    lastFormatted_.value = value;
+    hasFormatted_ = true;
+}
 
 void DateReadBack::shown(int control, const std::string& text) {
     // Only the text formatted just before counts; any other text replaces the date.
-    if (lastFormatted_ && lastFormatted_->text == text && !text.empty())
-        byControl_[control] = *lastFormatted_;
+    if (hasFormatted_ && lastFormatted_.text == text && !text.empty())
+        byControl_[control] = lastFormatted_;
     else
         byControl_.erase(control);
-    lastFormatted_.reset();
+    hasFormatted_ = false;
 }
 
 void DateReadBack::read(int control, const std::string& text) {

@@ -52,7 +52,9 @@ private:
         HostDate value;
     };
     int pivotYear_;
-    std::optional<Memo> lastFormatted_;
+    // The text formatted last; its buffer is kept, since a list fill formats a date a row.
+    Memo lastFormatted_;
+    bool hasFormatted_ = false;
     std::map<int, Memo> byControl_;
     std::optional<int> lastReadControl_;
     std::set<int> pastOnly_;

@@ -100,12 +100,28 @@ std::string formatDateFull(HostDate value) {
     return buf;
 }
 
+std::size_t timeText(HostDate value, char* out) {
+    if (value == kEmpty32) {
+        out[0] = '\0';
+        return 0;
+    }
+    const std::int64_t minutes = value;
+    const std::int64_t inDay = minutes - floorDiv(minutes, kMinutesPerDay) * kMinutesPerDay;
+    const int hour = static_cast<int>(inDay / 60), minute = static_cast<int>(inDay % 60);
+    std::size_t n = 0;
+    if (hour >= 10) out[n++] = static_cast<char>('0' + hour / 10);
+    out[n++] = static_cast<char>('0' + hour % 10);
+    out[n++] = ':';
+    out[n++] = static_cast<char>('0' + minute / 10);
+    out[n++] = static_cast<char>('0' + minute % 10);
+    out[n] = '\0';
+    return n;
+}
+
 std::string formatTime(HostDate value) {
-    if (value == kEmpty32) return std::string();
-    const CivilTime t = civil(value);
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%d:%02d", t.hour, t.minute);
-    return buf;
+    char text[6];
+    const std::size_t n = timeText(value, text);
+    return std::string(text, n);
 }
 
 namespace {

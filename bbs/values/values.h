@@ -43,6 +43,9 @@ enum : std::uint32_t { kFullDateSize = 11 };  // a buffer of this size takes the
 
 // A short time of day, 24-hour "h:mm" ("0:05", "13:45"). Empty for kEmpty32.
 std::string formatTime(HostDate value);
+// The same text written into out (6 bytes at least, NUL-terminated) with no
+// allocation: the call-log fill asks for one a record. Its length.
+std::size_t timeText(HostDate value, char* out);
 
 // Reads "m/d/yy", "m-d-yy", "m/d/yyyy" or "m-d-yyyy" with blanks (space,
 // tab) around; the two separators may differ. The result is midnight of that
