@@ -157,6 +157,11 @@ struct Instance {
     bool holdCommands = false;
 
     RecentLog<std::string> messages{500};     // for the sysop's status line, oldest first
+    // What a save refused stays in view on the screen that follows it (the
+    // confirmation): told while command texts are applied, the messages wait
+    // in pendingNotes and become the notes of the next screen shown.
+    std::vector<std::string> pendingNotes;
+    std::vector<std::string> screenNotes;
     std::size_t callMessages = 0;             // the first message of the press or step the host is in
     RecentLog<std::string> diagnostics{500};  // service calls that missed
     Activity activity;

@@ -74,6 +74,38 @@ const std::string& dateText(HostDate value, bool fullYear) {
     return slot.text;
 }
 
+// The label the sysop reads beside an edit: the nearest label text to its
+// left on the same line, or else just above it ("City", "Amount"); empty
+// when there is none.
+std::string labelOf(const bbs::dialogs::Dialog& dialog, int control) {
+    const bbs::dialogs::LiveControl* edit = dialog.find(control);
+    if (!edit) return {};
+    const auto& r = edit->tmpl->rect;
+    std::string best;
+    int bestGap = 1 << 30;
+    for (const bbs::dialogs::LiveControl& c : dialog.controls()) {
+        // Labels carry no id of their own; statics with an id show data.
+        if (c.kind != bbs::dialogs::ControlKind::Static || (c.id() >= 0 && c.id() != 0xFFFF)) continue;
+        const auto& s = c.tmpl->rect;
+        // Rows of edits stand closer than their height: a label is beside an
+        // edit when their middles are within half the edit's height.
+        const int middles = (2 * s.y + s.cy) - (2 * r.y + r.cy);
+        const bool sameLine = middles <= r.cy && -middles <= r.cy && s.x + s.cx <= r.x + 2;
+        const bool above = s.y + s.cy <= r.y + 2 && r.y - (s.y + s.cy) <= 12 && s.x < r.x + r.cx && r.x < s.x + s.cx;
+        if (!sameLine && !above) continue;
+        const int gap = sameLine ? r.x - (s.x + s.cx) : 1000 + r.y - (s.y + s.cy);  // a label beside comes first
+        if (gap >= bestGap) continue;
+        std::string text;
+        for (char ch : c.tmpl->text)
+            if (ch != '&') text += ch;
+        while (!text.empty() && (text.back() == ':' || text.back() == ' ')) text.pop_back();
+        if (text.empty()) continue;
+        best = text;
+        bestGap = gap;
+    }
+    return best;
+}
+
 // Edits whose dates cannot lie ahead of today: a two-digit year typed there
 // is read into the past (the user information's date of birth).
 struct PastOnlyDate {
@@ -159,6 +191,7 @@ int16_t HostLoadDialog(PluginHandle h, const char* templateName, uint16_t module
             if (c.isPassword()) bbs::script::wipe(c.text);
     inst->dialog.reset();
     inst->shown = false;
+    inst->screenNotes.clear();
     inst->dates.clear();
     inst->quotedReads.clear();
     inst->filledTexts.clear();
@@ -189,6 +222,8 @@ void HostShowDialog(PluginHandle h) {
         return;
     }
     inst->shown = true;
+    inst->screenNotes = std::move(inst->pendingNotes);
+    inst->pendingNotes.clear();
 }
 
 // ---------------------------------------------------------------- controls
@@ -348,6 +383,7 @@ void HostExecute(PluginHandle h, const char* command) {
         inst->note("HostExecute while the host built a screen again: not applied");
         return;
     }
+    const std::size_t toldBefore = inst->messages.size();
     bbs::services::ExecutedCommand done;
     done.text = textOf(command);
     // The journal names the instance and the operating-system user behind each change.
@@ -380,11 +416,15 @@ void HostExecute(PluginHandle h, const char* command) {
         for (char& c : asSent) c = c == '(' ? '[' : c == ')' ? ']' : c;
         // The typed text is not repeated: it may be a password or a card number,
         // and messages also go to a script's output.
-        if (done.text.find(read) == std::string::npos && done.text.find(asSent) == std::string::npos)
-            inst->tell("Edit " + std::to_string(control) +
+        if (done.text.find(read) == std::string::npos && done.text.find(asSent) == std::string::npos) {
+            const std::string label = inst->dialog ? labelOf(*inst->dialog, control) : std::string();
+            inst->tell((label.empty() ? "Edit " : label + " (edit ") + std::to_string(control) + (label.empty() ? "" : ")") +
                        ": the text typed was not saved (a value may not hold a double quote, nor a number brackets or commas)");
+        }
     }
     inst->quotedReads.clear();
+    for (std::size_t i = toldBefore; i < inst->messages.size() && inst->pendingNotes.size() < 50; ++i)
+        inst->pendingNotes.push_back(inst->messages[i]);
     inst->dates.forgetRead();  // the last text read may have been a password
     bbs::script::hidePasswords(done.text);
     inst->commands.push_back(std::move(done));

@@ -128,6 +128,18 @@ protected:
             int row = 2;
             for (const std::string& line : notice_) print() << FPoint{2, row++} << shownText(line);
         }
+        // What the last save refused, above the screen that followed it, for
+        // as long as that screen is up.
+        if (!notes_.empty()) {
+            setColor(FColor::Yellow, FColor::Blue);
+            const std::size_t width = getWidth() > 2 ? getWidth() - 2 : 1;
+            int row = 1;
+            for (const std::string& line : notes_) {
+                finalcut::FString shown = shownText(line);
+                if (shown.getLength() > width) shown = shown.left(width);
+                print() << FPoint{2, row++} << shown;
+            }
+        }
     }
 
 private:
@@ -182,6 +194,7 @@ private:
             window_ = nullptr;
         }
         notice_.clear();
+        notes_ = session_.screenNotes();
         if (!screen) {
             notice_ = {"No screen of the plug-in is up.", "Press F2 for the preferences screen, F3 for the change history or F10 to quit."};
             return;
@@ -218,6 +231,7 @@ private:
     std::uint64_t serial_ = ~std::uint64_t{0};
     FSize desk_{0, 0};
     std::vector<std::string> notice_;
+    std::vector<std::string> notes_;
     Pending pending_ = Pending::None;
     int pendingId_ = 0;
 };

@@ -29,6 +29,9 @@ public:
     // Messages for the sysop since the last call (a refused command, a
     // missing record), oldest first.
     virtual std::vector<std::string> takeMessages() = 0;
+    // What the save before the screen that is up refused: shown for as long
+    // as that screen is up.
+    virtual std::vector<std::string> screenNotes() = 0;
 };
 
 // Runs the console until the sysop quits or the instance ends; the exit

@@ -70,6 +70,11 @@ public:
         return out;
     }
 
+    std::vector<std::string> screenNotes() override {
+        services::Instance* inst = instance();
+        return inst && inst->screenUp() ? inst->screenNotes : std::vector<std::string>{};
+    }
+
 private:
     services::Instance* instance() const { return scheduler_.host().find(handle_); }
     void note(const scheduler::Report& r) {

@@ -311,7 +311,7 @@ bool Desks::act(const std::string& key, const Action& a, std::string& error) {
 
 std::string Desks::view(const std::string& key) {
     auto it = desks_.find(key);
-    if (it == desks_.end()) return "{\"screen\":null,\"messages\":[]}";
+    if (it == desks_.end()) return "{\"screen\":null,\"messages\":[],\"notes\":[]}";
     Desk& d = it->second;
     note(d, scheduler::Report{});
     services::Instance* inst = instance(d);
@@ -325,6 +325,13 @@ std::string Desks::view(const std::string& key) {
         j += jsonString(toPage(d.messages[k], false));
     }
     d.messages.clear();
+    // What the save before this screen refused stays in view with it.
+    j += "],\"notes\":[";
+    if (inst && inst->screenUp())
+        for (std::size_t k = 0; k < inst->screenNotes.size(); ++k) {
+            if (k) j += ',';
+            j += jsonString(toPage(inst->screenNotes[k], false));
+        }
     return j + "]}";
 }
 

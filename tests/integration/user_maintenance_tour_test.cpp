@@ -87,6 +87,13 @@ TEST_P(BadInputTour, LeavesTheFieldAloneSavesTheRestAndSaysSo) {
     EXPECT_EQ(after[c.field], before[c.field]) << c.field;
     EXPECT_EQ(after[limits ? "MonthTimeLeft" : "PhoneWork"], limits ? "77" : "555-0100");
     EXPECT_TRUE(run({std::string("expect-message ") + c.message}));
+    // The refusal stays in view on the confirmation screen, and goes with it.
+    EXPECT_EQ(screenNumber(), limits ? 6 : 8);
+    bool inView = false;
+    for (const std::string& note : inst().screenNotes) inView = inView || note.find(c.message) != std::string::npos;
+    EXPECT_TRUE(inView) << c.message;
+    ASSERT_TRUE(run({"press \"Main\"", "expect-screen 1"}));
+    EXPECT_TRUE(inst().screenNotes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,11 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadInput{5, 203, "abc", "DayTime", "DayTime"},             // letters in a 16-bit number
                       BadInput{5, 203, "99999", "DayTime", "DayTime"},           // 16-bit overflow
                       BadInput{5, 202, "12x4", "DayByte", "DayByte"},            // letters in a 32-bit number
-                      BadInput{5, 202, "(5)", "DayByte", "Edit 202: the text typed was not saved"},             // parentheses in a number
+                      BadInput{5, 202, "(5)", "DayByte", "Day (edit 202): the text typed was not saved"},             // parentheses in a number
                       BadInput{5, 231, "31/31/2025", "expiration", "expiration"},  // no date
-                      BadInput{5, 240, "say\"hi", "LocalNet", "was not saved"},   // a double quote in a text
+                      BadInput{5, 240, "say\"hi", "LocalNet", "Local ID (edit 240): the text typed was not saved"},   // a double quote in a text
                       BadInput{7, 163, "someday", "birth", "birth"},
-                      BadInput{7, 159, R"("\"Quoted\"")", "City", "was not saved"}));
+                      BadInput{7, 159, R"("\"Quoted\"")", "City", "City (edit 159): the text typed was not saved"}));
 
 }  // namespace
 }  // namespace integration

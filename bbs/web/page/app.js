@@ -132,6 +132,18 @@ async function logout() {
 // ---------------------------------------------------------------- drawing
 function say(text) { $('status').textContent = text; }
 
+// What the save before this screen refused, for as long as the screen is up.
+function drawNotes(notes) {
+  const list = $('notes');
+  list.textContent = '';
+  for (const note of notes) {
+    const li = document.createElement('li');
+    li.textContent = note;
+    list.append(li);
+  }
+  list.hidden = notes.length === 0;
+}
+
 function apply(env) {
   if (!env) return;
   if (env.ended) return ended('Your session has ended; sign in again.');
@@ -140,6 +152,7 @@ function apply(env) {
   const view = env.view;
   if (!view) return;
   if (view.messages && view.messages.length) say(view.messages[view.messages.length - 1]);
+  drawNotes(view.notes || []);
   draw(view.screen);
 }
 
