@@ -110,6 +110,10 @@ bool parse(const std::vector<std::string>& words, const std::vector<Option>& com
             error = w + " takes no value";
             return false;
         }
+        if (o->value && valueGiven && value.empty()) {
+            error = w + " needs a value (" + o->value + ")";
+            return false;
+        }
         if (o->value && !valueGiven) {
             // The next word is the value, unless it is plainly another option.
             if (i + 1 >= words.size() || words[i + 1].compare(0, 2, "--") == 0) {

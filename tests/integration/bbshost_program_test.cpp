@@ -120,6 +120,7 @@ TEST_F(BbshostProgram, CommandLineMistakesAreUsageErrorsNamingTheWord) {
         {"-x", 2, "bbshost: unknown option '-x'"},
         {"frobnicate 12", 2, "bbshost: unknown command 'frobnicate'"},
         {"--db", 2, "--db needs a value (FILE)"},
+        {"--db= --script -", 2, "--db needs a value (FILE)"},
         {"--db " + db_ + " --script", 2, "--script needs a value (SCRIPT)"},
         {"--db " + db_ + " --db " + db_, 2, "--db is given twice"},
         {"--version=2", 2, "--version takes no value"},
@@ -154,7 +155,8 @@ TEST_F(BbshostProgram, DemoRefusesSizesItCannotHonourAndLeavesNoFile) {
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_NE(r.out.find("--users 0: a demo has at least 1 user, the sysop"), std::string::npos) << r.out;
     EXPECT_NE(access(fresh.c_str(), F_OK), 0) << "a refused demo made its file";
-    r = shell(std::string(BBSHOST_PATH) + " demo " + fresh + " --users 1 --credits 0 --log 0 --mail 0");
+    // Options after the operand, and in the --name=VALUE form.
+    r = shell(std::string(BBSHOST_PATH) + " demo " + fresh + " --users=1 --credits 0 --log=0 --mail 0");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(": 1 users, 0 credits, 0 call-log entries, 0 mails"), std::string::npos) << r.out;
 }
