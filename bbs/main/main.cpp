@@ -140,6 +140,7 @@ std::unique_ptr<bbs::store::Store> openForHistory(const char* command, const std
         std::fprintf(stderr, "bbshost %s: %s\n", command, error.c_str());
         return nullptr;
     }
+    for (const std::string& notice : store->notices()) std::fprintf(stderr, "bbshost %s: %s\n", command, notice.c_str());
     const bbs::store::Status pruned = bbs::store::pruneHistory(*store, std::time(nullptr));
     if (!pruned) std::fprintf(stderr, "bbshost %s: %s\n", command, pruned.message.c_str());
     return store;
@@ -182,6 +183,17 @@ int runUndo(const Invocation& in) {
     if (!store) return 1;
     const bbs::store::Status s = bbs::script::undoEntry(*store, bbs::store::Session::ofThisProcess(0), id);
     std::fprintf(s ? stdout : stderr, "%s%s\n", s ? "" : "bbshost undo: ", s.message.c_str());
+    return s ? 0 : 1;
+}
+
+// A new key for the card numbers: every number sealed again in one transaction.
+int runRekey(const Invocation& in) {
+    std::string db, error;
+    if (!databaseOf(in, 0, db, error)) return usageError(in, error);
+    auto store = openForHistory("rekey", db);
+    if (!store) return 1;
+    const bbs::store::Status s = store->rekey();
+    std::fprintf(s ? stdout : stderr, "%s%s\n", s ? "" : "bbshost rekey: ", s.message.c_str());
     return s ? 0 : 1;
 }
 
@@ -269,6 +281,7 @@ int runVersion() {
 // Options that go with every command.
 const std::vector<bbs::cli::Option> kCommonOptions = {
     {"--db", "FILE", "the BBS database (SQLite)"},
+    {"--key", "FILE", "the card key file (else $VELLORAN_KEY_FILE, else the database's name and .key)"},
     {"--plugin", "PATH", "the plug-in library (else $VELLORAN_PLUGIN, else the one beside the program or installed with it)"},
     {"--help", nullptr, "print this help and exit"},
     {"--version", nullptr, "print the version and exit"},
@@ -294,6 +307,7 @@ const std::vector<bbs::cli::Command> kCommands = {
       {"--limit", "N", "at most N entries"}},
      runHistory},
     {"undo", "ENTRY", "take back one change of the history of --db", {}, runUndo},
+    {"rekey", "", "encrypt the card numbers of --db again under a new key", {}, runRekey},
     {"clearflag", "USER FLAG", "clear a flag of --db that the screens cannot delete", {}, runClearFlag},
 #ifdef BBS_HAVE_WEB
     {"serve", "", "serve the sysop console to browsers; each sysop signs in with an account of 'sysop'",
@@ -337,5 +351,7 @@ int main(int argc, char** argv) {
     }
     if (in.has("--help")) return runHelp();
     if (in.has("--version")) return runVersion();
+    // Every store the command opens finds its card key by this.
+    if (in.has("--key")) ::setenv("VELLORAN_KEY_FILE", in.value("--key").c_str(), 1);
     return in.command->run(in);
 }

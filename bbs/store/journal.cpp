@@ -138,8 +138,9 @@ std::vector<KeptField> Journal::keepRecord(const TableDef& table, std::int64_t k
         const std::string name = s.columnName(i);
         if (isPasswordHash(name)) continue;
         std::optional<FieldValue> v = s.value(i);
+        // The number is opened only to keep its last four digits.
         if (isCardNumber(table, name) && v && std::holds_alternative<std::string>(*v))
-            v = FieldValue(lastFourDigits(std::get<std::string>(*v)));
+            v = FieldValue(lastFourDigits(store_.openCardNumber(std::get<std::string>(*v), key)));
         kept.emplace_back(name, std::move(v));
     }
     s.reset();
@@ -168,9 +169,24 @@ Status Journal::restoreRecord(const TableDef& table, const std::vector<KeptField
         names += (i ? ", " : "") + quoted(use[i].first);
         params += (i ? ", ?" : "?") + std::to_string(i + 1);
     }
+    // What is kept of a card number (its last four digits) is sealed again for the credit's id.
+    std::int64_t id = 0;
+    for (const auto& [name, value] : use)
+        if (sameName(name, table.keyField) && *value && std::holds_alternative<std::int64_t>(**value))
+            id = std::get<std::int64_t>(**value);
+    std::optional<FieldValue> number;
     Statement& s = store_.cached("INSERT INTO " + quoted(table.sqlTable) + "(" + names + ") VALUES (" + params + ")");
     if (!s.ok()) return Status::failure(s.error());
-    for (std::size_t i = 0; i < use.size(); ++i) s.bind(static_cast<int>(i + 1), *use[i].second);
+    for (std::size_t i = 0; i < use.size(); ++i) {
+        const std::optional<FieldValue>* value = use[i].second;
+        if (isCardNumber(table, use[i].first) && *value && std::holds_alternative<std::string>(**value)) {
+            std::string error;
+            const auto sealed = store_.sealCardNumber(std::get<std::string>(**value), id, error);
+            number = FieldValue(sealed.value_or(std::string()));  // no key: the restored credit has no number
+            value = &number;
+        }
+        s.bind(static_cast<int>(i + 1), *value);
+    }
     if (!s.run()) return Status::failure(s.error());
     return Status::success();
 }

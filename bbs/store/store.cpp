@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sodium.h>
+
 #include "bbs/store/migrations.h"
 #include "bbs/store/postgres.h"
 #include "bbs/store/sqlite.h"
@@ -33,6 +35,18 @@ std::string selectList(const TableDef& table, const std::vector<const FieldDef*>
 // The key of the SQL table that commands change: the catalog name without alias.
 const char* plainKey(const TableDef& table) { return table.keyField; }
 
+const FieldDef* cardNumberField() { return creditTable().field("Number"); }
+
+// Where the credit's card number is among fields; -1 when it is not there.
+int cardFieldOf(const TableDef& table, const std::vector<const FieldDef*>& fields) {
+    if (&table != &creditTable()) return -1;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i] == cardNumberField()) return static_cast<int>(i);
+    return -1;
+}
+
+constexpr const char* kKeyCheckSetting = "CardKeyCheck";
+
 }  // namespace
 
 // ---------------------------------------------------------------- Scan
@@ -46,7 +60,7 @@ std::size_t Scan::fetch(std::size_t limit, const std::function<void(const Row&)>
     Step step;
     while ((step = s.step()) == Step::Row) {
         after_ = s.integer(0);
-        onRow(Row(s));
+        onRow(Row(s, store_, cardField_));
         ++n;
     }
     failed_ = step == Step::Failed;
@@ -91,6 +105,7 @@ std::unique_ptr<Store> Store::connect(const std::string& path, std::string& erro
     if (!store->db_) return nullptr;
     Status s = store->migrate();
     if (s) s = store->checkColumns();
+    if (s) s = store->setUpCardKey();
     if (!s) {
         error = describeTarget(path) + ": " + s.message;
         store.reset();
@@ -132,11 +147,17 @@ Status buildDatabase(const std::string& path, const Store::Options& options,
     if (::lstat(path.c_str(), &st) == 0)
         return Status::failure(path + ": the file exists already; a new database needs a new name");
     const std::string partial = path + ".partial-" + std::to_string(::getpid());
+    // The key belongs to the database's own name; one there already (a key
+    // kept for several databases) is used, one made here goes if the build fails.
+    Store::Options withKey = options;
+    if (withKey.keyFile.empty()) withKey.keyFile = keyFileFor(path);
+    const bool keyThere = ::access(withKey.keyFile.c_str(), F_OK) == 0;
     auto removePartial = [&] {
         for (const char* suffix : {"", "-wal", "-shm"}) std::remove((partial + suffix).c_str());
+        if (!keyThere) std::remove(withKey.keyFile.c_str());
     };
-    removePartial();
-    auto store = Store::create(partial, error, options);
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((partial + suffix).c_str());
+    auto store = Store::create(partial, error, withKey);
     if (!store) return Status::failure(error);
     Status s = fill(*store);
     // Closing the only connection folds the write-ahead log into the file
@@ -297,6 +318,8 @@ std::unique_ptr<Scan> Store::scan(const TableDef& table, const std::vector<const
     }
     scan->filtered_ = filter != nullptr;
     scan->filterValue_ = filterValue;
+    scan->store_ = this;
+    scan->cardField_ = cardFieldOf(table, fields);
     return scan;
 }
 
@@ -310,7 +333,7 @@ bool Store::readRecord(const TableDef& table, std::int64_t key, const std::vecto
     if (!s.ok()) return false;
     s.bind(1, key);
     const bool found = s.step() == Step::Row;
-    if (found) onRow(Row(s));
+    if (found) onRow(Row(s, this, cardFieldOf(table, fields)));
     s.reset();
     return found;
 }
@@ -338,10 +361,17 @@ Status Store::writeField(const TableDef& table, std::int64_t key, const FieldDef
         if (!std::holds_alternative<std::string>(value)) return Status::failure("Password: not a text");
         return setPassword(key, std::get<std::string>(value));
     }
+    std::optional<FieldValue> stored = value;
+    if (&field == cardNumberField() && std::holds_alternative<std::string>(value)) {
+        std::string error;
+        const auto sealed = sealCardNumber(std::get<std::string>(value), key, error);
+        if (!sealed) return Status::failure(error);
+        stored = FieldValue(*sealed);
+    }
     Statement& s = cached("UPDATE " + quoted(table.sqlTable) + " SET " + quoted(field.name) + " = ?1 WHERE " +
                           quoted(plainKey(table)) + " = ?2");
     if (!s.ok()) return failed(s);
-    s.bind(1, value).bind(2, key);
+    s.bind(1, *stored).bind(2, key);
     if (!s.run()) return failed(s);
     return Status::success();
 }
@@ -467,6 +497,21 @@ std::int64_t Store::insertUser(const UserRow& row) {
 }
 
 std::int64_t Store::insertCredit(const CreditRow& r) {
+    // The number is sealed for the credit's id, so a credit without one gets
+    // its id first and its number after.
+    if (!r.number.empty()) {
+        CreditRow first = r;
+        first.number.clear();
+        const std::int64_t id = insertCredit(first);
+        if (id == 0) return 0;
+        const Status s = writeField(creditTable(), id, *cardNumberField(), FieldValue(r.number));
+        if (!s) {
+            lastError_ = s.message;
+            deleteRecord(creditTable(), id);
+            return 0;
+        }
+        return id;
+    }
     Statement& s = cached(
         "INSERT INTO credit(\"ID\", \"UserID\", \"Amount\", \"Date\", \"Processed\", \"Expire\", \"Card\", "
         "\"Number\", \"Approval\", \"Item\", \"Holder\", \"Address\") "
@@ -500,6 +545,189 @@ std::int64_t Store::count(const TableDef& table) {
     const std::int64_t n = s.step() == Step::Row ? s.integer(0) : -1;
     s.reset();
     return n;
+}
+
+}  // namespace bbs::store
+
+// ---------------------------------------------------------------- card numbers
+
+namespace bbs::store {
+
+std::string_view Row::cardNumber() const {
+    clear_ = store_ ? store_->openCardNumber(s_.text(cardField_ + 1), s_.integer(0)) : s_.text(cardField_ + 1);
+    return clear_;
+}
+
+std::string Store::openCardNumber(const std::string& stored, std::int64_t creditId, std::string* problem) const {
+    if (stored.empty() || !isSealed(stored)) return stored;  // clear only before the one-time sealing
+    if (!cardKey_) {
+        if (problem) *problem = cardProblem_;
+        return std::string();
+    }
+    std::optional<std::string> number = cardKey_->open(stored, creditId);
+    if (!number && problem)
+        *problem = "credit " + std::to_string(creditId) +
+                   ": the card number fails its check (changed outside Velloran, or taken from another credit), so "
+                   "it is shown empty; type it again or restore the database from a backup";
+    return number.value_or(std::string());
+}
+
+std::string Store::cardNumberProblem(std::int64_t creditId) {
+    std::string stored;
+    Statement& s = cached("SELECT \"Number\" FROM credit WHERE \"ID\" = ?1");
+    s.bind(1, creditId);
+    if (s.step() == Step::Row) stored = s.text(0);
+    s.reset();
+    std::string problem;
+    openCardNumber(stored, creditId, &problem);
+    return problem;
+}
+
+std::optional<std::string> Store::sealCardNumber(const std::string& number, std::int64_t creditId, std::string& error) {
+    if (number.empty()) return number;
+    if (!cardKey_) {
+        error = "Number: " + cardProblem_ + "; not saved";
+        return std::nullopt;
+    }
+    return cardKey_->seal(number, creditId);
+}
+
+Status Store::sealClearNumbers(const CardKey& key) {
+    std::vector<std::pair<std::int64_t, std::string>> clear;
+    {
+        Statement& s = cached("SELECT \"ID\", \"Number\" FROM credit WHERE \"Number\" <> '' ORDER BY \"ID\"");
+        while (s.step() == Step::Row)
+            if (!isSealed(s.text(1))) clear.emplace_back(s.integer(0), s.text(1));
+        s.reset();
+    }
+    Statement& u = cached("UPDATE credit SET \"Number\" = ?1 WHERE \"ID\" = ?2");
+    for (auto& [id, number] : clear) {
+        u.bind(1, key.seal(number, id)).bind(2, id);
+        sodium_memzero(number.data(), number.size());
+        if (!u.run()) return failed(u);
+    }
+    Status s = setSetting(kKeyCheckSetting, FieldValue(key.check()));
+    if (s && !clear.empty())
+        notices_.push_back(std::to_string(clear.size()) + " card numbers are now encrypted at rest with the key " +
+                           keyFile_ + " (keep it apart from the database, and back it up: without it they are lost)");
+    return s;
+}
+
+Status Store::setUpCardKey() {
+    keyFile_ = options_.keyFile.empty() ? keyFileFor(path_) : options_.keyFile;
+    const std::optional<std::string> check = setting(kKeyCheckSetting);
+    const auto fits = [&](const CardKey& k) { return check && !check->empty() && k.check() == *check; };
+    std::string error;
+    std::optional<CardKey> key;
+    if (keyFile_.empty()) {
+        // A private database in memory keeps a key of its own; a PostgreSQL
+        // target without a named key file reads no numbers.
+        if (path_ == ":memory:") key = CardKey::generate();
+    } else if (::access(keyFile_.c_str(), F_OK) == 0) {
+        key = CardKey::load(keyFile_, error);
+        if (!key) cardProblem_ = error;
+    }
+    // A key change that committed but did not get its new key into place finishes here.
+    const std::string pending = keyFile_ + ".new";
+    if (!keyFile_.empty() && check && (!key || !fits(*key)) && ::access(pending.c_str(), F_OK) == 0) {
+        std::optional<CardKey> fresh = CardKey::load(pending, error);
+        if (fresh && fits(*fresh) && ::rename(pending.c_str(), keyFile_.c_str()) == 0) {
+            key = fresh;
+            cardProblem_.clear();
+            notices_.push_back("the key change was finished: " + keyFile_ + " holds the new key");
+        }
+    }
+    if (check && !check->empty()) {
+        if (key && fits(*key)) {
+            cardKey_ = key;
+        } else if (cardProblem_.empty()) {
+            cardProblem_ = keyFile_.empty() ? std::string("no card key file is named for this database (give --key FILE "
+                                                          "or VELLORAN_KEY_FILE)")
+                           : key ? "the card key " + keyFile_ + " is not this database's key"
+                                 : "the card key " + keyFile_ + " is missing";
+        }
+        if (!cardKey_) {
+            cardProblem_ += ": card numbers are shown empty and cannot be saved; put the database's key file there, or "
+                            "name it with --key FILE";
+            return Status::success();
+        }
+        if (readOnly()) return Status::success();
+    } else {
+        // A new database, or one written before numbers were sealed: it gets its key now.
+        if (readOnly()) {
+            cardProblem_ = "the database is read-only here, so its card numbers cannot be sealed yet";
+            return Status::success();
+        }
+        if (!key && !keyFile_.empty() && cardProblem_.empty()) {
+            key = CardKey::generate();
+            if (Status s = key->save(keyFile_); !s) return Status::failure("the card key cannot be made: " + s.message);
+        }
+        if (!key) {
+            if (cardProblem_.empty()) cardProblem_ = "no card key file is named for this database (give --key FILE or "
+                                                     "VELLORAN_KEY_FILE)";
+            cardProblem_ += ": card numbers are shown empty and cannot be saved";
+            return Status::success();
+        }
+        cardKey_ = key;
+    }
+    // Clear numbers (an earlier version, or another program) are sealed once, in one transaction.
+    auto tx = begin(error);
+    if (!tx) return Status::failure("card numbers not encrypted: " + error);
+    Status s = sealClearNumbers(*cardKey_);
+    if (s) s = tx->commit();
+    return s ? s : Status::failure("card numbers not encrypted: " + s.message);
+}
+
+Status Store::rekey() {
+    if (!cardKey_) return Status::failure(cardProblem_.empty() ? "there is no card key" : cardProblem_);
+    if (keyFile_.empty()) return Status::failure("no card key file is named for this database");
+    const CardKey fresh = CardKey::generate();
+    const std::string pending = keyFile_ + ".new";
+    std::remove(pending.c_str());
+    // The new key is on disk before the database depends on it.
+    if (Status s = fresh.save(pending); !s) return s;
+    std::string error;
+    auto tx = begin(error);
+    if (!tx) {
+        std::remove(pending.c_str());
+        return Status::failure(error);
+    }
+    std::vector<std::pair<std::int64_t, std::string>> sealed;
+    {
+        Statement& s = cached("SELECT \"ID\", \"Number\" FROM credit WHERE \"Number\" <> '' ORDER BY \"ID\"");
+        while (s.step() == Step::Row) sealed.emplace_back(s.integer(0), s.text(1));
+        s.reset();
+    }
+    Status s = Status::success();
+    Statement& u = cached("UPDATE credit SET \"Number\" = ?1 WHERE \"ID\" = ?2");
+    for (const auto& [id, value] : sealed) {
+        std::optional<std::string> number = isSealed(value) ? cardKey_->open(value, id) : value;
+        if (!number) {
+            s = Status::failure("credit " + std::to_string(id) + ": the card number fails its check; nothing changed");
+            break;
+        }
+        u.bind(1, fresh.seal(*number, id)).bind(2, id);
+        sodium_memzero(number->data(), number->size());
+        if (!u.run()) {
+            s = failed(u);
+            break;
+        }
+    }
+    if (s) s = setSetting(kKeyCheckSetting, FieldValue(fresh.check()));
+    if (s) s = tx->commit();
+    if (!s) {
+        std::remove(pending.c_str());
+        return s;
+    }
+    // Committed: the old key is kept beside for older backups, the new one takes its place.
+    const std::string old = keyFile_ + ".old";
+    std::remove(old.c_str());
+    if (::link(keyFile_.c_str(), old.c_str()) != 0 || ::rename(pending.c_str(), keyFile_.c_str()) != 0)
+        return Status::failure("the numbers are sealed with the new key in " + pending +
+                               ", but it could not replace " + keyFile_ + "; move it there by hand");
+    cardKey_ = fresh;
+    return Status{true, std::to_string(sealed.size()) + " card numbers encrypted with a new key in " + keyFile_ +
+                            " (the old key is kept in " + old + " for older backups)"};
 }
 
 }  // namespace bbs::store

@@ -13,22 +13,31 @@
 #include <vector>
 
 #include "bbs/store/backend.h"
+#include "bbs/store/card_cipher.h"
 #include "bbs/store/catalog.h"
 #include "bbs/store/password.h"
 #include "host/types.h"
 
 namespace bbs::store {
 
-// One row read by a Scan, its columns in the order of the scan's fields.
+class Store;
+
+// One row read by a Scan, its columns in the order of the scan's fields. A
+// credit's card number reads as the number, opened with the store's key.
 class Row {
 public:
-    explicit Row(const Statement& s) : s_(s) {}
+    explicit Row(const Statement& s, const Store* store = nullptr, int cardField = -1)
+        : s_(s), store_(store), cardField_(cardField) {}
     std::int64_t integer(int field) const { return s_.integer(field + 1); }
-    std::string text(int field) const { return s_.text(field + 1); }
+    std::string text(int field) const { return std::string(textView(field)); }
     // Valid only while the row is being handled.
-    std::string_view textView(int field) const { return s_.textView(field + 1); }
+    std::string_view textView(int field) const { return field == cardField_ ? cardNumber() : s_.textView(field + 1); }
 private:
+    std::string_view cardNumber() const;
     const Statement& s_;
+    const Store* store_;
+    int cardField_;
+    mutable std::string clear_;
 };
 
 // Reads rows of one table in key order, a page at a time: each page is a
@@ -52,6 +61,8 @@ private:
     // Its own statement, when the store keeps no more kinds of list (see kept()).
     std::unique_ptr<Statement> own_;
     bool failed_ = false;
+    const Store* store_ = nullptr;
+    int cardField_ = -1;  // the card number's place in the fields; -1 for none
     bool filtered_ = false;
     std::int64_t filterValue_ = 0;
     std::int64_t after_ = INT64_MIN;
@@ -95,6 +106,8 @@ public:
         bool readOnly = false;
         // SQLite's VFS by name (tests give a failing disk); null: the default.
         const char* vfs = nullptr;
+        // The card key file (card_cipher.h); empty: keyFileFor(the target).
+        std::string keyFile;
     };
 
     // Opens the database and brings its schema up to date. The target is an
@@ -114,6 +127,26 @@ public:
     bool readOnly() const { return db_->readOnly(); }
     // The target as it was named when opened.
     const std::string& path() const { return path_; }
+
+    // --- card numbers, sealed at rest (card_cipher.h). The key is read from
+    // its file when the store opens; a database without a key yet (a new
+    // one, or one written before numbers were sealed) gets one, and its
+    // clear numbers are sealed once, in one transaction.
+    // Why card numbers cannot be read or saved (the key is missing or is
+    // not this database's); empty when they can.
+    const std::string& cardKeyProblem() const { return cardProblem_; }
+    const std::string& keyFile() const { return keyFile_; }
+    // What opening did that the sysop should hear of (numbers sealed, a key
+    // change finished), in order.
+    const std::vector<std::string>& notices() const { return notices_; }
+    // The number a stored value holds for this credit; empty, with the reason
+    // in problem, when it cannot be read (no key, or it fails its check).
+    std::string openCardNumber(const std::string& stored, std::int64_t creditId, std::string* problem = nullptr) const;
+    // Why the card number of this credit cannot be shown; empty when it can.
+    std::string cardNumberProblem(std::int64_t creditId);
+    // Seals every card number again under a new key, in one transaction, and
+    // puts the new key in the key file (the old one kept as FILE.old).
+    Status rekey();
 
     // The schema version the database now has (the last migration applied).
     int schemaVersion();
@@ -228,6 +261,15 @@ private:
     std::map<std::string, std::unique_ptr<Statement>> statements_;
     std::string lastError_;
     std::string path_;
+    std::optional<CardKey> cardKey_;
+    std::string keyFile_, cardProblem_;
+    std::vector<std::string> notices_;
+    Status setUpCardKey();
+    // Seals the clear numbers (a database of an earlier version) and the key check.
+    Status sealClearNumbers(const CardKey& key);
+    // The value to store for a card number; failure without a key.
+    std::optional<std::string> sealCardNumber(const std::string& number, std::int64_t creditId, std::string& error);
+    friend class Row;
 };
 
 // Makes a new database at path, filled by fill, atomically: an SQLite file is

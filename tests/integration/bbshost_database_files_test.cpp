@@ -74,7 +74,7 @@ TEST_F(DatabaseFiles, DemoAndInitMakeNewFilesOnlyAndNeverReplaceOne) {
     r = bbshost("--db " + db + " history");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "bbshost history: no entries\n");
-    EXPECT_EQ(others({"bbs.db"}), std::vector<std::string>{}) << "nothing left beside it";
+    EXPECT_EQ(others({"bbs.db", "bbs.db.key"}), std::vector<std::string>{}) << "nothing but its key beside it";
 
     const std::string before = fileBytes(db);
     for (const std::string& again : {"init " + db, "demo " + db}) {
@@ -88,10 +88,12 @@ TEST_F(DatabaseFiles, DemoAndInitMakeNewFilesOnlyAndNeverReplaceOne) {
     r = bbshost("demo " + path("demo.db") + " --users 20 --credits 5 --log 5 --mail 5");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, path("demo.db") + ": 20 users, 5 credits, 5 call-log entries, 5 mails\n");
-    EXPECT_EQ(others({"bbs.db", "demo.db"}), std::vector<std::string>{});
-    struct stat st {};
-    ASSERT_EQ(::stat(path("demo.db").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(others({"bbs.db", "bbs.db.key", "demo.db", "demo.db.key"}), std::vector<std::string>{});
+    for (const char* name : {"demo.db", "demo.db.key", "bbs.db.key"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
 }
 
 // A demo killed while it builds leaves no database under its name.
@@ -112,6 +114,7 @@ TEST_F(DatabaseFiles, AKilledDemoLeavesNoHalfMadeDatabase) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the demo finished before it was killed; make it bigger";
     EXPECT_FALSE(exists(db));
+    std::remove((db + ".key").c_str());
     Outcome r = bbshost("--db " + db + " history");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("no such database"), std::string::npos) << r.out;
@@ -190,6 +193,41 @@ TEST_F(DatabaseFiles, AFlagTheScreensCannotDeleteIsNamedWithTheWayToDeleteIt) {
     r = bbshost("--db " + db + " clearflag " + user + " 'a(b'");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "bbshost clearflag: user " + user + " has no such flag; nothing changed\n");
+}
+
+// The card numbers' key beside the database: a copy without it opens with
+// the numbers empty and says why; --key names another; rekey changes it.
+TEST_F(DatabaseFiles, TheCardKeyIsFoundNamedAndChanged) {
+    const std::string db = path("bbs.db");
+    ASSERT_EQ(bbshost("demo " + db + " --users 20 --credits 40 --log 5 --mail 5").status, 0);
+    std::ofstream(path("credit.bbs")) << "press \"Execute\"\nselect 101 3\npress \"Search\"\npress \"Security\"\n"
+                                         "press \"Credits\"\nselect 114 0\npress \"EDIT\"\nshow\n";
+    const std::string script = " --plugin " VELLORAN_PLUGIN_PATH " --script " + path("credit.bbs");
+    Outcome withKey = bbshost("--db " + db + script);
+    ASSERT_EQ(withKey.status, 0) << withKey.out;
+    EXPECT_EQ(withKey.out.find("card key"), std::string::npos) << withKey.out;
+
+    std::filesystem::rename(db + ".key", path("elsewhere.key"));
+    Outcome r = bbshost("--db " + db + script);
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string missing = "the card key " + db + ".key is missing: card numbers are shown empty and cannot be "
+                                "saved; put the database's key file there, or name it with --key FILE";
+    EXPECT_NE(r.out.find("bbshost: " + missing), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("! " + missing), std::string::npos) << "said on the credit screen too: " << r.out;
+
+    Outcome named = bbshost("--db " + db + " --key " + path("elsewhere.key") + script);
+    EXPECT_EQ(named.out, withKey.out) << "--key names the key file";
+    Outcome env = shell("VELLORAN_KEY_FILE=" + path("elsewhere.key") + " " + BBSHOST_PATH + " --db " + db + script);
+    EXPECT_EQ(env.out, withKey.out);
+
+    r = bbshost("--db " + db + " --key " + path("elsewhere.key") + " rekey");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("40 card numbers encrypted with a new key in " + path("elsewhere.key")), std::string::npos)
+        << r.out;
+    named = bbshost("--db " + db + " --key " + path("elsewhere.key") + script);
+    EXPECT_EQ(named.out, withKey.out) << "the same numbers under the new key";
+    named = bbshost("--db " + db + " --key " + path("elsewhere.key.old") + script);
+    EXPECT_NE(named.out.find("is not this database's key"), std::string::npos) << named.out;
 }
 
 }  // namespace

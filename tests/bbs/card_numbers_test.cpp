@@ -1,0 +1,339 @@
+// Card numbers at rest: sealed under a key kept beside the database, never in
+// it; read back only for the record asked for; a missing, wrong or changed
+// key or value loses nothing and says so; rekey and the one-time sealing of
+// an earlier database's clear numbers round-trip every number.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "bbs/demo/demo.h"
+#include "bbs/query/query.h"
+#include "bbs/script/executor.h"
+#include "bbs/script/history.h"
+#include "bbs/store/card_cipher.h"
+#include "bbs/store/journal.h"
+
+namespace bbs::testing {
+namespace {
+
+using store::CardKey;
+using store::FieldValue;
+using store::Store;
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void rawSql(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+std::string rawNumber(const std::string& path, std::int64_t id) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT Number FROM credit WHERE ID = ?1", -1, &s, nullptr);
+    sqlite3_bind_int64(s, 1, id);
+    std::string v;
+    if (sqlite3_step(s) == SQLITE_ROW) v = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return v;
+}
+
+TEST(CardKey, SealsEachValueAfreshAndOpensOnlyWhatItSealed) {
+    const CardKey key = CardKey::generate();
+    const std::string number = "4111 1111 1111 1111";
+    const std::string a = key.seal(number, 5), b = key.seal(number, 5);
+    EXPECT_TRUE(store::isSealed(a));
+    EXPECT_NE(a, b) << "a random nonce for every value";
+    EXPECT_EQ(a.find("1111"), std::string::npos);
+    EXPECT_EQ(key.open(a, 5), number);
+    EXPECT_EQ(key.open(b, 5), number);
+    EXPECT_EQ(key.seal("", 5), "") << "an empty number stays empty";
+
+    std::string changed = a;
+    changed[10] = changed[10] == 'A' ? 'B' : 'A';
+    const struct {
+        const char* what;
+        std::string value;
+        std::int64_t id;
+        const CardKey* with;
+    } refused[] = {
+        {"a changed byte", changed, 5, &key},
+        {"cut short", a.substr(0, a.size() - 4), 5, &key},
+        {"another credit's", a, 6, &key},
+        {"not sealed", number, 5, &key},
+        {"another key", a, 5, nullptr},
+    };
+    const CardKey other = CardKey::generate();
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        EXPECT_FALSE((r.with ? *r.with : other).open(r.value, r.id));
+    }
+    EXPECT_NE(key.check(), other.check());
+}
+
+TEST(CardKey, TheKeyFileIsTheOwnersOnlyAndNeverOverwritten) {
+    const std::string path = std::filesystem::temp_directory_path() / ("velloran-key-" + std::to_string(getpid()));
+    std::remove(path.c_str());
+    const mode_t old = umask(0);
+    const CardKey key = CardKey::generate();
+    ASSERT_TRUE(key.save(path));
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(CardKey::generate().save(path)) << "an existing key file is never replaced";
+    std::string error;
+    const auto loaded = CardKey::load(path, error);
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_EQ(loaded->check(), key.check());
+    std::ofstream(path, std::ios::trunc) << "not a key\n";
+    EXPECT_FALSE(CardKey::load(path, error));
+    EXPECT_NE(error.find("not a card key file"), std::string::npos) << error;
+    std::remove(path.c_str());
+}
+
+class CardFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("velloran-cards-" + std::to_string(getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        db_ = (dir_ / "bbs.db").string();
+        key_ = db_ + ".key";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    Store::Options options() const {
+        Store::Options o;
+        o.passwordCost = store::PasswordCost::Minimum;
+        return o;
+    }
+    std::unique_ptr<Store> open() {
+        std::string error;
+        auto s = Store::open(db_, error, options());
+        EXPECT_TRUE(s) << error;
+        return s;
+    }
+    void makeDemo() {
+        demo::DemoOptions d;
+        d.users = 40;
+        d.credits = 60;
+        d.log = 10;
+        d.mail = 10;
+        d.today = 65000000;
+        ASSERT_TRUE(store::buildDatabase(db_, options(), [&](Store& s) { return demo::fillDemo(s, d); }));
+    }
+    // Every credit's number, as the store reads it.
+    std::map<std::int64_t, std::string> numbers(Store& s) {
+        std::map<std::int64_t, std::string> out;
+        const auto& t = store::creditTable();
+        for (std::int64_t id = 1; id <= s.count(t); ++id)
+            if (const auto v = s.readField(t, id, *t.field("Number"))) out[id] = std::get<std::string>(*v);
+        return out;
+    }
+    // The Number of a credit record as the plug-in gets it.
+    std::string shownNumber(Store& s, std::int64_t id) {
+        query::QueryEngine engine(s);
+        query::QueryRun run = engine.run("Credit", "all", ("ID==" + std::to_string(id)).c_str());
+        query::Delivery d;
+        EXPECT_TRUE(run.next(d));
+        return std::string(reinterpret_cast<const char*>(d.bytes.data()) + 149);
+    }
+    std::filesystem::path dir_;
+    std::string db_, key_;
+};
+
+// Nothing of a demo's card numbers is in the database file or its WAL, as digits.
+TEST_F(CardFile, NoDemoCardNumberIsInTheDatabaseFileOrItsLog) {
+    makeDemo();
+    auto s = open();
+    const auto clear = numbers(*s);
+    ASSERT_EQ(clear.size(), 60u);
+    // A save through the command language, so the WAL holds a freshly written number too.
+    ASSERT_TRUE(script::Executor(*s).execute("[set(credit,7,Number=\"4999888877776666\")]").committed);
+    ASSERT_TRUE(std::filesystem::exists(db_ + "-wal"));
+    const std::string bytes = fileBytes(db_) + fileBytes(db_ + "-wal");
+    for (const auto& [id, number] : clear) {
+        ASSERT_GE(number.size(), 12u) << id;
+        EXPECT_EQ(bytes.find(number), std::string::npos) << "credit " << id;
+        EXPECT_EQ(bytes.find(number.substr(0, 10)), std::string::npos) << "credit " << id;
+    }
+    EXPECT_EQ(bytes.find("4999888877776666"), std::string::npos);
+    EXPECT_EQ(bytes.find("49998888"), std::string::npos);
+    EXPECT_EQ(shownNumber(*s, 7), "4999888877776666") << "the screen shows the number as saved";
+    EXPECT_EQ(shownNumber(*s, 3), clear.at(3));
+    // The key is beside, owner-only, and nowhere in the database.
+    struct stat st {};
+    ASSERT_EQ(::stat(key_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string key = fileBytes(key_).substr(0, 64);
+    EXPECT_EQ(bytes.find(key), std::string::npos);
+}
+
+// Without its key (a copy of the file alone) the database opens, shows the
+// numbers empty with a message, refuses to overwrite them, and loses nothing.
+TEST_F(CardFile, AMissingOrWrongKeyLosesNothingAndSaysSo) {
+    makeDemo();
+    std::map<std::int64_t, std::string> before;
+    {
+        auto s = open();
+        before = numbers(*s);
+    }
+    const std::string kept = (dir_ / "kept.key").string();
+    std::filesystem::rename(key_, kept);
+    const std::string other = (dir_ / "other.key").string();
+    ASSERT_TRUE(CardKey::generate().save(other));
+    struct Case {
+        const char* what;
+        std::string keyFile;  // empty: the default, which is missing
+        const char* message;
+    };
+    for (const Case& c : {Case{"missing", "", " is missing: card numbers are shown empty and cannot be saved"},
+                          Case{"wrong", other, " is not this database's key: card numbers are shown empty"}}) {
+        SCOPED_TRACE(c.what);
+        Store::Options o = options();
+        o.keyFile = c.keyFile;
+        std::string error;
+        auto s = Store::open(db_, error, o);
+        ASSERT_TRUE(s) << error;
+        EXPECT_NE(s->cardKeyProblem().find(c.message), std::string::npos) << s->cardKeyProblem();
+        EXPECT_EQ(shownNumber(*s, 3), "");
+        EXPECT_NE(s->cardNumberProblem(3).find(c.message), std::string::npos);
+        script::Executor ex(*s);
+        // Untouched (sent back empty as shown), the number stays; typed, it is refused; the rest saves.
+        auto r = ex.execute("[set(credit,3,Number=\"\")][set(credit,3,Item=\"Item " + std::string(c.what) + "\")]");
+        EXPECT_TRUE(r.committed);
+        EXPECT_EQ(r.applied(), 1) << r.messages();
+        r = ex.execute("[set(credit,3,Number=\"4000123412341234\")]");
+        EXPECT_EQ(r.applied(), 0);
+        EXPECT_NE(r.messages().find("Number: the card key"), std::string::npos) << r.messages();
+        EXPECT_NE(r.messages().find("not saved"), std::string::npos) << r.messages();
+    }
+    std::filesystem::rename(kept, key_);
+    auto s = open();
+    EXPECT_EQ(s->cardKeyProblem(), "");
+    EXPECT_EQ(numbers(*s), before) << "every number is there again with its key";
+}
+
+TEST_F(CardFile, ATamperedOrMovedNumberIsRefusedNotShown) {
+    makeDemo();
+    std::string three;
+    {
+        auto s = open();
+        three = numbers(*s).at(3);
+    }
+    std::string sealed = rawNumber(db_, 4);
+    sealed[8] = sealed[8] == 'A' ? 'B' : 'A';
+    rawSql(db_, "UPDATE credit SET Number = '" + sealed + "' WHERE ID = 4;"
+                "UPDATE credit SET Number = (SELECT Number FROM credit WHERE ID = 3) WHERE ID = 5");
+    auto s = open();
+    for (std::int64_t id : {4, 5}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(shownNumber(*s, id), "");
+        EXPECT_EQ(s->cardNumberProblem(id), "credit " + std::to_string(id) +
+                                                ": the card number fails its check (changed outside Velloran, or "
+                                                "taken from another credit), so it is shown empty; type it again or "
+                                                "restore the database from a backup");
+    }
+    EXPECT_EQ(shownNumber(*s, 3), three) << "the credit it was taken from is unharmed";
+    EXPECT_EQ(s->cardNumberProblem(3), "");
+    EXPECT_FALSE(s->rekey()) << "rekey refuses rather than seal an unreadable number again";
+}
+
+TEST_F(CardFile, RekeyAndTheOneTimeSealingRoundTripEveryNumber) {
+    makeDemo();
+    std::map<std::int64_t, std::string> before;
+    {
+        auto s = open();
+        before = numbers(*s);
+        EXPECT_TRUE(s->notices().empty());
+    }
+    // As the version before sealing wrote it: clear numbers, no key.
+    {
+        auto s = open();
+        for (const auto& [id, number] : before)
+            rawSql(db_, "UPDATE credit SET Number = '" + number + "' WHERE ID = " + std::to_string(id));
+    }
+    rawSql(db_, "DELETE FROM settings WHERE name = 'CardKeyCheck'");
+    std::filesystem::remove(key_);
+    {
+        auto s = open();
+        ASSERT_EQ(s->notices().size(), 1u);
+        EXPECT_EQ(s->notices()[0], "60 card numbers are now encrypted at rest with the key " + key_ +
+                                       " (keep it apart from the database, and back it up: without it they are lost)");
+        EXPECT_EQ(numbers(*s), before);
+        EXPECT_TRUE(store::isSealed(rawNumber(db_, 1)));
+    }
+    {
+        auto s = open();
+        EXPECT_TRUE(s->notices().empty()) << "once";
+        const std::string oldKey = fileBytes(key_);
+        const store::Status r = s->rekey();
+        ASSERT_TRUE(r) << r.message;
+        EXPECT_EQ(r.message, "60 card numbers encrypted with a new key in " + key_ + " (the old key is kept in " +
+                                 key_ + ".old for older backups)");
+        EXPECT_NE(fileBytes(key_), oldKey);
+        EXPECT_EQ(fileBytes(key_ + ".old"), oldKey);
+        EXPECT_EQ(numbers(*s), before);
+    }
+    auto s = open();
+    EXPECT_EQ(numbers(*s), before);
+    Store::Options o = options();
+    o.keyFile = key_ + ".old";
+    std::string error;
+    auto withOld = Store::open(db_, error, o);
+    ASSERT_TRUE(withOld) << error;
+    EXPECT_NE(withOld->cardKeyProblem().find("is not this database's key"), std::string::npos);
+}
+
+// A rekey that committed but was stopped before its key file took the old one's place finishes at the next open.
+TEST_F(CardFile, AnInterruptedRekeyFinishesAtTheNextOpen) {
+    makeDemo();
+    std::map<std::int64_t, std::string> before;
+    {
+        auto s = open();
+        before = numbers(*s);
+        ASSERT_TRUE(s->rekey());
+    }
+    // Put things as they were between the commit and the rename.
+    std::filesystem::rename(key_, key_ + ".new");
+    std::filesystem::rename(key_ + ".old", key_);
+    auto s = open();
+    EXPECT_EQ(s->cardKeyProblem(), "");
+    ASSERT_EQ(s->notices().size(), 1u);
+    EXPECT_EQ(s->notices()[0], "the key change was finished: " + key_ + " holds the new key");
+    EXPECT_EQ(numbers(*s), before);
+}
+
+// The history keeps only the last four digits, and an undone delete seals them again.
+TEST_F(CardFile, TheHistoryKeepsTheLastFourDigitsOnly) {
+    makeDemo();
+    auto s = open();
+    const std::string number = numbers(*s).at(9);
+    ASSERT_TRUE(script::Executor(*s).execute("[delete(credit,9)]").committed);
+    const auto entries = store::Journal(*s).entries({});
+    ASSERT_FALSE(entries.empty());
+    for (const auto& [name, value] : store::Journal(*s).keptRecord(entries[0].id))
+        if (name == "Number") EXPECT_EQ(std::get<std::string>(*value), number.substr(number.size() - 4));
+    ASSERT_TRUE(script::undoEntry(*s, {}, entries[0].id));
+    EXPECT_EQ(numbers(*s).at(9), number.substr(number.size() - 4));
+    EXPECT_TRUE(store::isSealed(rawNumber(db_, 9)));
+}
+
+}  // namespace
+}  // namespace bbs::testing
