@@ -29,6 +29,27 @@ for script in postinst postrm; do
   sh -n "$scratch/$script"
 done
 
+# The maintainer scripts' calls, traced with stand-ins for the commands that
+# would change this machine: a first configure makes the user and its folder,
+# a second one (the user there) makes nothing again.
+stubs=$scratch/stubs
+mkdir -p "$stubs"
+for c in adduser install rmdir; do printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$c" "$scratch/calls" >"$stubs/$c"; done
+printf '#!/bin/sh\nexit 2\n' >"$stubs/getent"
+chmod +x "$stubs"/*
+if [ ! -d /var/lib/velloran ]; then
+  PATH=$stubs:$PATH sh "$scratch/postinst" configure
+  expected='adduser --system --group --quiet --home /var/lib/velloran --no-create-home --gecos Velloran BBS host velloran
+install -d -o velloran -g velloran -m 0700 /var/lib/velloran'
+  [ "$(cat "$scratch/calls")" = "$expected" ] || { echo "postinst configure called:"; cat "$scratch/calls"; exit 1; } >&2
+  rm -f "$scratch/calls"
+  printf '#!/bin/sh\necho velloran:x:999:999::/var/lib/velloran:/usr/sbin/nologin\n' >"$stubs/getent"
+  PATH=$stubs:$PATH sh "$scratch/postinst" configure
+  PATH=$stubs:$PATH sh "$scratch/postrm" remove
+  [ "$(cat "$scratch/calls")" = 'install -d -o velloran -g velloran -m 0700 /var/lib/velloran' ] ||
+    { echo "postinst again and postrm remove called:"; cat "$scratch/calls"; exit 1; } >&2
+fi
+
 step "lintian"
 # Exit status 1 is "found errors", checked below; above that lintian did not run.
 lintian_status=0
