@@ -34,6 +34,14 @@ man_out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/b
 grep -q '^SYNOPSIS' <<<"$man_out" || { echo "the manual page did not render" >&2; exit 1; }
 if [ -s "$scratch/man.err" ]; then cat "$scratch/man.err" >&2; exit 1; fi
 
+step "the manual's EXAMPLES, run with the installed bbshost"
+examples=$(awk '/^\.SH/ { on = /EXAMPLES/ } on && /^\.nf/ { take = 1; next } /^\.fi/ { take = 0 } take' \
+  "$source/bbs/main/bbshost.1" | sed -e 's/\\-/-/g' -e 's/\\e/\\/g')
+[ -n "$examples" ] || { echo "no examples found in the manual page" >&2; exit 1; }
+mkdir "$scratch/examples"
+(cd "$scratch/examples" && PATH=$prefix/bin:$PATH bash -euo pipefail -c "$examples") ||
+  { echo "the manual's examples failed:"$'\n'"$examples" >&2; exit 1; }
+
 step "the example host, built with pkg-config against the installed tree"
 export PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name velloran.pc)")
 cc -std=c11 -Wall -Wextra -Werror "$source/examples/host/minimal_host.c" $(pkg-config --cflags --libs velloran) \
