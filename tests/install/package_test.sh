@@ -70,6 +70,13 @@ grep -q -- '--- dialog 21 ' "$scratch/tour.out" || { echo "the scripted tour did
 LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/bbshost.1.gz" 2>"$scratch/man.err" | grep -q '^EXIT STATUS'
 if [ -s "$scratch/man.err" ]; then cat "$scratch/man.err" >&2; exit 1; fi
 
+step "the example host against the package's headers and pkg-config file"
+pc="pkg-config --define-variable=prefix=$root/usr"
+export PKG_CONFIG_PATH=$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/pkgconfig
+cc -std=c11 -Wall -Wextra -Werror "$source/examples/host/minimal_host.c" $($pc --cflags --libs velloran) \
+   -o "$scratch/minimal_host"
+"$scratch/minimal_host" "$($pc --variable=plugin velloran)" | grep -F '136  BorRadio  "Users" (checked)'
+
 step "velloran.service"
 unit=$root/usr/lib/systemd/system/velloran.service
 for want in 'ExecStart=/usr/bin/bbshost serve --db /var/lib/velloran/bbs.db' 'User=velloran' 'StateDirectory=velloran' \
