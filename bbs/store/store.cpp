@@ -646,12 +646,12 @@ Status Store::setUpCardKey() {
                            : key ? "the card key " + keyFile_ + " is not this database's key"
                                  : "the card key " + keyFile_ + " is missing";
         }
-        if (!cardKey_) {
+        if (!cardKey_)
             cardProblem_ += ": card numbers are shown empty and cannot be saved; put the database's key file there, or "
                             "name it with --key FILE";
-            return Status::success();
-        }
-        if (readOnly()) return Status::success();
+        // The check is written with the sealing, so its numbers are sealed
+        // already: no scan of the credits at every start.
+        return Status::success();
     } else {
         // A new database, or one written before numbers were sealed: it gets its key now.
         if (readOnly()) {
