@@ -19,6 +19,7 @@
 #include "bbs/script/history.h"
 #include "bbs/store/card_cipher.h"
 #include "bbs/store/journal.h"
+#include "fixture.h"
 
 namespace bbs::testing {
 namespace {
@@ -26,20 +27,6 @@ namespace {
 using store::CardKey;
 using store::FieldValue;
 using store::Store;
-
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void rawSql(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
-    sqlite3_free(message);
-    sqlite3_close(db);
-}
 
 std::string rawNumber(const std::string& path, std::int64_t id) {
     sqlite3* db = nullptr;

@@ -17,24 +17,12 @@
 #include <string>
 #include <thread>
 
+#include "shell.h"
+
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-};
-
-Outcome shell(const std::string& command) {
-    Outcome r;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using bbs::testing::Outcome;
+using bbs::testing::shell;
 
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
