@@ -98,7 +98,9 @@ bool parse(const std::vector<std::string>& words, const std::vector<Option>& com
             w.resize(eq);
             valueGiven = true;
         }
+        // The named command's own option first: two commands may share a name.
         const Option* o = findOption(common, w);
+        if (!o && out.command) o = findOption(out.command->options, w);
         if (!o)
             for (const Command& c : commands)
                 if ((o = findOption(c.options, w))) break;
