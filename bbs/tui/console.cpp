@@ -130,16 +130,19 @@ protected:
         }
         // What the last save refused, above the screen that followed it, for
         // as long as that screen is up.
-        if (!notes_.empty()) {
-            setColor(FColor::Yellow, FColor::Blue);
-            const std::size_t width = getWidth() > 2 ? getWidth() - 2 : 1;
-            int row = 1;
-            for (const std::string& line : notes_) {
-                finalcut::FString shown = shownText(line);
-                if (shown.getLength() > width) shown = shown.left(width);
-                print() << FPoint{2, row++} << shown;
-            }
+        // Rows that held notes before are blanked first: they lie outside
+        // every window, so nothing else paints them again.
+        const std::size_t width = getWidth() > 2 ? getWidth() - 2 : 1;
+        setColor(FColor::Yellow, FColor::Blue);
+        for (int row = 1; row <= static_cast<int>(notesPainted_); ++row)
+            print() << FPoint{2, row} << finalcut::FString(width, L' ');
+        int row = 1;
+        for (const std::string& line : notes_) {
+            finalcut::FString shown = shownText(line);
+            if (shown.getLength() > width) shown = shown.left(width);
+            print() << FPoint{2, row++} << shown;
         }
+        notesPainted_ = notes_.size();
     }
 
 private:
@@ -170,6 +173,10 @@ private:
         const FSize desk{getDesktopWidth(), getDesktopHeight()};
         const bool sizeChanged = desk != desk_;
         desk_ = desk;
+        // The root draws the notes and notices behind the window: it takes the
+        // whole terminal but the status line.
+        if (sizeChanged)
+            setGeometry(FPoint{1, 1}, FSize{desk.getWidth(), desk.getHeight() > 1 ? desk.getHeight() - 1 : 1}, false);
         dialogs::Dialog* screen = session_.screen();
         const bool screenChanged = session_.screenSerial() != serial_ || screen != built_;
         if (screenChanged || sizeChanged) {
@@ -232,6 +239,7 @@ private:
     FSize desk_{0, 0};
     std::vector<std::string> notice_;
     std::vector<std::string> notes_;
+    std::size_t notesPainted_ = 0;
     Pending pending_ = Pending::None;
     int pendingId_ = 0;
 };
