@@ -1,6 +1,8 @@
 #include "bbs/web/server.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <httplib.h>
 #include <signal.h>
 #include <unistd.h>
@@ -42,6 +44,25 @@ bool splitListen(const std::string& text, std::string& host, int& port) {
     if (*end != '\0' || p < 0 || p > 65535 || host.empty()) return false;
     port = static_cast<int>(p);
     return true;
+}
+
+// The HTTP library listens with a queue of 5 connections, so a burst of
+// sysops connecting at once overflows it: the kernel falls back to SYN
+// cookies and drops requests. Linux lets listen() be called again on the
+// listening socket to make its queue longer; the socket is found by its port.
+void widenBacklog(int port) {
+    for (int fd = 3; fd < 1024; ++fd) {
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) continue;
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) continue;
+        int bound = -1;
+        if (address.ss_family == AF_INET) bound = ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+        if (address.ss_family == AF_INET6) bound = ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+        if (bound == port) ::listen(fd, SOMAXCONN);
+    }
 }
 
 bool isLoopback(const std::string& host) {
@@ -466,6 +487,7 @@ int runServe(const ServeOptions& o) {
         console.stop();
         return 1;
     }
+    widenBacklog(bound);
     const std::string shownHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     std::printf("bbshost serve: %s://%s:%d/\n", tls ? "https" : "http", shownHost.c_str(), bound);
     std::fflush(stdout);

@@ -48,7 +48,7 @@ std::shared_ptr<WebSession> SessionTable::end(const std::string& token) {
         s->ended = true;
         sessions_.erase(it);
     }
-    changed_.notify_all();
+    s->changed.notify_all();
     return s;
 }
 
@@ -66,7 +66,7 @@ std::vector<std::shared_ptr<WebSession>> SessionTable::expire(Clock::time_point 
             }
         }
     }
-    if (!gone.empty()) changed_.notify_all();
+    for (auto& s : gone) s->changed.notify_all();
     return gone;
 }
 
@@ -80,7 +80,7 @@ std::vector<std::shared_ptr<WebSession>> SessionTable::endAll() {
         }
         sessions_.clear();
     }
-    changed_.notify_all();
+    for (auto& s : gone) s->changed.notify_all();
     return gone;
 }
 
@@ -91,7 +91,7 @@ Published SessionTable::publish(WebSession& s, std::string view) {
         s.view = std::move(view);
         p = {++s.version, s.view, s.ended};
     }
-    changed_.notify_all();
+    s.changed.notify_all();
     return p;
 }
 
@@ -102,7 +102,7 @@ Published SessionTable::current(WebSession& s) {
 
 Published SessionTable::waitForChange(WebSession& s, std::uint64_t seen, std::chrono::milliseconds most) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, most, [&] { return s.ended || s.version != seen; });
+    s.changed.wait_for(lock, most, [&] { return s.ended || s.version != seen; });
     return {s.version, s.view, s.ended};
 }
 

@@ -28,6 +28,8 @@ struct WebSession {
     std::uint64_t version = 0;
     std::string view;       // the page's view at this version (desks.h)
     bool ended = false;     // logged out or timed out: the stream says so and ends
+    // Wakes this session's event streams only (waited on with the table's lock).
+    std::condition_variable changed;
 };
 
 // What the page gets: a version and the view at it, or the word that the session ended.
@@ -69,7 +71,6 @@ public:
 private:
     std::chrono::seconds idle_;
     std::mutex mutex_;
-    std::condition_variable changed_;
     std::map<std::string, std::shared_ptr<WebSession>> sessions_;
     std::uint64_t nextId_ = 1;
 };

@@ -101,12 +101,15 @@ function startServer(extra) {
   });
 }
 
+// Stops a server and checks it ended cleanly: status 0, no sanitizer report.
 async function stopServer(server) {
-  await new Promise((resolve) => {
+  const code = await new Promise((resolve) => {
     server.proc.removeAllListeners('exit');
-    server.proc.on('exit', resolve);
+    server.proc.on('exit', (c, signal) => resolve(signal || c));
     server.proc.kill('SIGTERM');
   });
+  expect(code === 0 && !/Sanitizer|runtime error/.test(server.stderr()),
+         'bbshost serve ended with ' + code + ': ' + server.stderr().slice(-2000));
 }
 
 // ---------------------------------------------------------------- the browser
@@ -620,7 +623,13 @@ test('plain HTTP on a non-loopback address is refused unless --insecure-http', a
     }
   }
   for (const b of launched) await b.close().catch(() => {});
-  await stopServer(server);
+  try {
+    await stopServer(server);
+    console.log('ok - the server stops cleanly');
+  } catch (e) {
+    failures++;
+    console.log('not ok - the server stops cleanly\n    ' + e.message);
+  }
   if (failures === 0) fs.rmSync(work, { recursive: true, force: true });
   else console.log('kept for a look: ' + work + ' (server log: ' + server.stderr().slice(-500) + ')');
   console.log((cases.length - failures) + ' of ' + cases.length + ' browser cases passed; screenshots in ' + SHOTS);
