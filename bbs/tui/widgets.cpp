@@ -290,7 +290,9 @@ void EditWidget::paint() {
     // Keep the cursor in view; one cell stays free after the text for it.
     if (pos < scroll_) scroll_ = pos;
     if (pos >= scroll_ + w) scroll_ = pos - w + 1;
-    if (scroll_ > shown.size()) scroll_ = 0;
+    // Never scrolled further than the text needs: after deleting, what is
+    // left comes back into view instead of leaving a blank field.
+    scroll_ = std::min(scroll_, shown.size() + 1 > w ? shown.size() + 1 - w : 0);
     fill(1, focused ? Palette::focusText : Palette::text, focused ? Palette::focus : Palette::field);
     put(1, 1, shown.substr(scroll_, w));
     if (focused) {

@@ -98,6 +98,11 @@ public:
     using ControlWidget::ControlWidget;
     bool takeKey(finalcut::FKey key) override;
     void clickAt(const finalcut::FPoint& at) override;
+    // Typing goes on after the text, as after a resize.
+    void caretAtEnd() {
+        cursor_ = std::string::npos;
+        redraw();
+    }
 
 private:
     void paint() override;

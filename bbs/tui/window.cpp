@@ -137,10 +137,12 @@ void ConsoleWindow::focusInitial() {
 
 void ConsoleWindow::restoreFocus(std::size_t index) {
     ControlWidget* w = widgetOf(index);
-    if (w && w->acceptFocus())
-        focusControl(index);
-    else
+    if (!w || !w->acceptFocus()) {
         focusInitial();
+        return;
+    }
+    focusControl(index);
+    if (auto* edit = dynamic_cast<EditWidget*>(w)) edit->caretAtEnd();
 }
 
 void ConsoleWindow::focusControl(std::size_t index) {
