@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The manual page and `bbshost --help` list the same options and commands,
-# each option under the same command, and the manual mentions no option that
-# the program lacks. Lines of both lists: "common --db", "console --script",
+# The manual page and `bbshost --help` name the same version and list the
+# same options and commands, each option under the same command, and the
+# manual mentions no option that the program lacks. Lines of both lists: "common --db", "console --script",
 # "demo", "demo --users", ...
 #   manual_matches_help.sh BBSHOST MANPAGE
 set -euo pipefail
@@ -57,6 +57,12 @@ fi
 unknown=$(comm -13 <(mentioned '--[a-z][a-z-]*' <<<"$help") <(mentioned '\\-\\-[a-z]([a-z]|\\-)*' <"$manual"))
 if [ -n "$unknown" ]; then
   echo "the manual page mentions options bbshost does not have: $unknown" >&2
+  status=1
+fi
+# The page names the program's version.
+version=$("$bbshost" --version | awk '{ print $NF }')
+if ! grep -q "^\.TH BBSHOST 1 .* \"Velloran $version\"" "$manual"; then
+  echo "the manual page's .TH line does not name version $version" >&2
   status=1
 fi
 [ $status -ne 0 ] || echo "manual and --help agree: $(from_help | wc -l) options and commands"
