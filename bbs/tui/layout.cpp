@@ -272,6 +272,59 @@ Placement placeControls(const dialogs::DialogTemplate& t, int cols, int rows) {
     return p;
 }
 
+FrameLines frameLines(const dialogs::DialogTemplate& t, const Placement& p) {
+    namespace st = dialogs::style;
+    FrameLines lines;
+    lines.cols = p.cols;
+    lines.rows = p.rows;
+    lines.bits.assign(static_cast<std::size_t>(p.cols * p.rows), 0);
+    auto add = [&](int col, int row, unsigned char bits) {
+        if (col >= 0 && row >= 0 && col < p.cols && row < p.rows)
+            lines.bits[static_cast<std::size_t>(row * p.cols + col)] |= bits;
+    };
+    // Along a row from c0 to c1, or down a column from r0 to r1.
+    auto across = [&](int row, int c0, int c1) {
+        for (int c = c0; c <= c1; ++c)
+            add(c, row, static_cast<unsigned char>((c > c0 ? kLineLeft : 0) | (c < c1 ? kLineRight : 0)));
+    };
+    auto down = [&](int col, int r0, int r1) {
+        for (int r = r0; r <= r1; ++r)
+            add(col, r, static_cast<unsigned char>((r > r0 ? kLineUp : 0) | (r < r1 ? kLineDown : 0)));
+    };
+    for (std::size_t i = 0; i < t.controls.size() && i < p.cells.size(); ++i) {
+        const auto& c = t.controls[i];
+        if (!c.styles.has(st::WS_VISIBLE) || dialogs::kindOf(c) != dialogs::ControlKind::Frame) continue;
+        const Cells& a = p.cells[i];
+        const int c1 = a.col + a.cols - 1, r1 = a.row + a.rows - 1;
+        const std::uint32_t type = c.styles.value & st::BSS_TYPEMASK;
+        if (type == st::BSS_VDIP || type == st::BSS_VBUMP) {
+            down(a.col, a.row, r1);
+        } else if (type == st::BSS_HDIP || type == st::BSS_HBUMP || a.cols < 2 || a.rows < 2) {
+            across(a.row, a.col, c1);
+        } else {
+            across(a.row, a.col, c1);
+            across(r1, a.col, c1);
+            down(a.col, a.row, r1);
+            down(c1, a.row, r1);
+        }
+    }
+    return lines;
+}
+
+char32_t lineGlyph(unsigned char bits) {
+    const bool up = bits & kLineUp, dn = bits & kLineDown, lf = bits & kLineLeft, rt = bits & kLineRight;
+    if ((up || dn) && (lf || rt)) {
+        if (up && dn && lf && rt) return U'\u253c';  // ┼
+        if (up && dn) return lf ? U'\u2524' : U'\u251c';  // ┤ ├
+        if (lf && rt) return dn ? U'\u252c' : U'\u2534';  // ┬ ┴
+        if (dn) return rt ? U'\u250c' : U'\u2510';  // ┌ ┐
+        return rt ? U'\u2514' : U'\u2518';          // └ ┘
+    }
+    if (up || dn) return U'\u2502';  // │
+    if (lf || rt) return U'\u2500';  // ─
+    return U' ';
+}
+
 Caption parseCaption(const std::string& text) {
     Caption c;
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -55,6 +55,22 @@ struct Placement {
 // viewport to scroll.
 Placement placeControls(const dialogs::DialogTemplate& t, int cols, int rows);
 
+// The lines the frames and rules of a placed dialog draw, cell by cell, as
+// the directions a line leaves each cell in. Where frames meet (a compact
+// layout lays a frame's edge on the next one) the lines join: a tee or a
+// cross instead of one corner drawn over another.
+enum LineBits : unsigned char { kLineUp = 1, kLineDown = 2, kLineLeft = 4, kLineRight = 8 };
+struct FrameLines {
+    int cols = 0, rows = 0;
+    std::vector<unsigned char> bits;  // by row, then column
+    unsigned char at(int col, int row) const {
+        return col < 0 || row < 0 || col >= cols || row >= rows ? 0 : bits[static_cast<std::size_t>(row * cols + col)];
+    }
+};
+FrameLines frameLines(const dialogs::DialogTemplate& t, const Placement& p);
+// The box-drawing character for a cell's lines; a blank for none.
+char32_t lineGlyph(unsigned char bits);
+
 // A caption with its '&' marks: the text to show, the position of the
 // underlined letter (or -1), and that letter folded to lower case (or 0).
 struct Caption {

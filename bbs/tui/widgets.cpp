@@ -204,35 +204,37 @@ void FrameWidget::paint() {
     const bool raised = type == st::BSS_RGROUP;
     const FColor topLeft = raised ? Palette::light : Palette::shadow;
     const FColor bottomRight = raised ? Palette::shadow : Palette::light;
-    using finalcut::UniChar;
-    auto at = [&](int col, int row, UniChar ch, FColor fg) {
+    // Each cell shows the lines of every frame through it, so that frames
+    // laid on each other join.
+    auto at = [&](int col, int row, FColor fg) {
+        const unsigned char lines = window_.frameLineAt(cells().col + col - 1, cells().row + row - 1);
         setColor(fg, Palette::face);
-        print() << FPoint{col, row} << ch;
+        print() << FPoint{col, row} << static_cast<wchar_t>(lineGlyph(lines));
     };
     if (type == st::BSS_HDIP || type == st::BSS_HBUMP) {
-        for (int x = 1; x <= w; ++x) at(x, 1, UniChar::BoxDrawingsHorizontal, Palette::shadow);
+        for (int x = 1; x <= w; ++x) at(x, 1, Palette::shadow);
         return;
     }
     if (type == st::BSS_VDIP || type == st::BSS_VBUMP) {
-        for (int y = 1; y <= h; ++y) at(1, y, UniChar::BoxDrawingsVertical, Palette::shadow);
+        for (int y = 1; y <= h; ++y) at(1, y, Palette::shadow);
         return;
     }
     if (w < 2 || h < 2) {
-        for (int x = 1; x <= w; ++x) at(x, 1, UniChar::BoxDrawingsHorizontal, topLeft);
+        for (int x = 1; x <= w; ++x) at(x, 1, topLeft);
         return;
     }
     for (int x = 2; x < w; ++x) {
-        at(x, 1, UniChar::BoxDrawingsHorizontal, topLeft);
-        at(x, h, UniChar::BoxDrawingsHorizontal, bottomRight);
+        at(x, 1, topLeft);
+        at(x, h, bottomRight);
     }
     for (int y = 2; y < h; ++y) {
-        at(1, y, UniChar::BoxDrawingsVertical, topLeft);
-        at(w, y, UniChar::BoxDrawingsVertical, bottomRight);
+        at(1, y, topLeft);
+        at(w, y, bottomRight);
     }
-    at(1, 1, UniChar::BoxDrawingsDownAndRight, topLeft);
-    at(w, 1, UniChar::BoxDrawingsDownAndLeft, topLeft);
-    at(1, h, UniChar::BoxDrawingsUpAndRight, topLeft);
-    at(w, h, UniChar::BoxDrawingsUpAndLeft, bottomRight);
+    at(1, 1, topLeft);
+    at(w, 1, topLeft);
+    at(1, h, topLeft);
+    at(w, h, bottomRight);
     if (!c.text.empty()) {  // a captioned frame shows its caption in the top line
         setColor(Palette::text, Palette::face);
         put(3, 1, " " + parseCaption(c.text).shown + " ");

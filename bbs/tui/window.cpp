@@ -40,7 +40,8 @@ ConsoleWindow::ConsoleWindow(finalcut::FWidget* parent, dialogs::Dialog& live, W
       live_(live),
       host_(host),
       placement_(placeControls(live.tmpl(), static_cast<int>(room.getWidth()),
-                               static_cast<int>(room.getHeight()))) {
+                               static_cast<int>(room.getHeight()))),
+      lines_(frameLines(live.tmpl(), placement_)) {
     setText(shownText(live_.caption()));
     unsetBorder();
     setResizeable(false);

@@ -66,6 +66,8 @@ public:
     void restoreFocus(std::size_t index);
 
     // ---- from the widgets
+    // The frame lines through a cell of the client area (LineBits).
+    unsigned char frameLineAt(int col, int row) const { return lines_.at(col, row); }
     void press(std::size_t index);
     void click(std::size_t index);
     void focusControl(std::size_t index);
@@ -94,6 +96,7 @@ private:
     dialogs::Dialog& live_;
     WindowHost& host_;
     Placement placement_;
+    FrameLines lines_;
     bool attached_ = true;
     std::vector<ControlWidget*> widgets_;  // by control index; owned by the toolkit
 };

@@ -198,5 +198,38 @@ END
     }
 }
 
+// Frames that meet share their lines: the meeting points join as tees and
+// crosses, whichever frame is drawn last.
+TEST(ConsoleCompactLayout, FramesThatMeetJoinTheirLines) {
+    const char* script = R"(1 DIALOG 0, 0, 40, 40
+STYLE WS_POPUP | WS_CAPTION
+CLASS "bordlg"
+FONT 8, "MS Sans Serif"
+BEGIN
+  CONTROL "", -1, "BorShade", BSS_GROUP | WS_VISIBLE, 0, 0, 40, 24
+  CONTROL "", -1, "BorShade", BSS_RGROUP | WS_VISIBLE, 0, 16, 40, 24
+  CONTROL "", -1, "BorShade", BSS_VDIP | WS_VISIBLE, 16, 8, 8, 24
+END
+)";
+    const auto parsed = dialogs::parseResourceScript(script);
+    ASSERT_TRUE(parsed.ok()) << parsed.errors.front();
+    const auto& t = *parsed.find(1);
+    const FrameLines lines = frameLines(t, placeControls(t, 10, 5));
+    std::vector<std::u32string> drawn;
+    for (int row = 0; row < lines.rows; ++row) {
+        std::u32string line;
+        for (int col = 0; col < lines.cols; ++col) line += lineGlyph(lines.at(col, row));
+        drawn.push_back(line);
+    }
+    const std::vector<std::u32string> expected = {
+        U"┌────────┐",
+        U"│    │   │",
+        U"├────┼───┤",
+        U"│    │   │",
+        U"└────────┘",
+    };
+    EXPECT_EQ(drawn, expected);
+}
+
 }  // namespace
 }  // namespace bbs::tui
