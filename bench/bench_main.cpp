@@ -336,10 +336,11 @@ int runChild(const std::string& key, const std::string& dbPath, int reps) {
     // The host's query engine alone on the same query: SQLite, paging and
     // record packing, without the plug-in and the screen.
     const bool hasEngine = op->floor != FloorKind::LimitsSets;
-    bbs::query::QueryEngine queries(*store);
     const std::int64_t filterValue = op->floor == FloorKind::MailBody ? bigMail : benchUser;
     const std::string filter = op->filterField ? std::string(op->filterField) + "==" + std::to_string(filterValue) : "";
     auto engineOnce = [&]() -> double {
+        // An engine of its own each time, so its name cache is not counted in the host's memory.
+        bbs::query::QueryEngine queries(*store);
         const auto t = Clock::now();
         bbs::query::QueryRun q = queries.run(op->table, op->fields, op->filterField ? filter.c_str() : nullptr);
         bbs::query::Delivery d;

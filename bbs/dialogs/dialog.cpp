@@ -239,16 +239,16 @@ bool Dialog::isChecked(int id) const {
     return c && c->checked;
 }
 
-bool Dialog::addRow(int id, const std::string& row) {
+bool Dialog::addRow(int id, std::string row) {
     LiveControl* c = find(id);
     if (!c || c->kind != ControlKind::ListBox) return false;
     if (!c->hasStyle(style::LBS_SORT)) {
-        c->rows.push_back(row);
+        c->rows.push_back(std::move(row));
         return true;
     }
     std::size_t at = 0;
     while (at < c->rows.size() && compareFolded(c->rows[at], row) <= 0) ++at;
-    c->rows.insert(c->rows.begin() + static_cast<std::ptrdiff_t>(at), row);
+    c->rows.insert(c->rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
     // The selected row stays selected when a row goes in before it.
     if (c->selection >= 0 && static_cast<std::size_t>(c->selection) >= at) ++c->selection;
     return true;

@@ -120,7 +120,7 @@ public:
     bool limitText(int id, int maxChars);  // 0 or less: the default limit
     bool check(int id);                     // HostCheckItem: sets, never clears
     bool isChecked(int id) const;
-    bool addRow(int id, const std::string& row);
+    bool addRow(int id, std::string row);  // taken over, not copied: a mail's rows run to thousands
     int selection(int id) const;            // -1 for none or no such list
     bool setSelection(int id, int row);
 

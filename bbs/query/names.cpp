@@ -28,18 +28,32 @@ NameCache::NameCache(store::Store& store) : store_(store) {
     fields_ = {user.field("first"), user.field("middle"), user.field("last"), user.field("handle")};
 }
 
-const UserNames& NameCache::names(std::int64_t id, std::uint64_t run) {
+std::uint32_t NameCache::newRun() {
+    if (++runs_ == 0) {
+        // After four billion runs the numbers start again: forget every slot.
+        for (UserNames& slot : slots_) slot.run = 0;
+        runs_ = 1;
+    }
+    return runs_;
+}
+
+const UserNames& NameCache::names(std::int64_t id, std::uint32_t run) {
     if (slots_.empty()) slots_.resize(kSlots);
     UserNames& slot = slots_[static_cast<std::uint64_t>(id) % kSlots];
     if (slot.run == run && slot.id == id) return slot;
-    slot.id = id;
+    // Record ids are 32-bit; an id outside that range is no user.
+    slot.id = static_cast<std::int32_t>(id);
     slot.run = run;
     std::memset(slot.size, 0, sizeof slot.size);
+    if (id != slot.id) {
+        slot.run = 0;
+        return slot;
+    }
     store_.readRecord(store::userTable(), id, fields_, [&slot](const store::Row& r) {
         for (int p = kFirst; p <= kHandle; ++p) {
             const std::string_view t = r.textView(p);
-            const std::size_t n = t.size() < UserNames::kMax ? t.size() : UserNames::kMax;
-            std::memcpy(slot.text[p], t.data(), n);
+            const std::size_t n = t.size() < UserNames::kMax[p] ? t.size() : UserNames::kMax[p];
+            std::memcpy(slot.text + UserNames::kStart[p], t.data(), n);
             slot.size[p] = static_cast<std::uint8_t>(n);
         }
     });

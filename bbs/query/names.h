@@ -25,32 +25,34 @@ struct NameField {
 };
 const NameField* nameField(const store::TableDef& table, const store::FieldDef& field);
 
+// One user's names, each as long as the widest field it goes into holds
+// (first, middle and last names 20 characters, a handle 40).
 struct UserNames {
-    // The widest field a name goes into (a handle) holds 40 characters.
-    static constexpr std::size_t kMax = 40;
-    std::int64_t id = 0;
-    std::uint64_t run = 0;  // the query run that read them; 0: none
+    static constexpr std::uint8_t kMax[4] = {20, 20, 20, 40};
+    std::int32_t id = 0;
+    std::uint32_t run = 0;  // the query run that read them; 0: none
     std::uint8_t size[4] = {};
-    char text[4][kMax];
-    std::string_view part(NamePart p) const { return {text[p], size[p]}; }
+    char text[20 + 20 + 20 + 40];
+    std::string_view part(NamePart p) const { return {text + kStart[p], size[p]}; }
+    static constexpr std::uint8_t kStart[4] = {0, 20, 40, 60};
 };
 
 class NameCache {
 public:
-    // Users kept at once: a direct-mapped table by id, about 2.9 MB when in use.
+    // Users kept at once: a direct-mapped table by id, 1.8 MB when in use.
     static constexpr std::size_t kSlots = 16384;
 
     explicit NameCache(store::Store& store);
     // A number for a new query run: names read in an earlier run are read again.
-    std::uint64_t newRun() { return ++runs_; }
+    std::uint32_t newRun();
     // The user's names as this run first read them; empty for a user that does not exist.
-    const UserNames& names(std::int64_t id, std::uint64_t run);
+    const UserNames& names(std::int64_t id, std::uint32_t run);
 
 private:
     store::Store& store_;
     std::vector<UserNames> slots_;  // made at the first use
     std::vector<const store::FieldDef*> fields_;
-    std::uint64_t runs_ = 0;
+    std::uint32_t runs_ = 0;
 };
 
 }  // namespace bbs::query

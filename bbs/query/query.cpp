@@ -113,8 +113,12 @@ void QueryRun::pack(const store::Row& row, std::vector<std::uint8_t>& out) const
             const std::string_view body = row.textView(column);
             const void* nul = std::memchr(body.data(), 0, body.size());  // a NUL inside ends the text anyway
             const std::size_t n = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - body.data()) : body.size();
-            out.resize(start + slots_[i].offset + n + 1, 0);
-            std::memcpy(out.data() + start + slots_[i].offset, body.data(), n);
+            // Appended as it is, not zero-filled first and copied over.
+            const std::size_t bodyAt = start + slots_[i].offset;
+            out.reserve(bodyAt + n + 1);
+            out.resize(bodyAt);
+            out.insert(out.end(), body.data(), body.data() + n);
+            out.push_back(0);
             break;
         }
         }
@@ -273,7 +277,8 @@ QueryRun QueryEngine::run(const std::string& tableName, const std::string& field
     };
     for (FieldSlot& s : q.slots_) {
         const NameField* n = cacheNames ? nameField(*table, *s.field) : nullptr;
-        if (!n) continue;
+        // A field wider than the cache keeps of that name is joined instead.
+        if (!n || s.field->width - 1u > UserNames::kMax[n->part]) continue;
         s.name = n->part;
         q.names_ = &names_;
     }

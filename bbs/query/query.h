@@ -104,7 +104,7 @@ private:
     std::int64_t key_ = 0;
     std::unique_ptr<store::Scan> scan_;
     NameCache* names_ = nullptr;  // set when the records show user names
-    std::uint64_t namesRun_ = 0;
+    std::uint32_t namesRun_ = 0;
     std::vector<std::uint8_t> pending_;  // the record read ahead to know whether more follow
     bool hasPending_ = false;
 };
