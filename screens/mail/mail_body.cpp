@@ -1,5 +1,7 @@
 #include "screens/mail/mail_body.h"
 
+#include <string.h>
+
 namespace {
 
 // Control characters the reader hides; tab, LF and CR keep their meaning.
@@ -10,10 +12,12 @@ bool IsHiddenControl(char ch) {
 }
 
 size_t BoundedLength(const char* body, size_t bound) {
-    size_t n = 0;
-    while (n < bound && body[n] != '\0') ++n;
-    return n;
+    const void* nul = memchr(body, '\0', bound);
+    return nul ? static_cast<size_t>(static_cast<const char*>(nul) - body) : bound;
 }
+
+// A character that goes into a row as it is, whatever comes around it.
+bool IsPlain(char c) { return c != '\n' && c != '\r' && !IsHiddenControl(c); }
 
 // Reads the body one character at a time as the cleaning leaves it. A hidden
 // control character turns itself and the two characters after it into CRs,
@@ -68,7 +72,25 @@ void WrapMailBody(const char* body, size_t bound, MailRowSink sink, void* contex
         char row[kMailRowSize];
         size_t columns = 0;
         bool lineFeedTaken = false;
+        // No control character was cleaned in this row: the reader's state at
+        // any position of it is that position alone.
+        bool plainRow = rowStart.carriageReturnsLeft == 0;
         while (columns < kMailColumns && reader.pos < reader.length && !lineFeedTaken) {
+            if (reader.carriageReturnsLeft == 0) {
+                // A run of plain characters goes in at once.
+                const char* from = reader.body + reader.pos;
+                size_t room = kMailColumns - columns;
+                if (room > reader.length - reader.pos) room = reader.length - reader.pos;
+                size_t run = 0;
+                while (run < room && IsPlain(from[run])) ++run;
+                if (run > 0) {
+                    memcpy(row + columns, from, run);
+                    columns += run;
+                    reader.pos += run;
+                    continue;
+                }
+                if (IsHiddenControl(*from)) plainRow = false;
+            }
             const char c = ReadNext(reader);
             if (c == '\n') {
                 row[columns++] = ' ';
@@ -86,8 +108,13 @@ void WrapMailBody(const char* body, size_t bound, MailRowSink sink, void* contex
                 // characters, so the row still advances by at least one.
                 const size_t resumeAt = reader.pos - (kMailColumns - b);
                 columns = b;
-                reader = rowStart;
-                while (reader.pos < resumeAt) ReadNext(reader);
+                if (plainRow) {
+                    reader.pos = resumeAt;
+                    reader.carriageReturnsLeft = 0;
+                } else {
+                    reader = rowStart;
+                    while (reader.pos < resumeAt) ReadNext(reader);
+                }
             }
         }
         row[columns] = '\0';
