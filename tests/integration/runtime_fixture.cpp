@@ -12,6 +12,16 @@ namespace integration {
 
 using bbs::store::FieldValue;
 
+std::map<std::string, std::string> changed(const std::map<std::string, std::string>& before,
+                                           const std::map<std::string, std::string>& after) {
+    std::map<std::string, std::string> out;
+    for (const auto& [k, v] : after) {
+        auto it = before.find(k);
+        if (it == before.end() || it->second != v) out[k] = v;
+    }
+    return out;
+}
+
 HostDate TourToday() { return *bbs::values::makeDate({2025, 6, 15, 12, 0}); }
 
 void Tour::SetUp() {

@@ -32,6 +32,11 @@ struct Known {
 // The pinned day: 15 June 2025, noon.
 HostDate TourToday();
 
+// The fields that differ between two versions of a record (Tour::record),
+// with their new values.
+std::map<std::string, std::string> changed(const std::map<std::string, std::string>& before,
+                                           const std::map<std::string, std::string>& after);
+
 class Tour : public ::testing::Test {
 protected:
     void SetUp() override;

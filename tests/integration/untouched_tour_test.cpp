@@ -17,15 +17,6 @@ using Record = std::map<std::string, std::string>;
 
 std::int64_t date(int y, int m, int d) { return *bbs::values::makeDate({y, m, d}); }
 
-Record changed(const Record& before, const Record& after) {
-    Record out;
-    for (const auto& [k, v] : after) {
-        auto it = before.find(k);
-        if (it == before.end() || it->second != v) out[k] = v;
-    }
-    return out;
-}
-
 class Untouched : public Tour {
 protected:
     void SetUp() override {

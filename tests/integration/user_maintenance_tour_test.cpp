@@ -11,15 +11,6 @@ namespace {
 using bbs::store::userTable;
 using Record = std::map<std::string, std::string>;
 
-// The fields that differ between two versions of a record, with their new values.
-Record changed(const Record& before, const Record& after) {
-    Record out;
-    for (const auto& [k, v] : after) {
-        auto it = before.find(k);
-        if (it == before.end() || it->second != v) out[k] = v;
-    }
-    return out;
-}
 
 std::string dateValue(int y, int m, int d) { return std::to_string(*bbs::values::makeDate({y, m, d})); }
 
