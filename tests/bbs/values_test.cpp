@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "bbs/values/date_readback.h"
 #include "bbs/values/values.h"
@@ -36,23 +37,39 @@ TEST(HostDates, MinutesSince1900) {
 }
 
 TEST(HostDates, FormatTable) {
-    struct Case { HostDate value; const char* date; const char* time; };
+    struct Case { HostDate value; const char* date; const char* full; const char* time; };
     const Case cases[] = {
-        {0, "1/1/00", "0:00"},
-        {1440 + 61, "1/2/00", "1:01"},
-        {date(2007, 1, 5, 23, 59), "1/5/07", "23:59"},
-        {date(2007, 1, 5, 10, 0), "1/5/07", "10:00"},
-        {date(2007, 1, 5, 9, 59), "1/5/07", "9:59"},
-        {date(1999, 12, 31, 12, 0), "12/31/99", "12:00"},
-        {date(2099, 12, 31), "12/31/99", "0:00"},
-        {date(1940, 5, 3), "5/3/40", "0:00"},
-        {-1, "12/31/99", "23:59"},
-        {kEmpty32, "", ""},
+        {0, "1/1/00", "1/1/1900", "0:00"},
+        {1440 + 61, "1/2/00", "1/2/1900", "1:01"},
+        {date(2007, 1, 5, 23, 59), "1/5/07", "1/5/2007", "23:59"},
+        {date(2007, 1, 5, 10, 0), "1/5/07", "1/5/2007", "10:00"},
+        {date(2007, 1, 5, 9, 59), "1/5/07", "1/5/2007", "9:59"},
+        {date(1999, 12, 31, 12, 0), "12/31/99", "12/31/1999", "12:00"},
+        {date(2099, 12, 31), "12/31/99", "12/31/2099", "0:00"},
+        {date(1940, 5, 3), "5/3/40", "5/3/1940", "0:00"},
+        {-1, "12/31/99", "12/31/1899", "23:59"},
+        {kEmpty32, "", "", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(formatDate(c.value), c.date) << c.value;
+        EXPECT_EQ(values::formatDateFull(c.value), c.full) << c.value;
+        EXPECT_LT(values::formatDateFull(c.value).size(), values::kFullDateSize) << c.value;
         EXPECT_EQ(values::formatTime(c.value), c.time) << c.value;
     }
+}
+
+TEST(HostDates, TwoDigitYearsOfADateThatCannotLieAhead) {
+    const HostDate today = date(2026, 6, 15, 9, 30);
+    struct Case { const char* text; std::optional<HostDate> expected; };
+    const Case cases[] = {
+        {"2/11/37", date(1937, 2, 11)},  {"6/30/45", date(1945, 6, 30)}, {"1/1/99", date(1999, 1, 1)},
+        {"3/4/01", date(2001, 3, 4)},    {"6/30/31", date(1931, 6, 30)}, {"6/15/26", date(2026, 6, 15)},
+        {"6/16/26", date(1926, 6, 16)},  {"12/31/26", date(1926, 12, 31)}, {"1/1/00", date(2000, 1, 1)},
+        {"6/30/2031", date(2031, 6, 30)},  // four digits are taken as typed
+        {"2/29/24", date(2024, 2, 29)},  {"2/29/27", std::nullopt},  // 1927 has no 29 February
+        {"someday", std::nullopt},       {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(values::parsePastDate(c.text, today), c.expected) << c.text;
 }
 
 TEST(HostDates, ParseTable) {
