@@ -191,6 +191,12 @@ public:
 
     void routes(httplib::Server& svr) {
         svr.set_post_routing_handler([this](const httplib::Request&, httplib::Response& res) { secure(res); });
+        svr.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            if (hostAllowed(req.get_header_value("Host"))) return httplib::Server::HandlerResponse::Unhandled;
+            secure(res);
+            sendError(res, 421, "Refused: this server answers to its loopback address only.");
+            return httplib::Server::HandlerResponse::Handled;
+        });
         svr.Get("/", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(page::kIndexHtml, "text/html; charset=utf-8");
         });
@@ -262,6 +268,18 @@ private:
         return s;
     }
 
+    // On loopback plain HTTP, a page of another site whose name was made to
+    // point at 127.0.0.1 (DNS rebinding) would be same-origin with us; the Host
+    // header it sends names that site, so only loopback names are answered.
+    // Behind TLS or a proxy the name is the operator's to choose.
+    bool hostAllowed(const std::string& hostHeader) const {
+        if (tls_ || options_.insecureHttp) return true;
+        std::string name = hostHeader;
+        if (!name.empty() && name.front() == '[') name = name.substr(1, name.find(']') == std::string::npos ? 0 : name.find(']') - 1);
+        else name = name.substr(0, name.rfind(':') == std::string::npos ? name.size() : name.rfind(':'));
+        return isLoopback(name);
+    }
+
     bool sameOrigin(const httplib::Request& req) const {
         if (!req.has_header("Origin")) return true;  // not a browser's cross-site request
         const std::string origin = req.get_header_value("Origin");
@@ -274,7 +292,9 @@ private:
             sendError(res, 403, "Refused: sign in from the sign-in page.");
             return;
         }
-        const std::string name = req.get_param_value("name");
+        // Names are at most 32 characters: a longer one matches no account, and
+        // cut to 33 it cannot fill the throttle's table with megabyte keys.
+        const std::string name = req.get_param_value("name").substr(0, 33);
         const std::string password = req.get_param_value("password");
         const std::string address = req.remote_addr;
         if (const auto wait = throttle_.wait(address, name, LoginThrottle::Clock::now()); wait.count() > 0) {
@@ -284,7 +304,8 @@ private:
         }
         auto account = plugin_.call([&] { return store::SysopAccounts(*store_).credentials(name); });
         gate_.enter();
-        const bool good = store::verifyPassword(account ? account->second : decoy_, password) && account;
+        const bool good = password.size() <= 1024 &&
+                          store::verifyPassword(account ? account->second : decoy_, password) && account;
         gate_.leave();
         if (!good) {
             throttle_.failed(address, name, LoginThrottle::Clock::now());

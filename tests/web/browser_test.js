@@ -263,6 +263,19 @@ test('the pages carry the security headers', async () => {
   expectEq(res.headers.get('x-frame-options'), 'DENY', 'X-Frame-Options');
 });
 
+test('on loopback only loopback names are answered (no DNS rebinding)', async () => {
+  const http = require('http');
+  const status = (host) => new Promise((resolve, reject) => {
+    const u = new URL(server.url);
+    http.get({ host: u.hostname, port: u.port, path: '/', headers: { Host: host } }, (res) => { res.resume(); resolve(res.statusCode); })
+      .on('error', reject);
+  });
+  const port = new URL(server.url).port;
+  expectEq(await status('evil.example:' + port), 421, 'a page of another name');
+  expectEq(await status('localhost:' + port), 200, 'localhost');
+  expectEq(await status('127.0.0.1:' + port), 200, '127.0.0.1');
+});
+
 test('sign in, every screen, saves, a credit deleted, a mail read, history and undo', async () => {
   const b = await browser();
   const page = await newPage(b, server.url);
