@@ -282,11 +282,15 @@ bool Desks::act(const std::string& key, const Action& a, std::string& error) {
             if (!m || !ok) break;
             outcome(d, m->key(k), ok, error);
         }
-    } else if (a.op == "mouse") {
+    } else if (a.op == "mouse" || a.op == "paste") {
         dialogs::Interaction* m = model(d);
         if (!m) {
             error = "no screen is up";
             return false;
+        }
+        if (a.op == "paste") {
+            outcome(d, m->paste(fromPage(a.text, isMultiline(*m, m->focus()))), ok, error);
+            return ok;
         }
         if (a.mouse.control != dialogs::kNoControl && a.mouse.control >= m->dialog().controls().size()) {
             error = "this screen has no control " + std::to_string(a.mouse.control);
@@ -295,13 +299,6 @@ bool Desks::act(const std::string& key, const Action& a, std::string& error) {
         dialogs::MouseEvent e = a.mouse;
         if (isMultiline(*m, e.control)) e.offset = byteOffset(m->dialog().controls()[e.control].text, e.offset, true);
         outcome(d, m->mouse(e), ok, error);
-    } else if (a.op == "paste") {
-        dialogs::Interaction* m = model(d);
-        if (!m) {
-            error = "no screen is up";
-            return false;
-        }
-        outcome(d, m->paste(fromPage(a.text, isMultiline(*m, m->focus()))), ok, error);
     } else {
         error = "the page asked for '" + a.op.substr(0, 20) + "', which the host does not do";
         return false;

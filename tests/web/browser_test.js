@@ -417,6 +417,63 @@ test('sign in, every screen, saves, a credit deleted, a mail read, history and u
   await b.close();
 });
 
+test('a burst of keys, a paste and the wheel go through the dialog model in order', async () => {
+  const b = await browser();
+  const page = await newPage(b, server.url);
+  await signedIn(page, 'anne', 'anne-password');
+  await click(page, 'Users');
+  await click(page, 'Execute');
+  await screen(page, 2);
+  const paste = (text) => page.evaluate((t) => {
+    const dt = new DataTransfer();
+    dt.setData('text/plain', t);
+    document.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true }));
+  }, text);
+  await paste('Dub');  // the focus is on the letter list: refused, nothing pressed
+  await settle(page);
+  expect(/paste goes into an edit/.test(await statusText(page)), 'a paste on the list: ' + await statusText(page));
+  await screen(page, 2);
+  await click(page, 12);
+  await paste('Dub');
+  await settle(page);
+  expectEq((await controlValue(page, 12)).toLowerCase(), 'dub', 'the pasted prefix');
+  await page.keyboard.press('Enter');
+  await screen(page, 3);
+  await click(page, 'Limits');
+  await screen(page, 5);
+  // One burst: digits, Tab, digits; Tab selects the next edit's text, so the second run replaces it.
+  await click(page, 201);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('a');
+  await page.keyboard.up('Control');
+  await page.keyboard.type('12');
+  await page.keyboard.press('Tab');
+  await page.keyboard.type('34');
+  await settle(page);
+  expectEq(await controlValue(page, 201), '12', 'the first edit of the burst');
+  expectEq(await controlValue(page, 200), '34', 'the edit after Tab');
+  await click(page, 'MAIN');
+  await screen(page, 1);
+  // The wheel scrolls a long list without moving its selection.
+  await click(page, 'Credit');
+  await click(page, 'Execute');
+  await screen(page, 13);
+  await click(page, 'Execute');
+  await screen(page, 9);
+  const before = (await view(page)).screen.controls.find((c) => c.id === 114);
+  expect(before.rows.length > 20, 'the credit list has only ' + before.rows.length + ' rows');
+  const list = await control(page, 114);
+  const box = await list.boundingBox();
+  await page.mouse.move(box.x + box.width / 3, box.y + box.height / 2);
+  await page.mouse.wheel({ deltaY: 120 });
+  await settle(page);
+  const after = (await view(page)).screen.controls.find((c) => c.id === 114);
+  expect(after.top > before.top, 'the wheel did not scroll: top ' + before.top + ' -> ' + after.top);
+  expectEq(after.selection, before.selection, 'the wheel moved the selection');
+  await shot(page, 'credit-list-all-users');
+  await b.close();
+});
+
 test('two sysops at once: both changes kept, a field both changed refused for the later save', async () => {
   const b1 = await browser();
   const b2 = await browser();
@@ -531,22 +588,20 @@ test('hostile texts are shown as text in every list and edit', async () => {
     expect(HOSTILE.some((t) => shownAs(t).startsWith(company.slice(0, 10))), 'Company: ' + company);
     if (r === 1) await shot(page, 'hostile-user-info');
     await expectIntact(page, 'user info ' + r);
-    await click(page, 'Credits');
-    await screen(page, 9);
-    await expectIntact(page, 'credits ' + r);
-    await clickRow(page, 114, 0);
-    await click(page, 'EDIT');
-    await screen(page, 10);
-    if (r === 1) await shot(page, 'hostile-credit-edit');
-    await expectIntact(page, 'credit edit ' + r);
-    await click(page, 'Users Mail');
-    await screen(page, 19);
-    await expectIntact(page, 'mail list ' + r);
-    await clickRow(page, 104, 0);
-    await click(page, 'Read Mail');
-    await screen(page, 21);
-    if (r === 1) await shot(page, 'hostile-mail-reader');
-    await expectIntact(page, 'mail reader ' + r);
+    // Every list and edit of the user's credits and mail: a row picked, a button pressed, the screen it opens.
+    const tour = [
+      { press: 'Credits', screen: 9, name: 'credit-list' },
+      { row: [114, 0], press: 'EDIT', screen: 10, name: 'credit-edit' },
+      { press: 'Users Mail', screen: 19, name: 'mail-list' },
+      { row: [104, 0], press: 'Read Mail', screen: 21, name: 'mail-reader' },
+    ];
+    for (const step of tour) {
+      if (step.row) await clickRow(page, step.row[0], step.row[1]);
+      await click(page, step.press);
+      await screen(page, step.screen);
+      if (r === 1) await shot(page, 'hostile-' + step.name);
+      await expectIntact(page, step.name + ' ' + r);
+    }
     await click(page, 'Main');
     await toUserListing(page, 'Q');
   }
