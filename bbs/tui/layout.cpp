@@ -272,6 +272,61 @@ Placement placeControls(const dialogs::DialogTemplate& t, int cols, int rows) {
     return p;
 }
 
+ViewFit viewFitOf(const dialogs::ControlTemplate& c) {
+    switch (dialogs::kindOf(c)) {
+        case dialogs::ControlKind::Frame: return ViewFit::Cut;
+        case dialogs::ControlKind::ListBox: return ViewFit::Shrink;
+        case dialogs::ControlKind::Edit:
+            return c.styles.has(dialogs::style::ES_MULTILINE) ? ViewFit::Shrink : ViewFit::Whole;
+        case dialogs::ControlKind::Static:
+        case dialogs::ControlKind::Other: return ViewFit::Shrink;
+        default: return ViewFit::Whole;
+    }
+}
+
+InView inView(const Cells& control, ViewFit fit, const Cells& view) {
+    InView v;
+    const int c0 = std::max(control.col, view.col), c1 = std::min(control.col + control.cols, view.col + view.cols);
+    const int r0 = std::max(control.row, view.row), r1 = std::min(control.row + control.rows, view.row + view.rows);
+    if (c0 >= c1 || r0 >= r1) return v;
+    // A control wider than the whole view shows the part in it.
+    if (fit == ViewFit::Whole && control.cols > view.cols) fit = ViewFit::Shrink;
+    if (fit == ViewFit::Whole && (c0 != control.col || c1 != control.col + control.cols || r0 != control.row ||
+                                  r1 != control.row + control.rows))
+        return v;
+    v.shown = true;
+    v.at = {c0 - view.col, r0 - view.row, c1 - c0, r1 - r0};
+    if (fit == ViewFit::Cut) {
+        v.skipCols = c0 - control.col;
+        v.skipRows = r0 - control.row;
+    }
+    return v;
+}
+
+namespace {
+int clampStart(int start, int size, int extent) { return std::clamp(start, 0, std::max(0, extent - size)); }
+}  // namespace
+
+Cells scrollToShow(const Cells& view, const Cells& target, int cols, int rows) {
+    Cells v = view;
+    auto follow = [](int& start, int size, int from, int length) {
+        if (from + length > start + size) start = from + length - size;
+        if (from < start || length > size) start = from;
+    };
+    follow(v.col, v.cols, target.col, target.cols);
+    follow(v.row, v.rows, target.row, target.rows);
+    v.col = clampStart(v.col, v.cols, cols);
+    v.row = clampStart(v.row, v.rows, rows);
+    return v;
+}
+
+Cells scrollBy(const Cells& view, int dcols, int drows, int cols, int rows) {
+    Cells v = view;
+    v.col = clampStart(v.col + dcols, v.cols, cols);
+    v.row = clampStart(v.row + drows, v.rows, rows);
+    return v;
+}
+
 FrameLines frameLines(const dialogs::DialogTemplate& t, const Placement& p) {
     namespace st = dialogs::style;
     FrameLines lines;

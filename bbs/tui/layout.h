@@ -55,6 +55,29 @@ struct Placement {
 // viewport to scroll.
 Placement placeControls(const dialogs::DialogTemplate& t, int cols, int rows);
 
+// ---- the viewport: a placed dialog larger than the terminal shows a part of
+// itself, and that part follows the focus.
+
+// What of a control a view shows. Frames are cut at the view's edges (and
+// drawn shifted by `skipCols`/`skipRows`); lists, multi-line edits and
+// statics become as short or narrow as the part in view; a button, check
+// box or edit shows only when all of it is in view (or, wider than the whole
+// view, the part in it).
+struct InView {
+    bool shown = false;
+    Cells at;  // within the view, 0-based
+    int skipCols = 0, skipRows = 0;  // frames: cells cut off at the top left
+};
+enum class ViewFit { Cut, Shrink, Whole };
+InView inView(const Cells& control, ViewFit fit, const Cells& view);
+ViewFit viewFitOf(const dialogs::ControlTemplate& c);
+
+// The view, moved as little as it takes to show `target` (its top left
+// first when it is larger than the view), kept within cols x rows.
+Cells scrollToShow(const Cells& view, const Cells& target, int cols, int rows);
+// The view moved by a number of cells, kept within cols x rows.
+Cells scrollBy(const Cells& view, int dcols, int drows, int cols, int rows);
+
 // The lines the frames and rules of a placed dialog draw, cell by cell, as
 // the directions a line leaves each cell in. Where frames meet (a compact
 // layout lays a frame's edge on the next one) the lines join: a tee or a

@@ -58,8 +58,11 @@ void ControlWidget::onMouseDown(finalcut::FMouseEvent* ev) {
 }
 
 void ControlWidget::onWheel(finalcut::FWheelEvent* ev) {
+    const int step = ev->getWheel() == finalcut::MouseWheel::Up ? -3 : 3;
     if (auto* list = dynamic_cast<ListWidget*>(this))
-        list->scrollBy(ev->getWheel() == finalcut::MouseWheel::Up ? -3 : 3);
+        list->scrollBy(step);
+    else
+        window_.scrollView(0, step);  // a screen larger than the terminal
 }
 
 void ControlWidget::draw() {
@@ -200,16 +203,19 @@ void FrameWidget::paint() {
     unsetVisibleCursor();
     const auto& c = live();
     const std::uint32_t type = c.style() & st::BSS_TYPEMASK;
-    const int w = width(*this), h = height(*this);
+    // The frame's own size: the window's view may show only part of it.
+    const int w = cells().cols, h = cells().rows;
     const bool raised = type == st::BSS_RGROUP;
     const FColor topLeft = raised ? Palette::light : Palette::shadow;
     const FColor bottomRight = raised ? Palette::shadow : Palette::light;
     // Each cell shows the lines of every frame through it, so that frames
     // laid on each other join.
     auto at = [&](int col, int row, FColor fg) {
+        const int x = col - skipCols_, y = row - skipRows_;
+        if (x < 1 || y < 1 || x > width(*this) || y > height(*this)) return;
         const unsigned char lines = window_.frameLineAt(cells().col + col - 1, cells().row + row - 1);
         setColor(fg, Palette::face);
-        print() << FPoint{col, row} << static_cast<wchar_t>(lineGlyph(lines));
+        print() << FPoint{x, y} << static_cast<wchar_t>(lineGlyph(lines));
     };
     if (type == st::BSS_HDIP || type == st::BSS_HBUMP) {
         for (int x = 1; x <= w; ++x) at(x, 1, Palette::shadow);
@@ -235,9 +241,14 @@ void FrameWidget::paint() {
     at(w, 1, topLeft);
     at(1, h, topLeft);
     at(w, h, bottomRight);
-    if (!c.text.empty()) {  // a captioned frame shows its caption in the top line
+    if (!c.text.empty() && skipRows_ == 0) {  // a captioned frame shows its caption in the top line
         setColor(Palette::text, Palette::face);
-        put(3, 1, " " + parseCaption(c.text).shown + " ");
+        const std::string caption = " " + parseCaption(c.text).shown + " ";
+        const int from = 3 - skipCols_;
+        if (from >= 1)
+            put(from, 1, caption);
+        else if (1 - from < static_cast<int>(caption.size()))
+            put(1, 1, caption.substr(static_cast<std::size_t>(1 - from)));
     }
 }
 

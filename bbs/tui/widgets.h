@@ -27,6 +27,11 @@ public:
     // The cells the control covers within the window, as the window placed it.
     const Cells& cells() const { return cells_; }
     void setCells(const Cells& at) { cells_ = at; }
+    // A frame cut at the top left of the window's view skips that many cells.
+    void setSkip(int cols, int rows) {
+        skipCols_ = cols;
+        skipRows_ = rows;
+    }
     // What an accelerator, Space or a click means for this control.
     virtual void activate() {}
     // Keys the control itself takes; false leaves the key to the window.
@@ -52,6 +57,7 @@ protected:
     ConsoleWindow& window_;
     std::size_t index_;
     Cells cells_;
+    int skipCols_ = 0, skipRows_ = 0;
 };
 
 class PushButtonWidget : public ControlWidget {

@@ -41,7 +41,9 @@ ConsoleWindow::ConsoleWindow(finalcut::FWidget* parent, dialogs::Dialog& live, W
       host_(host),
       placement_(placeControls(live.tmpl(), static_cast<int>(room.getWidth()),
                                static_cast<int>(room.getHeight()))),
-      lines_(frameLines(live.tmpl(), placement_)) {
+      lines_(frameLines(live.tmpl(), placement_)),
+      view_{0, 0, std::clamp(static_cast<int>(room.getWidth()), 1, placement_.cols),
+            std::clamp(static_cast<int>(room.getHeight()), 1, placement_.rows)} {
     setText(shownText(live_.caption()));
     unsetBorder();
     setResizeable(false);
@@ -64,8 +66,15 @@ ConsoleWindow::~ConsoleWindow() {
     }
 }
 
+namespace {
+// The least of a screen worth showing through a view.
+constexpr int kLeastViewCols = 30, kLeastViewRows = 6;
+}  // namespace
+
 FSize ConsoleWindow::neededSize() const {
-    return FSize{static_cast<std::size_t>(placement_.cols), static_cast<std::size_t>(placement_.rows + 1)};
+    const int cols = std::max(view_.cols, std::min(placement_.cols, kLeastViewCols));
+    const int rows = std::max(view_.rows, std::min(placement_.rows, kLeastViewRows));
+    return FSize{static_cast<std::size_t>(cols), static_cast<std::size_t>(rows + 1)};
 }
 
 void ConsoleWindow::place(const FPoint& origin, const FSize& area) {
@@ -78,6 +87,7 @@ void ConsoleWindow::place(const FPoint& origin, const FSize& area) {
 void ConsoleWindow::build() {
     auto& controls = live_.controls();
     widgets_.assign(controls.size(), nullptr);
+    inView_.assign(controls.size(), false);
     // Frames first, so that every other control is drawn over them.
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t i = 0; i < controls.size(); ++i) {
@@ -101,13 +111,79 @@ void ConsoleWindow::build() {
                 case ControlKind::Frame: w = new FrameWidget(*this, i); break;
                 case ControlKind::Other: w = new StaticWidget(*this, i); break;
             }
-            const Cells& at = placement_.cells[i];
-            w->setCells(at);
-            w->setGeometry(FPoint{at.col + 1, at.row + 1},
-                           FSize{static_cast<std::size_t>(at.cols), static_cast<std::size_t>(at.rows)}, false);
+            w->setCells(placement_.cells[i]);
             widgets_[i] = w;
+            inView_[i] = true;  // as a new widget is
         }
     }
+    layoutWidgets();
+}
+
+void ConsoleWindow::layoutWidgets() {
+    const auto& controls = live_.tmpl().controls;
+    for (std::size_t i = 0; i < widgets_.size(); ++i) {
+        ControlWidget* w = widgets_[i];
+        if (!w) continue;
+        const Cells& placed = placement_.cells[i];
+        const InView v = inView(placed, viewFitOf(controls[i]), view_);
+        const bool was = inView_[i];
+        inView_[i] = v.shown;
+        if (!v.shown) {
+            if (was) w->hide();
+            continue;
+        }
+        w->setSkip(v.skipCols, v.skipRows);
+        w->setGeometry(FPoint{v.at.col + 1, v.at.row + 1},
+                       FSize{static_cast<std::size_t>(v.at.cols), static_cast<std::size_t>(v.at.rows)}, false);
+        if (!was) {
+            // Back in view; before the window is up, its own show shows it.
+            w->setVisible(true);
+            if (isShown()) w->show();
+        }
+    }
+    // The title says where more of the screen lies.
+    std::wstring marks;
+    if (view_.row > 0) marks += L"\u25b2";
+    if (view_.row + view_.rows < placement_.rows) marks += L"\u25bc";
+    if (view_.col > 0) marks += L"\u25c4";
+    if (view_.col + view_.cols < placement_.cols) marks += L"\u25ba";
+    finalcut::FString title = shownText(live_.caption());
+    if (!marks.empty()) title += finalcut::FString(L"  ") + finalcut::FString(marks);
+    setText(title);
+}
+
+void ConsoleWindow::scrollView(int dcols, int drows) {
+    const Cells moved = scrollBy(view_, dcols, drows, placement_.cols, placement_.rows);
+    if (moved == view_) return;
+    const std::size_t focused = focusedIndex();
+    view_ = moved;
+    layoutWidgets();
+    // The focus stays on a control in sight: the first in Tab order when its own went out.
+    if (focused >= widgets_.size() || !inView_[focused]) {
+        for (std::size_t i = 0; i < widgets_.size(); ++i)
+            if (isTabStop(i) && inView_[i]) {
+                focusControl(i);
+                break;
+            }
+    }
+    redraw();
+}
+
+bool ConsoleWindow::viewKey(FKey key) {
+    if (view_.cols >= placement_.cols && view_.rows >= placement_.rows) return false;
+    switch (key) {
+        case FKey::Ctrl_up: scrollView(0, -1); return true;
+        case FKey::Ctrl_down: scrollView(0, 1); return true;
+        case FKey::Ctrl_left: scrollView(-4, 0); return true;
+        case FKey::Ctrl_right: scrollView(4, 0); return true;
+        case FKey::Ctrl_page_up: scrollView(0, -view_.rows); return true;
+        case FKey::Ctrl_page_down: scrollView(0, view_.rows); return true;
+        default: return false;
+    }
+}
+
+void ConsoleWindow::onWheel(finalcut::FWheelEvent* ev) {
+    scrollView(0, ev->getWheel() == finalcut::MouseWheel::Up ? -3 : 3);
 }
 
 ControlWidget* ConsoleWindow::widgetOf(std::size_t index) const {
@@ -149,6 +225,13 @@ void ConsoleWindow::restoreFocus(std::size_t index) {
 void ConsoleWindow::focusControl(std::size_t index) {
     ControlWidget* w = widgetOf(index);
     if (!w || !w->acceptFocus()) return;
+    // The view follows the focus.
+    const Cells shown = scrollToShow(view_, placement_.cells[index], placement_.cols, placement_.rows);
+    if (!(shown == view_)) {
+        view_ = shown;
+        layoutWidgets();
+        redraw();
+    }
     const std::size_t before = focusedIndex();
     w->setFocus();
     if (ControlWidget* old = widgetOf(before)) old->redraw();
@@ -202,7 +285,7 @@ void ConsoleWindow::replaceText(std::size_t index, const std::string& text) {
 // ---------------------------------------------------------------- keys
 
 bool ConsoleWindow::keyBefore(FKey key, ControlWidget* from) {
-    if (host_.hostKey(key)) return true;
+    if (host_.hostKey(key) || viewKey(key)) return true;
     if (char letter = metaLetter(key)) return accelerator(letter);
     // Without Alt, a letter is an accelerator unless the focus is on a control that takes text.
     if (char letter = plainLetter(key)) {

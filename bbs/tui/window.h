@@ -58,6 +58,9 @@ public:
     bool attached() const { return attached_; }
     // Shows the model's current values again.
     void refresh();
+    // A screen larger than the room shows part of itself (the view); the
+    // view follows the focus, and the wheel and Ctrl+arrows move it.
+    void scrollView(int dcols, int drows);
     // Puts the focus on the window's first control.
     void focusInitial();
     // The control index with the focus (controls().size() when none), and
@@ -84,9 +87,14 @@ public:
 
 protected:
     void onKeyPress(finalcut::FKeyEvent* ev) override;
+    void onWheel(finalcut::FWheelEvent* ev) override;
 
 private:
     void build();
+    // Places every widget for the view, and marks the title with the edges
+    // that have more beyond them.
+    void layoutWidgets();
+    bool viewKey(finalcut::FKey key);
     bool isTabStop(std::size_t index) const;
     void moveFocus(int step);
     void moveInGroup(std::size_t index, int step);
@@ -97,6 +105,8 @@ private:
     WindowHost& host_;
     Placement placement_;
     FrameLines lines_;
+    Cells view_;  // the part of the placed dialog in the window
+    std::vector<bool> inView_;  // by control index: the widget is shown
     bool attached_ = true;
     std::vector<ControlWidget*> widgets_;  // by control index; owned by the toolkit
 };

@@ -198,6 +198,58 @@ END
     }
 }
 
+// ---------------------------------------------------------------- viewport
+
+TEST(ConsoleViewport, AControlShowsAsItsKindAllows) {
+    const Cells view{10, 5, 20, 8};  // columns 10..29, rows 5..12
+    struct Case {
+        Cells control;
+        ViewFit fit;
+        bool shown;
+        Cells at;
+        int skipCols, skipRows;
+    } cases[] = {
+        {{12, 6, 5, 1}, ViewFit::Whole, true, {2, 1, 5, 1}, 0, 0},    // inside
+        {{27, 6, 5, 1}, ViewFit::Whole, false, {}, 0, 0},             // a button half out: not shown
+        {{0, 0, 40, 20}, ViewFit::Cut, true, {0, 0, 20, 8}, 10, 5},   // a frame around the view: cut
+        {{12, 3, 10, 6}, ViewFit::Shrink, true, {2, 0, 10, 4}, 0, 0},  // a list half above: its lower part
+        {{0, 20, 5, 1}, ViewFit::Cut, false, {}, 0, 0},               // below
+        {{5, 6, 30, 1}, ViewFit::Whole, true, {0, 1, 20, 1}, 0, 0},   // wider than the view: its part in it
+    };
+    for (const Case& c : cases) {
+        const InView v = inView(c.control, c.fit, view);
+        EXPECT_EQ(v.shown, c.shown) << c.control.col << "," << c.control.row;
+        if (!c.shown) continue;
+        EXPECT_EQ(v.at, c.at) << c.control.col << "," << c.control.row;
+        EXPECT_EQ(v.skipCols, c.skipCols);
+        EXPECT_EQ(v.skipRows, c.skipRows);
+    }
+}
+
+TEST(ConsoleViewport, TheViewFollowsTheFocusAsLittleAsItTakes) {
+    const Cells view{0, 0, 80, 22};
+    struct Case {
+        Cells from, target;
+        int col, row;
+    } cases[] = {
+        {view, {70, 10, 8, 1}, 0, 0},               // in view: no move
+        {view, {10, 22, 8, 1}, 0, 1},               // one row below: one row down
+        {{0, 2, 80, 22}, {10, 0, 8, 1}, 0, 0},      // above: up to it
+        {view, {78, 5, 12, 1}, 10, 0},              // past the right edge
+        {view, {0, 10, 10, 40}, 0, 2},              // taller than the view: its top, within the dialog
+    };
+    for (const Case& c : cases) {
+        const Cells v = scrollToShow(c.from, c.target, 90, 24);
+        EXPECT_EQ(v.col, c.col) << c.target.col << "," << c.target.row;
+        EXPECT_EQ(v.row, c.row) << c.target.col << "," << c.target.row;
+        EXPECT_EQ(v.cols, 80);
+        EXPECT_EQ(v.rows, 22);
+    }
+    // Moved by the wheel or keys: never past the dialog's edges.
+    EXPECT_EQ(scrollBy(view, 0, 5, 90, 24).row, 2);
+    EXPECT_EQ(scrollBy(view, -4, -1, 90, 24).col, 0);
+}
+
 // Frames that meet share their lines: the meeting points join as tees and
 // crosses, whichever frame is drawn last.
 TEST(ConsoleCompactLayout, FramesThatMeetJoinTheirLines) {

@@ -45,10 +45,12 @@ wait_for() {
 }
 
 # The screen that is up: its caption, centred on the window's title bar (the
-# first row that is not blank).
+# first row that is not blank), after it the marks of a screen larger than the
+# terminal.
 screen_is() {
   for _ in $(seq 1 200); do
-    capture && [ "$(grep -m1 '[^ ]' "$work/screen" | sed 's/^ *//; s/ *$//')" = "$1" ] && settled > /dev/null && return 0
+    capture && [ "$(grep -m1 '[^ ]' "$work/screen" | sed 's/^ *//; s/[ ▲▼◄►]*$//')" = "$1" ] &&
+      settled > /dev/null && return 0
     sleep 0.05
   done
   fail "the screen '$1' never came up"
@@ -302,7 +304,8 @@ wait_for "Subject:"
 # The reader's list holds every line of the mail, however few rows it has:
 # its last word comes into view at the end of the list.
 subject=$(grep -m1 "Subject:" "$work/screen" | sed 's/.*Subject: *//; s/ *│.*//; s/ *$//')
-body_end=$(sql "SELECT body FROM mail WHERE userid = $user AND subject = '$subject' ORDER BY ID LIMIT 1" |
+# In a view narrower than the screen the subject may be cut: the mail is the one it begins.
+body_end=$(sql "SELECT body FROM mail WHERE userid = $user AND subject LIKE '$subject%' ORDER BY ID LIMIT 1" |
   tr -s ' \r\n\t' '\n\n\n\n' | grep . | tail -1)
 [ -n "$body_end" ] || fail "no mail of user $user with subject '$subject'"
 step End
