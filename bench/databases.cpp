@@ -40,10 +40,6 @@ namespace {
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-void removeDb(const std::string& path) {
-    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
-}
-
 // About n bytes of mail text: words, CR LF line ends, the odd tab and long run.
 std::string bigBody(std::size_t n) {
     static const char* const kWords[] = {"the", "board", "files", "upload", "modem", "download", "ratio",
@@ -130,36 +126,23 @@ std::string ensureDatabase(const std::string& dir, const DbSizes& sizes, std::st
     mkdir(dir.c_str(), 0700);
     const std::string path = dir + "/" + familyName(sizes.family) + "-" + std::to_string(sizes.size) + ".db";
     if (exists(path)) return path;
-    const std::string partial = path + ".partial";
-    removeDb(partial);
-
     std::fprintf(stderr, "making %s: %lld users, %lld credits, %lld call-log entries, %lld mails ...\n",
                  path.c_str(), static_cast<long long>(sizes.users), static_cast<long long>(sizes.credits),
                  static_cast<long long>(sizes.log), static_cast<long long>(sizes.mail));
     const auto start = std::chrono::steady_clock::now();
-    {
-        auto store = bbs::store::Store::create(partial, error);
-        if (!store) return "";
+    // Built beside its name and renamed when whole, with its card key: only a complete database gets the cache name.
+    const bbs::store::Status made = bbs::store::buildDatabase(path, {}, [&](bbs::store::Store& store) {
         bbs::demo::DemoOptions o;
         o.users = sizes.users;
         o.credits = sizes.credits;
         o.log = sizes.log;
         o.mail = sizes.mail;
         o.today = benchToday();
-        bbs::store::Status s = bbs::demo::fillDemo(*store, o);
-        if (s) s = addBenchRecords(*store);
-        if (!s) {
-            error = partial + ": " + s.message;
-            store.reset();
-            removeDb(partial);
-            return "";
-        }
-    }
-    // Only a complete database gets the cache name (with its WAL, should closing have left one).
-    if (exists(partial + "-wal")) std::rename((partial + "-wal").c_str(), (path + "-wal").c_str());
-    std::remove((partial + "-shm").c_str());
-    if (std::rename(partial.c_str(), path.c_str()) != 0) {
-        error = "cannot rename " + partial;
+        bbs::store::Status s = bbs::demo::fillDemo(store, o);
+        return s ? addBenchRecords(store) : s;
+    });
+    if (!made) {
+        error = made.message;
         return "";
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
