@@ -45,6 +45,9 @@ std::optional<CardKey> CardKey::load(const std::string& path, std::string& error
         error = path + ": " + std::strerror(errno);
         return std::nullopt;
     }
+    // A key file others may read ends owner-only, like the database.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0700);
     char text[160];
     const ssize_t n = ::read(fd, text, sizeof text - 1);
     ::close(fd);
