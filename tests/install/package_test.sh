@@ -83,6 +83,11 @@ for want in 'ExecStart=/usr/bin/bbshost serve --db /var/lib/velloran/bbs.db' 'Us
             'ProtectSystem=strict' 'NoNewPrivileges=yes' 'WantedBy=multi-user.target'; do
   grep -qxF "$want" "$unit" || { echo "velloran.service lacks $want" >&2; exit 1; }
 done
+# systemd reads the unit without a complaint (its program taken from the unpacked tree).
+sed "s|^ExecStart=/usr/bin/bbshost|ExecStart=$bbshost|" "$unit" >"$scratch/velloran.service"
+systemd-analyze verify --man=no "$scratch/velloran.service" >"$scratch/verify.out" 2>&1 ||
+  { cat "$scratch/verify.out" >&2; exit 1; }
+if [ -s "$scratch/verify.out" ]; then cat "$scratch/verify.out" >&2; exit 1; fi
 # The sandbox as systemd scores it (0 best, 10 worst), and no directive it does not know.
 systemd-analyze security --offline=yes --root="$root" --threshold=20 velloran.service >"$scratch/security.txt" \
   2>"$scratch/security.err" || { cat "$scratch/security.txt" "$scratch/security.err" >&2; exit 1; }
