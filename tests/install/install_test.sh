@@ -14,7 +14,7 @@ step() { echo "---- $*"; }
 
 step "cmake --install $build --prefix $prefix"
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" || { cat "$scratch/install.log"; exit 1; }
-lib=$(find "$prefix/lib" -name 'libvelloran.so.*.*' | head -1)
+lib=$(find "$prefix/lib" -name 'libvelloran.so.*.*' -print -quit)
 [ -n "$lib" ] || { echo "no versioned libvelloran.so installed" >&2; exit 1; }
 soname=$(objdump -p "$lib" | awk '$1 == "SONAME" { print $2 }')
 [ "$soname" = libvelloran.so.0 ] || { echo "SONAME is '$soname', not libvelloran.so.0" >&2; exit 1; }

@@ -20,10 +20,13 @@ echo "$deb"
 step "dpkg-deb --info"
 dpkg-deb --info "$deb"
 depends=$(dpkg-deb --field "$deb" Depends)
+depends_names=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }')
 for lib in libsqlite3-0 libsodium23 libfinal0 libstdc++6 libc6 adduser; do
-  tr ',' '\n' <<<"$depends" | awk '{ print $1 }' | grep -qxF "$lib" || { echo "Depends lacks $lib: $depends" >&2; exit 1; }
+  grep -qxF "$lib" <<<"$depends_names" || { echo "Depends lacks $lib: $depends" >&2; exit 1; }
 done
-dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './shlibs' || { echo "no shlibs control file" >&2; exit 1; }
+# (Lists are read whole before grep -q looks: with pipefail, a writer cut off early fails the pipe.)
+control_files=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)
+grep -qx './shlibs' <<<"$control_files" || { echo "no shlibs control file" >&2; exit 1; }
 for script in postinst postrm; do
   dpkg-deb --ctrl-tarfile "$deb" | tar -xO "./$script" >"$scratch/$script"
   sh -n "$scratch/$script"
@@ -67,7 +70,8 @@ env -u VELLORAN_PLUGIN "$bbshost" demo "$scratch/bbs.db"
 env -u VELLORAN_PLUGIN "$bbshost" --db "$scratch/bbs.db" --script "$source/tests/integration/tour.bbs" >"$scratch/tour.out" ||
   { tail -20 "$scratch/tour.out"; exit 1; }
 grep -q -- '--- dialog 21 ' "$scratch/tour.out" || { echo "the scripted tour did not reach the mail reader" >&2; exit 1; }
-LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/bbshost.1.gz" 2>"$scratch/man.err" | grep -q '^EXIT STATUS'
+man_out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/bbshost.1.gz" 2>"$scratch/man.err")
+grep -q '^EXIT STATUS' <<<"$man_out" || { echo "the packaged manual page did not render" >&2; exit 1; }
 if [ -s "$scratch/man.err" ]; then cat "$scratch/man.err" >&2; exit 1; fi
 
 step "the example host against the package's headers and pkg-config file"
@@ -94,7 +98,7 @@ systemd-analyze security --offline=yes --root="$root" --threshold=20 velloran.se
 tail -1 "$scratch/security.txt"
 if grep -q 'Unknown\|ignoring' "$scratch/security.err"; then cat "$scratch/security.err" >&2; exit 1; fi
 # Installed, not enabled: nothing links it into a target.
-if find "$root" -path '*.wants/*' | grep -q .; then echo "the package enables a unit" >&2; exit 1; fi
+if [ -n "$(find "$root" -path '*.wants/*')" ]; then echo "the package enables a unit" >&2; exit 1; fi
 # The unit's command line, run from the unpacked tree on the demo database
 # (on a free loopback port): it serves, and stops on SIGTERM as systemctl stop sends.
 command=$(sed -n 's/^ExecStart=//p' "$unit")
