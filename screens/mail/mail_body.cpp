@@ -12,6 +12,7 @@ bool IsHiddenControl(char ch) {
 }
 
 size_t BoundedLength(const char* body, size_t bound) {
+    if (bound == 0) return 0;  // memchr wants a real pointer even for no bytes
     const void* nul = memchr(body, '\0', bound);
     return nul ? static_cast<size_t>(static_cast<const char*>(nul) - body) : bound;
 }

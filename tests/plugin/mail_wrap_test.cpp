@@ -145,3 +145,10 @@ TEST(MailWrap, WrapsEveryBodyAsItsCleanedCopy) {
         EXPECT_EQ(rows.empty(), body.empty());
     }
 }
+
+// The fuzzer's first input: no bytes at all, not even a pointer to them.
+TEST(MailWrap, NoBytesWrapLikeAnEmptyBody) {
+    std::vector<std::string> rows;
+    WrapMailBody(nullptr, 0, Collect, &rows);
+    EXPECT_EQ(rows, Wrap(std::string(1, '\0'), 1));
+}
