@@ -2,11 +2,12 @@
 
 #include <string.h>
 
+#include "commands/command_text.h"
 #include "host/host_services.h"
 #include "plugin/text.h"
 
 void ForgetShownFields(ShownFields* shown) {
-    shown->count = 0;
+    WipeText(reinterpret_cast<char*>(shown), sizeof *shown);
 }
 
 static ShownField* Remember(ShownFields* shown, uint16_t control, const char* text) {

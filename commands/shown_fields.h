@@ -11,7 +11,13 @@
 #include "host/types.h"
 #include "instance/instance_record.h"
 
-// At the start of each fill: nothing is remembered.
+// Whether a save step is its screen's last: that one forgets what the fill
+// showed once it has used it.
+enum SaveStepPlace : uint8_t { MORE_STEPS_FOLLOW, LAST_SAVE_STEP };
+
+// At the start of each fill, and once the last save step of the screen has
+// used them: nothing is remembered, and the texts (a card number, say) are
+// wiped.
 void ForgetShownFields(ShownFields* shown);
 
 // Puts text into an edit and remembers it with the value behind it: a text

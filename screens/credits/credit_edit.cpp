@@ -145,10 +145,12 @@ void SetTextEdit(PluginHandle h, ShownFields* shown, uint16_t control, const uin
 }
 
 // A save step: build, set the next state, then execute, all under the lock.
-int16_t RunSaveStep(PluginHandle h, const StepField* fields, size_t count, uint16_t nextState) {
+int16_t RunSaveStep(PluginHandle h, const StepField* fields, size_t count, uint16_t nextState,
+                    SaveStepPlace place) {
     InstanceRecord* record = LockRecord(h);
     CommandText step;
     BuildCommandStep(h, SelectedCreditId(record), fields, count, &record->shown, &step);
+    if (place == LAST_SAVE_STEP) ForgetShownFields(&record->shown);
     HostSetState(h, nextState);
     ExecuteCommandText(h, &step);
     ReleaseRecord(h);
@@ -219,11 +221,11 @@ int16_t CreditEditPress(PluginHandle h, uint16_t control) {
 }
 
 int16_t CreditSavePayment(PluginHandle h) {
-    return RunSaveStep(h, kPaymentStep, CountOf(kPaymentStep), ST_CREDIT_SAVE_ITEM);
+    return RunSaveStep(h, kPaymentStep, CountOf(kPaymentStep), ST_CREDIT_SAVE_ITEM, MORE_STEPS_FOLLOW);
 }
 
 int16_t CreditSaveItem(PluginHandle h) {
-    return RunSaveStep(h, kItemStep, CountOf(kItemStep), ST_CREDIT_QUERY);
+    return RunSaveStep(h, kItemStep, CountOf(kItemStep), ST_CREDIT_QUERY, LAST_SAVE_STEP);
 }
 
 int16_t CreditDeleteOpen(PluginHandle h) { return OpenShowOnlyScreen(h, DLG_CREDIT_DELETE); }

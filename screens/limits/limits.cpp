@@ -226,15 +226,15 @@ int16_t LimitsPress(PluginHandle h, uint16_t control) {
 }
 
 int16_t LimitsSaveTime(PluginHandle h) {
-    return RunUserSaveStep(h, kSaveTime, CountOf(kSaveTime), ST_LIMITS_SAVE_BYTES);
+    return RunUserSaveStep(h, kSaveTime, CountOf(kSaveTime), ST_LIMITS_SAVE_BYTES, MORE_STEPS_FOLLOW);
 }
 
 int16_t LimitsSaveBytes(PluginHandle h) {
-    return RunUserSaveStep(h, kSaveBytes, CountOf(kSaveBytes), ST_LIMITS_SAVE_ACCOUNT);
+    return RunUserSaveStep(h, kSaveBytes, CountOf(kSaveBytes), ST_LIMITS_SAVE_ACCOUNT, MORE_STEPS_FOLLOW);
 }
 
 int16_t LimitsSaveAccount(PluginHandle h) {
-    return RunUserSaveStep(h, kSaveAccount, CountOf(kSaveAccount), ST_LIMITS_DONE);
+    return RunUserSaveStep(h, kSaveAccount, CountOf(kSaveAccount), ST_LIMITS_DONE, LAST_SAVE_STEP);
 }
 
 int16_t LimitsDoneOpen(PluginHandle h) { return OpenShowOnlyScreen(h, DLG_LIMITS_DONE); }

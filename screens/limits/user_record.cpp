@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "commands/command_text.h"
+#include "commands/shown_fields.h"
 #include "host/host_services.h"
 #include "host/records.h"
 #include "instance/instance_record.h"
@@ -37,10 +38,12 @@ int16_t OpenUserRecordScreen(PluginHandle h, uint16_t dialog, const EditLimit* l
     return PROCESS_MORE;
 }
 
-int16_t RunUserSaveStep(PluginHandle h, const StepField* rows, size_t count, uint16_t nextState) {
+int16_t RunUserSaveStep(PluginHandle h, const StepField* rows, size_t count, uint16_t nextState,
+                        SaveStepPlace place) {
     InstanceRecord* instance = LockRecord(h);
     CommandText step;
     BuildCommandStep(h, instance->currentUserId, rows, count, &instance->shown, &step);
+    if (place == LAST_SAVE_STEP) ForgetShownFields(&instance->shown);
     ExecuteCommandText(h, &step);
     HostSetState(h, nextState);
     ReleaseRecord(h);

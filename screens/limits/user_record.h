@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "commands/shown_fields.h"
 #include "host/types.h"
 
 namespace user_record {
@@ -99,4 +100,5 @@ struct StepField;
 
 // One save step of a user screen: build the rows' commands for the current
 // user, hand them to the host once, then move to nextState. Result 1.
-int16_t RunUserSaveStep(PluginHandle h, const StepField* rows, size_t count, uint16_t nextState);
+int16_t RunUserSaveStep(PluginHandle h, const StepField* rows, size_t count, uint16_t nextState,
+                        SaveStepPlace place);

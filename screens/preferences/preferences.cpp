@@ -120,6 +120,7 @@ int16_t PreferencesSave(PluginHandle h) {
     InstanceRecord* record = LockRecord(h);
     CommandText step;
     BuildCommandStep(h, 0, kSaveSteps, CountOf(kSaveSteps), &record->shown, &step);
+    ForgetShownFields(&record->shown);
     ExecuteCommandText(h, &step);
     HostSetState(h, ST_MAIN_MENU);
     ReleaseRecord(h);

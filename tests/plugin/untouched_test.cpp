@@ -5,6 +5,7 @@
 // writes that field as typed and leaves every other command as delivered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -191,6 +192,10 @@ TEST(Untouched, CreditEditWritesBackWhatWasDelivered) {
         };
         if (c.addressWritten) expected["Address"] = Quoted(c.address);
         EXPECT_EQ(SetsOf(host.executed), expected) << c.item;
+        // Once saved, what the fill showed (the card number among it) is wiped.
+        const ShownFields& shown = host.record().shown;
+        const char* bytes = reinterpret_cast<const char*>(&shown);
+        EXPECT_EQ(std::count(bytes, bytes + sizeof shown, '\0'), static_cast<long>(sizeof shown)) << c.item;
     }
 }
 
