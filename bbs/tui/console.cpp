@@ -3,6 +3,7 @@
 #include <final/final.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -206,8 +207,11 @@ private:
             notice_ = {"No screen of the plug-in is up.", "Press F2 for the preferences screen, F3 for the change history or F10 to quit."};
             return;
         }
-        // The title bar and the status line take a row each.
-        const std::size_t usableHeight = desk_.getHeight() > 1 ? desk_.getHeight() - 1 : 0;
+        // The status line takes the last row, the notes of a refused save the
+        // first ones (they must stay readable), the title bar one more.
+        const std::size_t notesHeight = std::min(notes_.size(), desk_.getHeight() / 2);
+        const std::size_t belowStatus = desk_.getHeight() > 1 ? desk_.getHeight() - 1 : 0;
+        const std::size_t usableHeight = belowStatus > notesHeight ? belowStatus - notesHeight : 0;
         const FSize room{desk_.getWidth(), usableHeight > 1 ? usableHeight - 1 : 1};
         auto* w = new ConsoleWindow(this, *screen, *this, room);
         const FSize need = w->neededSize();
@@ -220,7 +224,7 @@ private:
                        "Enlarge the terminal window (every screen fits 80 x 24), or press F10 to quit."};
             return;
         }
-        w->place(FPoint{1, 1}, FSize{desk_.getWidth(), usableHeight});
+        w->place(FPoint{1, 1 + static_cast<int>(notesHeight)}, FSize{desk_.getWidth(), usableHeight});
         window_ = w;
         window_->show();
         window_->activateDialog();
