@@ -363,6 +363,20 @@ TypeResult Dialog::typeAt(std::size_t index, std::size_t from, std::size_t to, c
     return typeInto(c, c.text.substr(0, from), typed, c.text.substr(to));
 }
 
+std::string Dialog::labelOf(std::size_t index) const {
+    for (std::size_t i = index < controls_.size() ? index : controls_.size(); i-- > 0;) {
+        const LiveControl& c = controls_[i];
+        if (c.kind != ControlKind::Static || c.text.empty()) continue;
+        std::string label;
+        for (char ch : withoutMnemonics(c.text))
+            if (ch != '(' && ch != ')') label += ch;
+        while (!label.empty() && (label.back() == ' ' || label.back() == ':')) label.pop_back();
+        while (!label.empty() && label.front() == ' ') label.erase(0, 1);
+        if (!label.empty()) return label;
+    }
+    return {};
+}
+
 const LiveControl* Dialog::defaultButton() const {
     for (const LiveControl& c : controls_)
         if (c.isDefault()) return &c;

@@ -139,6 +139,12 @@ public:
     // Picks a row of a list box (-1 for none); false when no such list.
     bool pick(int id, int row) { return setSelection(id, row); }
 
+    // The label a person reads for the control at this index: the last
+    // static with text before it in template order, without '&' marks,
+    // parentheses or a closing colon ("(From Date)" -> "From Date"); empty
+    // when there is none.
+    std::string labelOf(std::size_t index) const;
+
     // The default push button (the first BS_DEFPUSHBUTTON), or null.
     const LiveControl* defaultButton() const;
     // Indexes into controls() of the controls that take the focus, in

@@ -141,8 +141,13 @@ int Interaction::viewRows(std::size_t i) const {
 
 void Interaction::setView(std::size_t i, int columns, int rows) {
     if (!valid(i)) return;
-    states_[i].viewColumns = std::max(0, columns);
-    states_[i].viewRows = std::max(0, rows);
+    ControlState& s = states_[i];
+    columns = std::max(0, columns);
+    rows = std::max(0, rows);
+    if (s.viewColumns == columns && s.viewRows == rows) return;
+    s.viewColumns = columns;
+    s.viewRows = rows;
+    // Drawn at another size (a resize): the selection stays in view.
     if (control(i).kind == ControlKind::ListBox) keepRowInView(i);
 }
 

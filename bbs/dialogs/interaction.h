@@ -148,6 +148,11 @@ public:
     // Paging, the wheel, keeping the selection in view and the lines of a
     // multi-line edit follow it; until told, the template's size is used.
     void setView(std::size_t index, int columns, int rows);
+    // Moves the focus as Tab would (a single-line edit gets its text
+    // selected), for a front end that keeps the focus in sight.
+    void focusFromKeyboard(std::size_t index) {
+        if (actionable(index) && control(index).canFocus()) setFocus(index, FocusBy::Keyboard);
+    }
     // The control under a point of the dialog in dialog units: the first in
     // template order that takes input, else kNoControl.
     std::size_t controlAt(int x, int y) const;

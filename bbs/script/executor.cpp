@@ -156,7 +156,7 @@ std::optional<Change> Executor::plan(const Command& c, Outcome& out) {
                 return reject(fname + ": " + c.value + " is out of range (" + std::to_string(lo) + " to " +
                               std::to_string(hi) + "); not saved");
             if (f->kind == FieldKind::Date && v == values::kUnreadableDate)
-                return reject(fname + ": the date typed could not be read; not saved");
+                return reject(fname + ": the date typed could not be read (type it as " + values::kDateForms + "); not saved");
             ch.after = FieldValue(v);
         } else {
             if (!c.quoted) return reject(fname + ": a text is written in double quotes; not saved");

@@ -1,6 +1,7 @@
 // The host services as the C symbols the plug-in imports. Each finds the
 // running Host and the caller's Instance and works on them; a call for an
 // unknown handle, or with no Host, does nothing and answers 0.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -112,6 +113,27 @@ struct PastOnlyDate {
     std::uint16_t dialog, control;
 };
 constexpr PastOnlyDate kPastOnlyDates[] = {{7, 163}};
+
+// What a sysop reads about a date the host could not read: the field it was
+// typed into (found by its text on the screen) and the forms it takes.
+std::string unreadableDate(const Instance& inst, const std::string& text) {
+    auto blanksOut = [](std::string t) {
+        t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == ' ' || c == '\t'; }), t.end());
+        return t;
+    };
+    std::string field = "Date";
+    if (inst.dialog) {
+        const auto& controls = inst.dialog->controls();
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            if (controls[i].kind != bbs::dialogs::ControlKind::Edit || blanksOut(controls[i].text) != blanksOut(text))
+                continue;
+            const std::string label = inst.dialog->labelOf(i);
+            if (!label.empty()) field = label;
+            break;
+        }
+    }
+    return field + ": '" + text + "' is not a date; type it as " + bbs::values::kDateForms;
+}
 
 int16_t clamp16(std::size_t n) {
     return n > 32767 ? int16_t{32767} : static_cast<int16_t>(n);
@@ -461,6 +483,8 @@ int16_t HostParseDate(PluginHandle h, HostDate* out, const char* text) {
     if (inst) v = inst->dates.parse(textOf(text), Host::current()->today());
     else v = bbs::values::parseDate(textOf(text));
     if (out) *out = v ? *v : bbs::values::kUnreadableDate;
+    // The plug-in goes on without a word: the sysop is told which field and what it takes.
+    if (!v && inst && !textOf(text).empty()) inst->tell(unreadableDate(*inst, textOf(text)));
     return v ? 1 : 0;
 }
 

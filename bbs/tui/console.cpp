@@ -5,8 +5,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <memory>
 
+#include "bbs/dialogs/interaction.h"
+#include "bbs/tui/host_screens.h"
+#include "bbs/tui/keys.h"
 #include "bbs/tui/window.h"
 
 namespace bbs::tui {
@@ -15,6 +20,7 @@ using finalcut::FColor;
 using finalcut::FKey;
 using finalcut::FPoint;
 using finalcut::FSize;
+namespace hs = host_screens;
 
 namespace {
 
@@ -22,36 +28,42 @@ constexpr FKey kPreferencesKey = FKey::F2;
 constexpr FKey kHistoryKey = FKey::F3;
 constexpr FKey kQuitKey = FKey::F10;
 
-// The change history over the plug-in's screen; Esc or F3 closes it.
-class HistoryWindow : public finalcut::FDialog {
+// The toolkit's application with a hook after each round of events: the
+// console handles what arrived there, in order, outside any widget's own
+// event handling, so that a press may replace the window safely.
+class ConsoleApplication : public finalcut::FApplication {
 public:
-    HistoryWindow(finalcut::FWidget* parent, const std::vector<std::string>& lines) : finalcut::FDialog(parent) {
-        setText("Change history (newest first) - Esc closes");
-        setModal();
-        view_.setGeometry(FPoint{1, 1}, FSize{10, 5});
-        if (lines.empty()) view_.append("No changes recorded yet.");
-        for (const std::string& line : lines) view_.append(shownText(line));
-    }
-    void place(const FSize& desk) {
-        const std::size_t w = desk.getWidth() > 4 ? desk.getWidth() - 2 : desk.getWidth();
-        const std::size_t h = desk.getHeight() > 4 ? desk.getHeight() - 3 : desk.getHeight();
-        setGeometry(FPoint{2, 2}, FSize{w, h});
-        view_.setGeometry(FPoint{1, 1}, FSize{w > 2 ? w - 2 : 1, h > 3 ? h - 2 : 1});
-    }
-    bool closeKey(FKey key) const { return key == FKey::Escape || key == FKey::Escape_mintty || key == kHistoryKey; }
+    using finalcut::FApplication::FApplication;
+    std::function<void()> afterEvents;
 
 protected:
-    void onKeyPress(finalcut::FKeyEvent* ev) override {
-        if (closeKey(ev->key())) {
-            ev->accept();
-            close();
-            return;
-        }
-        finalcut::FDialog::onKeyPress(ev);
+    void processExternalUserEvent() override {
+        if (afterEvents) afterEvents();
     }
+};
 
-private:
-    finalcut::FTextView view_{this};
+// One of the console's own screens over the plug-in's: its template (with
+// the caption it is opened with), the live dialog and the model over it.
+struct HostScreen {
+    HostScreen(int number, std::string caption) : tmpl(hs::screen(number)), dialog(tmpl) {
+        if (!caption.empty()) tmpl.caption = std::move(caption);
+    }
+    void start() { model = std::make_unique<dialogs::Interaction>(dialog); }
+
+    dialogs::DialogTemplate tmpl;
+    dialogs::Dialog dialog;  // over tmpl: a HostScreen never moves
+    std::unique_ptr<dialogs::Interaction> model;
+    std::vector<HistoryEntry> entries;  // the history: by row
+    std::int64_t user = 0;              // the history: whose changes; 0 for every user
+    std::int64_t entry = 0;             // the undo question: the entry asked about
+};
+
+// One event as it arrived.
+struct Input {
+    enum class Kind { Key, Mouse, Paste } kind = Kind::Key;
+    FKey key = FKey::None;
+    MouseInput mouse;
+    std::string text;
 };
 
 // The desktop: the current screen's window, the status line, and the notice
@@ -60,65 +72,68 @@ class ConsoleRoot : public finalcut::FWidget, public WindowHost {
 public:
     ConsoleRoot(finalcut::FWidget* app, ConsoleSession& session) : finalcut::FWidget(app), session_(session) {
         status_ = std::make_unique<finalcut::FStatusBar>(this);
-        auto* prefs = new finalcut::FStatusKey(kPreferencesKey, "Preferences", status_.get());
-        auto* history = new finalcut::FStatusKey(kHistoryKey, "History", status_.get());
-        auto* quit = new finalcut::FStatusKey(kQuitKey, "Quit", status_.get());
-        prefs->addCallback("activate", [this] { pending_ = Pending::Preferences; });
-        history->addCallback("activate", [this] { pending_ = Pending::History; });
-        quit->addCallback("activate", [this] { pending_ = Pending::Quit; });
+        // The status keys are also clicked: a click queues the key like a keystroke.
+        const std::pair<FKey, const char*> keys[] = {
+            {kPreferencesKey, "Preferences"}, {kHistoryKey, "History"}, {kQuitKey, "Quit"}};
+        for (const auto& [key, name] : keys) {
+            auto* k = new finalcut::FStatusKey(key, name, status_.get());
+            k->addCallback("activate", [this, key = key] { keyArrived(key); });
+        }
         addTimer(25);
     }
 
-    // ---- WindowHost
-    void pressed(int id) override {
-        pending_ = Pending::Press;
-        pendingId_ = id;
+    // The terminal is set up: teach it the keys it lacks, show the first screen.
+    void start() {
+        paste_ = teachTerminalKeys();
+        if (paste_.begin != FKey::None) setBracketedPaste(true);
+        sync();
     }
-    bool hostKey(FKey key) override {
-        if (key == kPreferencesKey) pending_ = Pending::Preferences;
-        else if (key == kHistoryKey) pending_ = Pending::History;
-        else if (key == kQuitKey) pending_ = Pending::Quit;
-        else return false;
-        return true;
-    }
-    void say(const std::string& message) override {
-        status_->setMessage(shownText(message));
-        status_->drawMessage();
+    void finish() {
+        if (paste_.begin != FKey::None) setBracketedPaste(false);
     }
 
-    void start() {
-        sync(true);
+    // ---- WindowHost: events are queued as they arrive and handled in order.
+    void keyArrived(FKey key) override {
+        if (inPaste_) {
+            if (key == paste_.end) {
+                inPaste_ = false;
+                queue_.push_back({Input::Kind::Paste, FKey::None, {}, std::move(pasted_)});
+                pasted_.clear();
+            } else if (char c = pastedCharacter(key)) {
+                pasted_ += c;
+            }
+            return;
+        }
+        if (key == paste_.begin && key != FKey::None) {
+            inPaste_ = true;
+            return;
+        }
+        queue_.push_back({Input::Kind::Key, key, {}, {}});
+    }
+    void mouseArrived(const MouseInput& mouse) override { queue_.push_back({Input::Kind::Mouse, FKey::None, mouse, {}}); }
+
+    // Handles every queued event, one at a time, each with its screen changes
+    // done before the next: keys typed ahead land on the screen they were typed for.
+    void drain() {
+        if (draining_) return;
+        draining_ = true;
+        while (!queue_.empty() && !quitting_) {
+            Input in = std::move(queue_.front());
+            queue_.pop_front();
+            handle(in);
+        }
+        draining_ = false;
     }
 
 protected:
     void onTimer(finalcut::FTimerEvent*) override {
-        // Acting here, outside the window's own key handling, lets a press
-        // replace the window safely.
-        const Pending what = pending_;
-        pending_ = Pending::None;
-        switch (what) {
-            case Pending::None: break;
-            case Pending::Press:
-                status_->clearMessage();
-                session_.press(pendingId_);
-                break;
-            case Pending::Preferences:
-                status_->clearMessage();
-                session_.openPreferences();
-                break;
-            case Pending::History:
-                showHistory();
-                return;
-            case Pending::Quit:
-                finalcut::FApplication::getApplicationObject()->quit();
-                return;
-        }
-        sync(what != Pending::None);
+        drain();
+        if (FSize{getDesktopWidth(), getDesktopHeight()} != desk_) sync();
     }
 
     void onKeyPress(finalcut::FKeyEvent* ev) override {
-        if (hostKey(ev->key())) ev->accept();
-        else ev->ignore();
+        keyArrived(ev->key());
+        ev->accept();
     }
 
     void draw() override {
@@ -147,64 +162,221 @@ protected:
     }
 
 private:
-    enum class Pending { None, Press, Preferences, History, Quit };
+    void say(const std::string& message) {
+        status_->setMessage(shownText(message));
+        status_->drawMessage();
+    }
+    void quit() {
+        quitting_ = true;
+        finalcut::FApplication::getApplicationObject()->quit();
+    }
+    HostScreen* top() { return overlays_.empty() ? nullptr : overlays_.back().get(); }
+    dialogs::Interaction* currentModel() { return top() ? top()->model.get() : screenModel_.get(); }
 
-    void showHistory() {
-        auto* view = new HistoryWindow(this, session_.history());
-        view->place(FSize{getDesktopWidth(), getDesktopHeight()});
-        view->show();
-        view->exec();  // modal until closed
-        delete view;
-        if (window_) {
-            window_->activateDialog();
-            window_->redraw();
+    void handle(const Input& in) {
+        if (in.kind == Input::Kind::Key && hostKey(in.key)) return;
+        if (!window_) return;
+        if (in.kind == Input::Kind::Key) {
+            if (const auto o = window_->key(in.key)) act(*o);
+        } else if (in.kind == Input::Kind::Mouse) {
+            act(window_->mouse(in.mouse));
+        } else {
+            act(window_->paste(in.text));
         }
-        redraw();
     }
 
-    // Brings the terminal in line with the session: messages, a new screen, new values.
-    void sync(bool acted) {
-        std::string last;
-        for (const std::string& m : session_.takeMessages()) last = m;
-        if (!last.empty()) say(last);
-        if (session_.ended()) {
-            finalcut::FApplication::getApplicationObject()->quit();
+    // The host's own keys.
+    bool hostKey(FKey key) {
+        if (key == kPreferencesKey) {
+            if (top()) {
+                say("Close the " + top()->dialog.caption() + " screen first (Esc)");
+                return true;
+            }
+            status_->clearMessage();
+            session_.openPreferences();
+            afterPlugin();
+            return true;
+        }
+        if (key == kHistoryKey) {
+            if (top() && top()->tmpl.number == hs::kHistory) closeTop();
+            else if (!top()) openHistory(0, 0);
+            return true;
+        }
+        if (key == kQuitKey) {
+            if (top() && top()->tmpl.number == hs::kQuitQuestion) quit();
+            else if (screenModel_ && screenModel_->hasUnsavedTyping()) askBeforeQuitting();
+            else quit();
+            return true;
+        }
+        return false;
+    }
+
+    void act(const dialogs::Outcome& o) {
+        if (!o.message.empty()) say(o.message);
+        if (HostScreen* screen = top()) {
+            if (o.pressed) hostPressed(*screen, o.pressed);
+            else if (screen->tmpl.number == hs::kHistory) {
+                showSelectedEntry(*screen);
+                if (window_) window_->refresh();
+            }
             return;
         }
-        const FSize desk{getDesktopWidth(), getDesktopHeight()};
-        const bool sizeChanged = desk != desk_;
-        desk_ = desk;
-        // The root draws the notes and notices behind the window: it takes the
-        // whole terminal but the status line.
-        if (sizeChanged)
-            setGeometry(FPoint{1, 1}, FSize{desk.getWidth(), desk.getHeight() > 1 ? desk.getHeight() - 1 : 1}, false);
+        if (!o.pressed) return;
+        status_->clearMessage();
+        session_.press(o.pressed);
+        afterPlugin();
+    }
+
+    // After the plug-in acted: its messages, and a fresh main menu when it closed its instance.
+    void afterPlugin() {
+        std::string last;
+        for (const std::string& m : session_.takeMessages()) last = m;
+        if (session_.ended()) {
+            std::string error;
+            if (session_.reopen(error)) {
+                for (const std::string& m : session_.takeMessages()) last = m;
+                if (last.empty()) last = "Exit: a new main menu is open (F10 quits)";
+            } else {
+                last = "The plug-in could not open a new main menu: " + error + " (F10 quits)";
+            }
+        }
+        if (!last.empty()) say(last);
+        sync();
+    }
+
+    // ---- the console's own screens
+
+    void push(std::unique_ptr<HostScreen> screen) {
+        screen->start();
+        overlays_.push_back(std::move(screen));
+        sync();
+    }
+    void closeTop() {
+        overlays_.pop_back();
+        sync();
+    }
+
+    void openHistory(std::int64_t user, int row) {
+        const std::string caption = user ? "Change History of user #" + std::to_string(user) + " (newest first)"
+                                         : "Change History (newest first)";
+        auto screen = std::make_unique<HostScreen>(hs::kHistory, caption);
+        screen->entries = session_.history(user);
+        for (const HistoryEntry& e : screen->entries) screen->dialog.addRow(hs::kHistoryList, e.line);
+        if (screen->entries.empty())
+            screen->dialog.addRow(hs::kHistoryList, user ? "No changes to this user recorded." : "No changes recorded yet.");
+        screen->dialog.setSelection(hs::kHistoryList, std::min<int>(row, static_cast<int>(screen->entries.size()) - 1));
+        screen->dialog.setText(hs::kUserButton, user ? "&All Users" : "&This User");
+        screen->user = user;
+        showSelectedEntry(*screen);
+        push(std::move(screen));
+    }
+
+    // The selected entry whole, wrapped, under the list.
+    void showSelectedEntry(HostScreen& screen) {
+        const int row = screen.dialog.selection(hs::kHistoryList);
+        const bool some = row >= 0 && static_cast<std::size_t>(row) < screen.entries.size();
+        screen.dialog.setText(hs::kHistoryEntry, some ? screen.entries[static_cast<std::size_t>(row)].line : "");
+    }
+
+    void askBeforeQuitting() {
+        auto screen = std::make_unique<HostScreen>(hs::kQuitQuestion, "");
+        screen->dialog.setText(hs::kQuestionText,
+                               "Text typed on \"" + screenModel_->dialog().caption() + "\" is not saved.");
+        push(std::move(screen));
+    }
+
+    void hostPressed(HostScreen& screen, int id) {
+        switch (screen.tmpl.number) {
+            case hs::kHistory: historyPressed(screen, id); return;
+            case hs::kUndoQuestion: {
+                const std::int64_t entry = screen.entry;
+                closeTop();
+                if (id != hs::kYes) return;
+                const UndoResult r = session_.undo(entry);
+                // The history again, on the same row, with the undo in it.
+                HostScreen& history = *top();
+                const std::int64_t user = history.user;
+                const int row = history.dialog.selection(hs::kHistoryList);
+                overlays_.pop_back();
+                openHistory(user, row);
+                say(r.message);
+                return;
+            }
+            case hs::kQuitQuestion:
+                if (id == hs::kYes) quit();
+                else closeTop();
+                return;
+        }
+    }
+
+    void historyPressed(HostScreen& screen, int id) {
+        const std::int64_t user = screen.user;
+        if (id == hs::kCloseButton) {
+            closeTop();
+        } else if (id == hs::kUserButton) {
+            const std::int64_t onScreen = session_.userOnScreen();
+            if (!user && !onScreen) {
+                say("No user has been on screen yet: open a user's screen first");
+                return;
+            }
+            overlays_.pop_back();
+            openHistory(user ? 0 : onScreen, 0);
+        } else if (id == hs::kUndoButton) {
+            const int row = screen.dialog.selection(hs::kHistoryList);
+            if (row < 0 || static_cast<std::size_t>(row) >= screen.entries.size()) {
+                say("Select the entry to undo first");
+                return;
+            }
+            const HistoryEntry& e = screen.entries[static_cast<std::size_t>(row)];
+            auto question = std::make_unique<HostScreen>(hs::kUndoQuestion, "");
+            question->dialog.setText(hs::kQuestionText, e.line);
+            question->entry = e.id;
+            push(std::move(question));
+        }
+    }
+
+    // ---- the window
+
+    // Brings the terminal in line: the plug-in's screen (a new model when a
+    // new screen came up), the console's screen over it, the terminal's size.
+    void sync() {
         dialogs::Dialog* screen = session_.screen();
-        const bool screenChanged = session_.screenSerial() != serial_ || screen != built_;
-        if (screenChanged || sizeChanged) {
+        if (session_.screenSerial() != serial_ || screen != built_) {
             serial_ = session_.screenSerial();
             built_ = screen;
-            rebuild(screen, !screenChanged);
+            screenModel_ = screen ? std::make_unique<dialogs::Interaction>(*screen) : nullptr;
+        }
+        const FSize desk{getDesktopWidth(), getDesktopHeight()};
+        // The root draws the notes and notices behind the window: it takes the
+        // whole terminal but the status line.
+        if (desk != desk_)
+            setGeometry(FPoint{1, 1}, FSize{desk.getWidth(), desk.getHeight() > 1 ? desk.getHeight() - 1 : 1}, false);
+        if (currentModel() != shown_ || desk != desk_) {
+            desk_ = desk;
+            shown_ = currentModel();
+            rebuild();
             redraw();
-        } else if (window_ && acted) {
+        } else if (window_) {
             window_->refresh();
         }
     }
 
-    // A new screen, or the same one in a new terminal size: the model keeps
-    // what was typed, and the focus goes back where it was.
-    void rebuild(dialogs::Dialog* screen, bool sameScreen) {
-        std::size_t focused = ~std::size_t{0};
+    // A new window for the model on top; a resize keeps the model, so what
+    // was typed and the focus stay.
+    void rebuild() {
         if (window_) {
-            if (sameScreen) focused = window_->focusedIndex();
             window_->detach();  // its live dialog may be gone already
             window_->hide();
             delete window_;
             window_ = nullptr;
         }
         notice_.clear();
-        notes_ = session_.screenNotes();
-        if (!screen) {
-            notice_ = {"No screen of the plug-in is up.", "Press F2 for the preferences screen, F3 for the change history or F10 to quit."};
+        // The notes belong to the plug-in's screen, not to the console's own over it.
+        notes_ = top() ? std::vector<std::string>{} : session_.screenNotes();
+        dialogs::Interaction* model = currentModel();
+        if (!model) {
+            notice_ = {"No screen of the plug-in is up.",
+                       "Press F2 for the preferences screen, F3 for the change history or F10 to quit."};
             return;
         }
         // The status line takes the last row, the notes of a refused save the
@@ -213,11 +385,11 @@ private:
         const std::size_t belowStatus = desk_.getHeight() > 1 ? desk_.getHeight() - 1 : 0;
         const std::size_t usableHeight = belowStatus > notesHeight ? belowStatus - notesHeight : 0;
         const FSize room{desk_.getWidth(), usableHeight > 1 ? usableHeight - 1 : 1};
-        auto* w = new ConsoleWindow(this, *screen, *this, room);
+        auto* w = new ConsoleWindow(this, *model, *this, room);
         const FSize need = w->neededSize();
         if (need.getWidth() > desk_.getWidth() || need.getHeight() > usableHeight) {
             delete w;
-            notice_ = {"The terminal is too small for the screen \"" + screen->caption() + "\".",
+            notice_ = {"The terminal is too small for the screen \"" + model->dialog().caption() + "\".",
                        "It is " + std::to_string(desk_.getWidth()) + " x " + std::to_string(desk_.getHeight()) +
                            " cells; this screen needs " + std::to_string(need.getWidth()) + " x " +
                            std::to_string(need.getHeight() + 1) + ".",
@@ -228,24 +400,28 @@ private:
         window_ = w;
         window_->show();
         window_->activateDialog();
-        if (focused < screen->controls().size())
-            window_->restoreFocus(focused);
-        else
-            window_->focusInitial();
+        window_->refresh();
         window_->redraw();
     }
 
     ConsoleSession& session_;
     std::unique_ptr<finalcut::FStatusBar> status_;
-    ConsoleWindow* window_ = nullptr;  // a child of this widget
-    dialogs::Dialog* built_ = nullptr;  // the screen the window (or the notice) was made for
+    std::unique_ptr<dialogs::Interaction> screenModel_;     // over the plug-in's screen
+    std::vector<std::unique_ptr<HostScreen>> overlays_;      // the console's screens over it, top last
+    ConsoleWindow* window_ = nullptr;                        // a child of this widget
+    const dialogs::Interaction* shown_ = nullptr;            // the model the window (or notice) was made for
+    dialogs::Dialog* built_ = nullptr;                       // the plug-in screen screenModel_ is over
     std::uint64_t serial_ = ~std::uint64_t{0};
     FSize desk_{0, 0};
     std::vector<std::string> notice_;
     std::vector<std::string> notes_;
     std::size_t notesPainted_ = 0;
-    Pending pending_ = Pending::None;
-    int pendingId_ = 0;
+    std::deque<Input> queue_;
+    bool draining_ = false;
+    bool quitting_ = false;
+    PasteKeys paste_;
+    bool inPaste_ = false;
+    std::string pasted_;
 };
 
 }  // namespace
@@ -259,12 +435,15 @@ int runConsole(int argc, char** argv, ConsoleSession& session) {
     (void)argc;
     int toolkitArgc = 1;
     char* toolkitArgv[] = {argv[0], nullptr};
-    finalcut::FApplication app(toolkitArgc, toolkitArgv);
+    ConsoleApplication app(toolkitArgc, toolkitArgv);
     ConsoleRoot root(&app, session);
+    app.afterEvents = [&root] { root.drain(); };
     finalcut::FWidget::setMainWidget(&root);
     root.show();
     root.start();
-    return app.exec();
+    const int status = app.exec();
+    root.finish();
+    return status;
 }
 
 }  // namespace bbs::tui

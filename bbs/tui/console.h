@@ -3,12 +3,25 @@
 // (the plug-in calls, queries, commands) belongs to the session behind it.
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "bbs/dialogs/dialog.h"
 
 namespace bbs::tui {
+
+// One entry of the change history as the console lists it.
+struct HistoryEntry {
+    std::int64_t id = 0;
+    std::string line;  // as `bbshost history` prints it
+};
+
+// What came of an undo: done, and the message for the sysop either way.
+struct UndoResult {
+    bool done = false;
+    std::string message;
+};
 
 // What the console needs from the running instance.
 class ConsoleSession {
@@ -22,10 +35,16 @@ public:
     virtual void press(int id) = 0;
     // The host's own action that opens the preferences screen.
     virtual void openPreferences() = 0;
-    // The change history, newest first, one line an entry (the host's own view).
-    virtual std::vector<std::string> history() = 0;
-    // True once the instance has ended (Exit), so the console closes.
+    // The change history, newest first (the host's own view); user 0: every user.
+    virtual std::vector<HistoryEntry> history(std::int64_t user) = 0;
+    // Takes one entry back with the rules and refusals of `bbshost undo`.
+    virtual UndoResult undo(std::int64_t entry) = 0;
+    // The user whose record the screens read last; 0 when none yet.
+    virtual std::int64_t userOnScreen() const = 0;
+    // True once the instance has ended (Exit).
     virtual bool ended() const = 0;
+    // Attaches a fresh instance (its main menu) after the last one ended.
+    virtual bool reopen(std::string& error) = 0;
     // Messages for the sysop since the last call (a refused command, a
     // missing record), oldest first.
     virtual std::vector<std::string> takeMessages() = 0;
@@ -34,8 +53,9 @@ public:
     virtual std::vector<std::string> screenNotes() = 0;
 };
 
-// Runs the console until the sysop quits or the instance ends; the exit
-// status for the program. It needs a terminal on standard input.
+// Runs the console until the sysop quits (F10); when the plug-in closes its
+// instance the console opens a fresh main menu. The exit status for the
+// program. It needs a terminal on standard input.
 int runConsole(int argc, char** argv, ConsoleSession& session);
 
 }  // namespace bbs::tui

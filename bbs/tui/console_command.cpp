@@ -55,12 +55,35 @@ public:
         if (ended()) return;
         note(scheduler_.openPreferences(handle_));
     }
-    std::vector<std::string> history() override {
+    std::vector<HistoryEntry> history(std::int64_t user) override {
         store::HistoryFilter recent;
         recent.limit = 500;
-        return script::historyLines(scheduler_.host().data().store(), recent);
+        recent.user = user;
+        store::Journal journal(scheduler_.host().data().store());
+        std::vector<HistoryEntry> out;
+        for (const store::JournalEntry& e : journal.entries(recent)) out.push_back({e.id, script::historyLine(e)});
+        return out;
+    }
+    UndoResult undo(std::int64_t entry) override {
+        const store::Status s =
+            script::undoEntry(scheduler_.host().data().store(), store::Session::ofThisProcess(handle_), entry);
+        return {static_cast<bool>(s), s.message};
+    }
+    std::int64_t userOnScreen() const override {
+        // The screens read one user by "id==N": the last such query names the user they are on.
+        const services::Instance* inst = scheduler_.host().find(handle_);
+        if (inst) lastUser_ = lastUserQueried(*inst, lastUser_);
+        return lastUser_;
     }
     bool ended() const override { return closed_ || !scheduler_.host().find(handle_); }
+    bool reopen(std::string& error) override {
+        if (!ended()) return true;
+        if (scheduler_.host().find(handle_)) scheduler_.close(handle_);
+        closed_ = false;
+        seen_ = 0;
+        lastUser_ = 0;
+        return attach(error);
+    }
     std::vector<std::string> takeMessages() override {
         std::vector<std::string> out = std::move(own_);
         own_.clear();
@@ -83,8 +106,19 @@ private:
         if (r.closed) closed_ = true;
     }
 
+    static std::int64_t lastUserQueried(const services::Instance& inst, std::int64_t otherwise) {
+        for (auto q = inst.queries.rbegin(); q != inst.queries.rend(); ++q) {
+            if (q->table != "user" || !q->filter || q->filter->rfind("id==", 0) != 0) continue;
+            const std::string digits = q->filter->substr(4);
+            if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+            return std::stoll(digits);
+        }
+        return otherwise;
+    }
+
     scheduler::Scheduler& scheduler_;
     PluginHandle handle_ = 0;
+    mutable std::int64_t lastUser_ = 0;  // kept over a fresh main menu
     bool closed_ = false;
     std::size_t seen_ = 0;
     std::vector<std::string> own_;

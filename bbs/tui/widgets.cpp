@@ -26,10 +26,6 @@ namespace {
 int width(const finalcut::FWidget& w) { return static_cast<int>(w.getWidth()); }
 int height(const finalcut::FWidget& w) { return static_cast<int>(w.getHeight()); }
 
-bool isPrintable(FKey key) {
-    const auto k = static_cast<std::uint32_t>(key);
-    return k >= 32 && k < 256 && k != 127;
-}
 
 }  // namespace
 
@@ -37,40 +33,48 @@ bool isPrintable(FKey key) {
 
 ControlWidget::ControlWidget(ConsoleWindow& window, std::size_t index)
     : finalcut::FWidget(&window), window_(window), index_(index) {
+    // The model keeps the focus; the toolkit's focus only places the terminal cursor.
     setFocusable(live().canFocus());
     ignorePadding(false);
 }
 
 dialogs::LiveControl& ControlWidget::live() const { return window_.live().controls()[index_]; }
+const dialogs::Interaction& ControlWidget::model() const { return window_.model(); }
+bool ControlWidget::focused() const { return model().focus() == index_; }
+
+dialogs::MouseEvent ControlWidget::hit(const FPoint&) const {
+    dialogs::MouseEvent e;
+    e.control = index_;
+    return e;
+}
 
 void ControlWidget::onKeyPress(finalcut::FKeyEvent* ev) {
-    const FKey key = ev->key();
-    if (window_.keyBefore(key, this) || takeKey(key) || window_.keyAfter(key, this))
-        ev->accept();
-    else
-        ev->ignore();
+    window_.host().keyArrived(ev->key());
+    ev->accept();
 }
+
+// Events carry the cell within the widget; the window finds the control by the terminal's cell.
+FPoint ControlWidget::terminalCell(const FPoint& local) const { return getTermPos() + local - FPoint{1, 1}; }
 
 void ControlWidget::onMouseDown(finalcut::FMouseEvent* ev) {
     if (ev->getButton() != finalcut::MouseButton::Left) return;
-    if (acceptFocus()) window_.focusControl(index_);
-    clickAt(ev->getPos());
+    window_.host().mouseArrived({dialogs::MouseAction::Click, terminalCell(ev->getPos())});
+}
+
+void ControlWidget::onMouseDoubleClick(finalcut::FMouseEvent* ev) {
+    if (ev->getButton() != finalcut::MouseButton::Left) return;
+    window_.host().mouseArrived({dialogs::MouseAction::DoubleClick, terminalCell(ev->getPos())});
 }
 
 void ControlWidget::onWheel(finalcut::FWheelEvent* ev) {
-    const int step = ev->getWheel() == finalcut::MouseWheel::Up ? -3 : 3;
-    if (auto* list = dynamic_cast<ListWidget*>(this))
-        list->scrollBy(step);
-    else
-        window_.scrollView(0, step);  // a screen larger than the terminal
+    const auto action = ev->getWheel() == finalcut::MouseWheel::Up ? dialogs::MouseAction::WheelUp
+                                                                   : dialogs::MouseAction::WheelDown;
+    window_.host().mouseArrived({action, terminalCell(ev->getPos())});
 }
 
 void ControlWidget::draw() {
     if (window_.attached()) paint();
 }
-
-void ControlWidget::onFocusIn(finalcut::FFocusEvent*) { redraw(); }
-void ControlWidget::onFocusOut(finalcut::FFocusEvent*) { redraw(); }
 
 void ControlWidget::put(int col, int row, const std::string& text) {
     const int room = width(*this) - col + 1;
@@ -92,25 +96,15 @@ std::string PushButtonWidget::caption() const {
     return c.text;
 }
 
-void PushButtonWidget::activate() { window_.press(index_); }
-
-bool PushButtonWidget::takeKey(FKey key) {
-    if (key == FKey::Space) {
-        activate();
-        return true;
-    }
-    return false;
-}
-
 void PushButtonWidget::paint() {
     unsetVisibleCursor();
     const Caption cap = parseCaption(caption());
-    const bool focused = hasFocus();
+    const bool focused = this->focused();
     const FColor fg = focused ? Palette::focusText : Palette::text;
     const FColor bg = focused ? Palette::focus : Palette::button;
     fill(1, fg, bg);
-    // The default button is marked with double angle quotes.
-    const bool isDefault = live().isDefault();
+    // The button Enter presses now is marked with double angle quotes.
+    const bool isDefault = model().defaultButton() == index_;
     const int w = width(*this);
     const int textWidth = static_cast<int>(cap.shown.size());
     std::string open = isDefault ? "\xbb" : "[", close = isDefault ? "\xab" : "]";
@@ -131,22 +125,12 @@ void PushButtonWidget::paint() {
 
 // ---------------------------------------------------------------- check boxes and radio buttons
 
-void CheckWidget::activate() { window_.click(index_); }
-
-bool CheckWidget::takeKey(FKey key) {
-    if (key == FKey::Space) {
-        activate();
-        return true;
-    }
-    return false;
-}
-
 void CheckWidget::paint() {
     unsetVisibleCursor();
     const auto& c = live();
     const bool radio = c.kind == dialogs::ControlKind::RadioButton;
     const Caption cap = parseCaption(c.text);
-    const bool focused = hasFocus();
+    const bool focused = this->focused();
     const FColor fg = focused ? Palette::focusText : Palette::text;
     const FColor bg = focused ? Palette::focus : Palette::face;
     fill(1, Palette::text, Palette::face);
@@ -254,169 +238,104 @@ void FrameWidget::paint() {
 
 // ---------------------------------------------------------------- single-line edit
 
-bool EditWidget::takeKey(FKey key) {
-    const std::string& text = live().text;
-    std::size_t pos = std::min(cursor_, text.size());
-    if (key == FKey::Left) {
-        if (pos > 0) cursor_ = pos - 1;
-    } else if (key == FKey::Right) {
-        cursor_ = std::min(pos + 1, text.size());
-    } else if (key == FKey::Home) {
-        cursor_ = 0;
-    } else if (key == FKey::End) {
-        cursor_ = std::string::npos;
-    } else if (key == FKey::Backspace || key == FKey::Erase) {
-        if (pos == 0) return true;
-        std::string t = text;
-        t.erase(pos - 1, 1);
-        window_.replaceText(index_, t);
-        cursor_ = pos - 1;
-    } else if (key == FKey::Del_char) {
-        if (pos >= text.size()) return true;
-        std::string t = text;
-        t.erase(pos, 1);
-        window_.replaceText(index_, t);
-        cursor_ = pos;
-    } else if (isPrintable(key)) {
-        if (window_.typeAt(index_, pos, static_cast<char>(static_cast<std::uint32_t>(key)))) cursor_ = pos + 1;
-    } else {
-        return false;
-    }
-    if (cursor_ != std::string::npos && cursor_ >= live().text.size()) cursor_ = std::string::npos;
-    redraw();
-    return true;
+namespace {
+
+// Draws the selected part [from, to) of a row of text shown from `first`, `width` cells wide.
+struct SelectionRun {
+    int col = 0;
+    std::string text;
+};
+std::optional<SelectionRun> selectedRun(const std::string& shown, std::size_t first, std::size_t width,
+                                        std::size_t from, std::size_t to) {
+    const std::size_t a = std::max(from, first), b = std::min({to, first + width, shown.size()});
+    if (a >= b) return std::nullopt;
+    return SelectionRun{1 + static_cast<int>(a - first), shown.substr(a, b - a)};
 }
 
-void EditWidget::clickAt(const FPoint& at) {
-    const std::size_t pos = scroll_ + static_cast<std::size_t>(std::max(0, at.getX() - 1));
-    cursor_ = pos >= live().text.size() ? std::string::npos : pos;
-    redraw();
+}  // namespace
+
+dialogs::MouseEvent EditWidget::hit(const FPoint& at) const {
+    dialogs::MouseEvent e = ControlWidget::hit(at);
+    e.offset = scroll_ + static_cast<std::size_t>(std::max(0, at.getX() - 1));
+    return e;
 }
 
 void EditWidget::paint() {
     const std::string shown = live().shownText();
     const std::size_t w = static_cast<std::size_t>(std::max(1, width(*this)));
-    const bool focused = hasFocus();
-    // Away from the focus an edit shows the start of its text, as it opens.
-    if (!focused) cursor_ = 0;
-    const std::size_t pos = std::min(cursor_, shown.size());
-    // Keep the cursor in view; one cell stays free after the text for it.
-    if (pos < scroll_) scroll_ = pos;
-    if (pos >= scroll_ + w) scroll_ = pos - w + 1;
+    const bool focused = this->focused();
+    const std::size_t caret = std::min(model().caret(index_), shown.size());
+    // Away from the focus an edit shows the start of its text, as it opens;
+    // with it, the caret stays in view with one cell free after the text for it.
+    if (!focused) scroll_ = 0;
+    if (caret < scroll_) scroll_ = caret;
+    if (focused && caret >= scroll_ + w) scroll_ = caret - w + 1;
     // Never scrolled further than the text needs: after deleting, what is
     // left comes back into view instead of leaving a blank field.
     scroll_ = std::min(scroll_, shown.size() + 1 > w ? shown.size() + 1 - w : 0);
-    fill(1, focused ? Palette::focusText : Palette::text, focused ? Palette::focus : Palette::field);
+    const FColor fg = focused ? Palette::focusText : Palette::text;
+    const FColor bg = focused ? Palette::focus : Palette::field;
+    fill(1, fg, bg);
     put(1, 1, shown.substr(scroll_, w));
-    if (focused) {
-        setVisibleCursor(true);
-        setCursorPos(FPoint{1 + static_cast<int>(pos - scroll_), 1});
-    } else {
+    if (!focused) {
         unsetVisibleCursor();
+        return;
     }
+    const auto [from, to] = model().selection(index_);
+    if (auto run = selectedRun(shown, scroll_, w, from, to)) {
+        setColor(Palette::selectionText, Palette::selection);
+        put(run->col, 1, run->text);
+    }
+    setVisibleCursor(true);
+    setCursorPos(FPoint{1 + static_cast<int>(caret - scroll_), 1});
 }
 
 // ---------------------------------------------------------------- multi-line edit
 
-std::vector<MultiEditWidget::Line> MultiEditWidget::lines() const {
-    const std::string& t = live().text;
-    const std::size_t w = static_cast<std::size_t>(std::max(1, width(*this) - 1));
-    std::vector<Line> out;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = t.find('\n', start);
-        std::size_t lineEnd = end == std::string::npos ? t.size() : end;
-        std::size_t shownEnd = lineEnd > start && t[lineEnd - 1] == '\r' ? lineEnd - 1 : lineEnd;
-        std::size_t s = start;
-        do {
-            const std::size_t len = std::min(w, shownEnd - s);
-            out.push_back({s, len});
-            s += len;
-        } while (s < shownEnd);
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return out;
+std::optional<std::pair<int, int>> MultiEditWidget::view() const {
+    // One column stays free at the right for the caret after a full line.
+    return std::make_pair(std::max(1, width(*this) - 1), std::max(1, height(*this)));
 }
 
-std::size_t MultiEditWidget::lineOf(const std::vector<Line>& ls, std::size_t pos) const {
-    std::size_t found = 0;
-    for (std::size_t i = 0; i < ls.size(); ++i)
-        if (ls[i].start <= pos) found = i;
-    return found;
-}
-
-bool MultiEditWidget::takeKey(FKey key) {
-    const std::string& text = live().text;
-    std::size_t pos = std::min(cursor_, text.size());
-    const auto ls = lines();
-    const std::size_t line = lineOf(ls, pos);
-    const std::size_t column = pos - ls[line].start;
-    auto moveTo = [&](std::size_t l) {
-        cursor_ = ls[l].start + std::min(column, ls[l].length);
-    };
-    if (key == FKey::Left) {
-        if (pos > 0) cursor_ = pos >= 2 && text.compare(pos - 2, 2, "\r\n") == 0 ? pos - 2 : pos - 1;
-    } else if (key == FKey::Right) {
-        cursor_ = text.compare(pos, 2, "\r\n") == 0 ? pos + 2 : std::min(pos + 1, text.size());
-    } else if (key == FKey::Up) {
-        if (line > 0) moveTo(line - 1);
-    } else if (key == FKey::Down) {
-        if (line + 1 < ls.size()) moveTo(line + 1);
-    } else if (key == FKey::Home) {
-        cursor_ = ls[line].start;
-    } else if (key == FKey::End) {
-        cursor_ = ls[line].start + ls[line].length;
-    } else if (key == FKey::Backspace || key == FKey::Erase) {
-        if (pos == 0) return true;
-        const std::size_t n = pos >= 2 && text.compare(pos - 2, 2, "\r\n") == 0 ? 2 : 1;
-        std::string t = text;
-        t.erase(pos - n, n);
-        window_.replaceText(index_, t);
-        cursor_ = pos - n;
-    } else if (key == FKey::Del_char) {
-        if (pos >= text.size()) return true;
-        const std::size_t n = text.compare(pos, 2, "\r\n") == 0 ? 2 : 1;
-        std::string t = text;
-        t.erase(pos, n);
-        window_.replaceText(index_, t);
-        cursor_ = pos;
-    } else if ((key == FKey::Return || key == FKey::Enter) && live().hasStyle(st::ES_WANTRETURN)) {
-        if (window_.typeAt(index_, pos, '\r')) cursor_ = pos + 2;
-    } else if (isPrintable(key)) {
-        if (window_.typeAt(index_, pos, static_cast<char>(static_cast<std::uint32_t>(key)))) cursor_ = pos + 1;
-    } else {
-        return false;
-    }
-    redraw();
-    return true;
-}
-
-void MultiEditWidget::clickAt(const FPoint& at) {
-    const auto ls = lines();
+dialogs::MouseEvent MultiEditWidget::hit(const FPoint& at) const {
+    dialogs::MouseEvent e = ControlWidget::hit(at);
+    const auto ls = model().lines(index_);
     const std::size_t l = std::min(ls.size() - 1, top_ + static_cast<std::size_t>(std::max(0, at.getY() - 1)));
-    cursor_ = ls[l].start + std::min(ls[l].length, static_cast<std::size_t>(std::max(0, at.getX() - 1)));
-    redraw();
+    e.offset = ls[l].start + std::min(ls[l].length, static_cast<std::size_t>(std::max(0, at.getX() - 1)));
+    return e;
 }
 
 void MultiEditWidget::paint() {
-    const auto ls = lines();
+    const auto ls = model().lines(index_);
     const std::string& text = live().text;
-    const std::size_t pos = std::min(cursor_, text.size());
-    const std::size_t line = lineOf(ls, pos);
+    const std::size_t caret = std::min(model().caret(index_), text.size());
+    std::size_t line = 0;
+    for (std::size_t k = 0; k < ls.size(); ++k)
+        if (ls[k].start <= caret) line = k;
     const std::size_t h = static_cast<std::size_t>(std::max(1, height(*this)));
     if (line < top_) top_ = line;
     if (line >= top_ + h) top_ = line - h + 1;
-    const bool focused = hasFocus();
+    if (top_ >= ls.size()) top_ = 0;
+    const bool focused = this->focused();
     const FColor fg = focused ? Palette::focusText : Palette::text;
     const FColor bg = focused ? Palette::focus : Palette::field;
+    const auto [from, to] = model().selection(index_);
     for (std::size_t r = 0; r < h; ++r) {
         fill(static_cast<int>(r) + 1, fg, bg);
-        if (top_ + r < ls.size()) put(1, static_cast<int>(r) + 1, text.substr(ls[top_ + r].start, ls[top_ + r].length));
+        if (top_ + r >= ls.size()) continue;
+        const dialogs::TextLine& tl = ls[top_ + r];
+        put(1, static_cast<int>(r) + 1, text.substr(tl.start, tl.length));
+        if (!focused) continue;
+        const std::string row = text.substr(tl.start, tl.length);
+        if (auto run = selectedRun(row, 0, row.size(), from > tl.start ? from - tl.start : 0,
+                                   to > tl.start ? to - tl.start : 0)) {
+            setColor(Palette::selectionText, Palette::selection);
+            put(run->col, static_cast<int>(r) + 1, run->text);
+        }
     }
     if (focused) {
         setVisibleCursor(true);
-        setCursorPos(FPoint{1 + static_cast<int>(pos - ls[line].start), 1 + static_cast<int>(line - top_)});
+        setCursorPos(FPoint{1 + static_cast<int>(caret - ls[line].start), 1 + static_cast<int>(line - top_)});
     } else {
         unsetVisibleCursor();
     }
@@ -429,15 +348,21 @@ bool ListWidget::multiColumn() const { return live().hasStyle(st::LBS_MULTICOLUM
 ListWidget::Inner ListWidget::inner() const {
     Inner in{1, 1, width(*this), height(*this), false, false};
     if (live().hasStyle(st::WS_BORDER) && in.cols >= 4 && in.rows >= 3) in = {2, 2, in.cols - 2, in.rows - 2, false, false};
+    const int count = static_cast<int>(live().rows.size());
     const bool always = live().hasStyle(st::LBS_DISABLENOSCROLL);
-    if (!multiColumn() && live().hasStyle(st::WS_VSCROLL) && in.cols >= 3 &&
-        (always || static_cast<int>(live().rows.size()) > in.rows)) {
+    if (!multiColumn() && live().hasStyle(st::WS_VSCROLL) && in.cols >= 3 && (always || count > in.rows)) {
         in.vbar = true;
         in.cols -= 1;
     }
-    if ((multiColumn() || live().hasStyle(st::WS_HSCROLL)) && in.rows >= 3) {
-        in.hbar = true;
-        in.rows -= 1;
+    if (in.rows >= 3) {
+        if (multiColumn()) {
+            // A multi-column list scrolls across only when its columns do not all fit.
+            const int columns = (count + in.rows - 1) / std::max(1, in.rows);
+            in.hbar = always || columns * columnWidth() > in.cols + 1;
+        } else {
+            in.hbar = live().hasStyle(st::WS_HSCROLL);
+        }
+        if (in.hbar) in.rows -= 1;
     }
     return in;
 }
@@ -450,99 +375,46 @@ int ListWidget::columnWidth() const {
     return static_cast<int>(widest) + 2;
 }
 
-void ListWidget::select(int row) {
-    const int count = static_cast<int>(live().rows.size());
-    if (count == 0) return;
-    row = std::clamp(row, 0, count - 1);
-    window_.pick(index_, row);
-    keepVisible();
-    redraw();
-}
-
-void ListWidget::keepVisible() {
-    const int sel = live().selection;
-    if (sel < 0) return;
+std::optional<std::pair<int, int>> ListWidget::view() const {
     const Inner in = inner();
-    if (multiColumn()) {
-        const int per = perColumn(), colw = columnWidth();
-        const int visibleCols = std::max(1, in.cols / colw);
-        const int col = sel / per, first = top_ / per;
-        if (col < first) top_ = col * per;
-        if (col >= first + visibleCols) top_ = (col - visibleCols + 1) * per;
-        return;
-    }
-    if (sel < top_) top_ = sel;
-    if (sel >= top_ + in.rows) top_ = sel - in.rows + 1;
+    if (multiColumn()) return std::make_pair(std::max(1, (in.cols + 1) / columnWidth()), std::max(1, in.rows));
+    return std::make_pair(std::max(1, in.cols), std::max(1, in.rows));
 }
 
-void ListWidget::scrollBy(int rows) {
-    const int count = static_cast<int>(live().rows.size());
-    top_ = std::clamp(top_ + rows, 0, std::max(0, count - inner().rows));
-    redraw();
-}
-
-bool ListWidget::takeKey(FKey key) {
-    const int count = static_cast<int>(live().rows.size());
-    const int sel = live().selection;
-    const int page = std::max(1, inner().rows - 1);
-    const int per = multiColumn() ? perColumn() : 1;
-    if (key == FKey::Up) {
-        select(sel < 0 ? 0 : sel - 1);
-    } else if (key == FKey::Down) {
-        select(sel < 0 ? 0 : sel + 1);
-    } else if (key == FKey::Left && multiColumn()) {
-        select(sel < 0 ? 0 : sel - per);
-    } else if (key == FKey::Right && multiColumn()) {
-        select(sel < 0 ? 0 : std::min(count - 1, sel + per));
-    } else if (key == FKey::Left && live().hasStyle(st::WS_HSCROLL)) {
-        hscroll_ = std::max(0, hscroll_ - 4);
-        redraw();
-    } else if (key == FKey::Right && live().hasStyle(st::WS_HSCROLL)) {
-        hscroll_ += 4;
-        redraw();
-    } else if (key == FKey::Page_up) {
-        select(sel < 0 ? 0 : sel - page);
-    } else if (key == FKey::Page_down) {
-        select(sel < 0 ? 0 : sel + page);
-    } else if (key == FKey::Home) {
-        select(0);
-    } else if (key == FKey::End) {
-        select(count - 1);
-    } else if (isPrintable(key) && key != FKey::Space) {
-        // A letter picks the next row that starts with it.
-        auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-        const char want = fold(static_cast<char>(static_cast<std::uint32_t>(key)));
-        for (int step = 1; step <= count; ++step) {
-            const int r = ((sel < 0 ? -1 : sel) + step) % count;
-            const std::string& row = live().rows[static_cast<std::size_t>(r)];
-            if (!row.empty() && fold(row[0]) == want) {
-                select(r);
-                break;
-            }
-        }
-    } else {
-        return false;
-    }
-    return true;
-}
-
-void ListWidget::clickAt(const FPoint& at) {
+dialogs::MouseEvent ListWidget::hit(const FPoint& at) const {
+    dialogs::MouseEvent e = ControlWidget::hit(at);
     const Inner in = inner();
     const int x = at.getX() - in.col, y = at.getY() - in.row;
-    if (in.vbar && x == in.cols) {  // the scroll bar: up or down a page
-        scrollBy(y < in.rows / 2 ? -in.rows : in.rows);
-        return;
+    const int top = model().topRow(index_);
+    const int count = static_cast<int>(live().rows.size());
+    using dialogs::HitPart;
+    if (in.vbar && x == in.cols && y >= 0 && y < in.rows) {
+        if (y == 0) e.part = HitPart::ScrollLineUp;
+        else if (y == in.rows - 1) e.part = HitPart::ScrollLineDown;
+        else {
+            const int span = std::max(1, in.rows - 2);
+            const int thumb = 1 + (span - 1) * top / std::max(1, count - in.rows);
+            e.part = y < thumb ? HitPart::ScrollPageUp : HitPart::ScrollPageDown;
+        }
+        return e;
     }
-    if (x < 0 || y < 0 || x >= in.cols || y >= in.rows) return;
-    int row = multiColumn() ? top_ + (x / columnWidth()) * perColumn() + y : top_ + y;
-    if (row < static_cast<int>(live().rows.size())) select(row);
+    if (in.hbar && y == in.rows && x >= 0 && x < in.cols) {
+        e.part = x < in.cols / 2 ? HitPart::ScrollLineUp : HitPart::ScrollLineDown;
+        return e;
+    }
+    if (x < 0 || y < 0 || x >= in.cols || y >= in.rows) return e;
+    const int row = multiColumn() ? top + (x / columnWidth()) * perColumn() + y : top + y;
+    e.row = row < count ? row : -1;
+    return e;
 }
 
 void ListWidget::paint() {
     unsetVisibleCursor();
     const auto& c = live();
     const Inner in = inner();
-    const bool focused = hasFocus();
+    const bool focused = this->focused();
+    const int top = model().topRow(index_);
+    const int left = model().leftColumn(index_);
     for (int r = 1; r <= height(*this); ++r) fill(r, Palette::text, Palette::field);
     if (in.col == 2) {
         setColor(Palette::shadow, Palette::field);
@@ -552,24 +424,27 @@ void ListWidget::paint() {
     auto drawRow = [&](int row, int col, int line, int w) {
         const bool selected = row == c.selection;
         std::string shown = c.shownRow(static_cast<std::size_t>(row));
-        shown = static_cast<int>(shown.size()) > hscroll_ ? shown.substr(static_cast<std::size_t>(hscroll_)) : "";
+        shown = static_cast<int>(shown.size()) > left ? shown.substr(static_cast<std::size_t>(left)) : "";
+        const bool cut = static_cast<int>(shown.size()) > w && w > 1;
         shown.resize(static_cast<std::size_t>(std::max(0, w)), ' ');
         if (selected)
             setColor(focused ? Palette::focusText : Palette::text, focused ? Palette::focus : Palette::button);
         else
             setColor(Palette::text, Palette::field);
         put(col, line, shown);
+        // A row longer than the list ends in an ellipsis, short of the scroll bar.
+        if (cut) print() << FPoint{col + w - 1, line} << L'\u2026';
     };
     if (multiColumn()) {
         const int per = perColumn(), colw = columnWidth();
         for (int k = 0; k * colw < in.cols; ++k)
             for (int y = 0; y < per; ++y) {
-                const int row = top_ + k * per + y;
+                const int row = top + k * per + y;
                 if (row < count) drawRow(row, in.col + k * colw, in.row + y, std::min(colw - 1, in.cols - k * colw));
             }
     } else {
         for (int y = 0; y < in.rows; ++y)
-            if (top_ + y < count) drawRow(top_ + y, in.col, in.row + y, in.cols);
+            if (top + y < count) drawRow(top + y, in.col, in.row + y, in.cols);
     }
     setColor(Palette::shadow, Palette::face);
     using finalcut::UniChar;
@@ -580,7 +455,7 @@ void ListWidget::paint() {
         print() << FPoint{x, in.row + in.rows - 1} << UniChar::BlackDownPointingTriangle;
         if (count > in.rows && in.rows > 2) {
             const int span = in.rows - 2;
-            const int thumb = in.row + 1 + (span - 1) * top_ / std::max(1, count - in.rows);
+            const int thumb = in.row + 1 + (span - 1) * top / std::max(1, count - in.rows);
             print() << FPoint{x, thumb} << UniChar::FullBlock;
         }
     }

@@ -1,14 +1,17 @@
-// The controls of a live dialog drawn as terminal widgets. Each widget shows
-// one control of the live model and hands what the sysop does to its window
-// (ConsoleWindow), which forwards it to the model or the host; a widget keeps
-// only view state (cursor, scroll position).
+// The controls of a live dialog drawn as terminal widgets. Each widget draws
+// one control from the dialog model (values, focus, default mark, caret,
+// selection, scroll) and passes the terminal's events to its window; it
+// keeps only how far its text is scrolled to show the caret.
 #pragma once
 #include <final/final.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "bbs/dialogs/dialog.h"
+#include "bbs/dialogs/interaction.h"
 #include "bbs/tui/layout.h"
 
 namespace bbs::tui {
@@ -24,6 +27,8 @@ public:
 
     std::size_t index() const { return index_; }
     dialogs::LiveControl& live() const;
+    const dialogs::Interaction& model() const;
+    bool focused() const;
     // The cells the control covers within the window, as the window placed it.
     const Cells& cells() const { return cells_; }
     void setCells(const Cells& at) { cells_ = at; }
@@ -32,19 +37,19 @@ public:
         skipCols_ = cols;
         skipRows_ = rows;
     }
-    // What an accelerator, Space or a click means for this control.
-    virtual void activate() {}
-    // Keys the control itself takes; false leaves the key to the window.
-    virtual bool takeKey(finalcut::FKey) { return false; }
-    // A click at a cell of the widget (1-based, as the toolkit counts).
-    virtual void clickAt(const finalcut::FPoint&) { activate(); }
+    // What is under a cell of the widget (1-based, as the toolkit counts).
+    virtual dialogs::MouseEvent hit(const finalcut::FPoint&) const;
+    // The columns and rows of text the control shows, for the model; none
+    // for controls that do not scroll.
+    virtual std::optional<std::pair<int, int>> view() const { return std::nullopt; }
 
 protected:
     void onKeyPress(finalcut::FKeyEvent* ev) override;
     void onMouseDown(finalcut::FMouseEvent* ev) override;
+    void onMouseDoubleClick(finalcut::FMouseEvent* ev) override;
     void onWheel(finalcut::FWheelEvent* ev) override;
-    void onFocusIn(finalcut::FFocusEvent* ev) override;
-    void onFocusOut(finalcut::FFocusEvent* ev) override;
+
+    finalcut::FPoint terminalCell(const finalcut::FPoint& local) const;
 
     // Draws the control; never called once the window let go of its screen.
     virtual void paint() = 0;
@@ -63,8 +68,6 @@ protected:
 class PushButtonWidget : public ControlWidget {
 public:
     using ControlWidget::ControlWidget;
-    void activate() override;
-    bool takeKey(finalcut::FKey key) override;
     // Buttons 6 and 7 without text show the Yes and No faces.
     std::string caption() const;
 
@@ -75,8 +78,6 @@ private:
 class CheckWidget : public ControlWidget {  // check boxes and radio buttons
 public:
     using ControlWidget::ControlWidget;
-    void activate() override;
-    bool takeKey(finalcut::FKey key) override;
 
 private:
     void paint() override;
@@ -98,48 +99,34 @@ private:
     void paint() override;
 };
 
-// A single-line edit: the text of the model, a cursor and a scroll offset.
+// A single-line edit: the model's text, caret and selection, scrolled so the caret shows.
 class EditWidget : public ControlWidget {
 public:
     using ControlWidget::ControlWidget;
-    bool takeKey(finalcut::FKey key) override;
-    void clickAt(const finalcut::FPoint& at) override;
-    // Typing goes on after the text, as after a resize.
-    void caretAtEnd() {
-        cursor_ = std::string::npos;
-        redraw();
-    }
+    dialogs::MouseEvent hit(const finalcut::FPoint& at) const override;
 
 private:
     void paint() override;
-    std::size_t cursor_ = std::string::npos;  // npos: at the end
     std::size_t scroll_ = 0;
 };
 
-// A multi-line edit: lines broken at CR LF and wrapped at the width.
+// A multi-line edit: the model's lines, scrolled so the caret's line shows.
 class MultiEditWidget : public ControlWidget {
 public:
     using ControlWidget::ControlWidget;
-    bool takeKey(finalcut::FKey key) override;
-    void clickAt(const finalcut::FPoint& at) override;
+    dialogs::MouseEvent hit(const finalcut::FPoint& at) const override;
+    std::optional<std::pair<int, int>> view() const override;
 
 private:
-    struct Line {
-        std::size_t start, length;
-    };
-    std::vector<Line> lines() const;
-    std::size_t lineOf(const std::vector<Line>& ls, std::size_t pos) const;
     void paint() override;
-    std::size_t cursor_ = std::string::npos;
     std::size_t top_ = 0;
 };
 
 class ListWidget : public ControlWidget {
 public:
     using ControlWidget::ControlWidget;
-    bool takeKey(finalcut::FKey key) override;
-    void clickAt(const finalcut::FPoint& at) override;
-    void scrollBy(int rows);
+    dialogs::MouseEvent hit(const finalcut::FPoint& at) const override;
+    std::optional<std::pair<int, int>> view() const override;
 
 private:
     struct Inner {  // the row area inside border and scroll bars, 1-based
@@ -150,11 +137,7 @@ private:
     int perColumn() const;    // rows in one column (multi-column lists)
     int columnWidth() const;  // multi-column lists
     bool multiColumn() const;
-    void select(int row);
-    void keepVisible();
     void paint() override;
-    int top_ = 0;      // first row shown (first column's first row when multi-column)
-    int hscroll_ = 0;  // characters scrolled off to the left
 };
 
 }  // namespace bbs::tui

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bbs/dialogs/styles.h"
+#include "bbs/tui/keys.h"
 
 namespace bbs::tui {
 
@@ -11,40 +12,17 @@ using finalcut::FKey;
 using finalcut::FPoint;
 using finalcut::FSize;
 
-namespace {
-
-// Alt+letter as the toolkit reports it (0x020000e0 + the character); 0 for others.
-char metaLetter(FKey key) {
-    const auto k = static_cast<std::uint32_t>(key);
-    const std::uint32_t base = 0x020000e0u;
-    if (k < base + '0' || k > base + 'z') return 0;
-    char ch = static_cast<char>(k - base);
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) ? ch : 0;
-}
-
-char plainLetter(FKey key) {
-    const auto k = static_cast<std::uint32_t>(key);
-    if (k >= 'A' && k <= 'Z') return static_cast<char>(k - 'A' + 'a');
-    if ((k >= 'a' && k <= 'z') || (k >= '0' && k <= '9')) return static_cast<char>(k);
-    return 0;
-}
-
-constexpr int kExitId = 143;
-constexpr int kNoId = 7;
-
-}  // namespace
-
-ConsoleWindow::ConsoleWindow(finalcut::FWidget* parent, dialogs::Dialog& live, WindowHost& host, const FSize& room)
+ConsoleWindow::ConsoleWindow(finalcut::FWidget* parent, dialogs::Interaction& model, WindowHost& host,
+                             const FSize& room)
     : finalcut::FDialog(parent),
-      live_(live),
+      model_(model),
       host_(host),
-      placement_(placeControls(live.tmpl(), static_cast<int>(room.getWidth()),
+      placement_(placeControls(model.dialog().tmpl(), static_cast<int>(room.getWidth()),
                                static_cast<int>(room.getHeight()))),
-      lines_(frameLines(live.tmpl(), placement_)),
+      lines_(frameLines(model.dialog().tmpl(), placement_)),
       view_{0, 0, std::clamp(static_cast<int>(room.getWidth()), 1, placement_.cols),
             std::clamp(static_cast<int>(room.getHeight()), 1, placement_.rows)} {
-    setText(shownText(live_.caption()));
+    setText(shownText(live().caption()));
     unsetBorder();
     setResizeable(false);
     setMinimizable(false);
@@ -85,7 +63,7 @@ void ConsoleWindow::place(const FPoint& origin, const FSize& area) {
 }
 
 void ConsoleWindow::build() {
-    auto& controls = live_.controls();
+    auto& controls = live().controls();
     widgets_.assign(controls.size(), nullptr);
     inView_.assign(controls.size(), false);
     // Frames first, so that every other control is drawn over them.
@@ -116,11 +94,14 @@ void ConsoleWindow::build() {
             inView_[i] = true;  // as a new widget is
         }
     }
+    // The view starts where the focus is.
+    view_ = scrollToShow(view_, placement_.cells[std::min(model_.focus(), placement_.cells.size() - 1)],
+                         placement_.cols, placement_.rows);
     layoutWidgets();
 }
 
 void ConsoleWindow::layoutWidgets() {
-    const auto& controls = live_.tmpl().controls;
+    const auto& controls = live().tmpl().controls;
     for (std::size_t i = 0; i < widgets_.size(); ++i) {
         ControlWidget* w = widgets_[i];
         if (!w) continue;
@@ -147,7 +128,7 @@ void ConsoleWindow::layoutWidgets() {
     if (view_.row + view_.rows < placement_.rows) marks += L"\u25bc";
     if (view_.col > 0) marks += L"\u25c4";
     if (view_.col + view_.cols < placement_.cols) marks += L"\u25ba";
-    finalcut::FString title = shownText(live_.caption());
+    finalcut::FString title = shownText(live().caption());
     if (!marks.empty()) title += finalcut::FString(L"  ") + finalcut::FString(marks);
     setText(title);
 }
@@ -155,22 +136,23 @@ void ConsoleWindow::layoutWidgets() {
 void ConsoleWindow::scrollView(int dcols, int drows) {
     const Cells moved = scrollBy(view_, dcols, drows, placement_.cols, placement_.rows);
     if (moved == view_) return;
-    const std::size_t focused = focusedIndex();
     view_ = moved;
     layoutWidgets();
     // The focus stays on a control in sight: the first in Tab order when its own went out.
+    const std::size_t focused = model_.focus();
     if (focused >= widgets_.size() || !inView_[focused]) {
         for (std::size_t i = 0; i < widgets_.size(); ++i)
-            if (isTabStop(i) && inView_[i]) {
-                focusControl(i);
+            if (model_.isTabStop(i) && inView_[i]) {
+                model_.focusFromKeyboard(i);
                 break;
             }
     }
+    refresh();
     redraw();
 }
 
 bool ConsoleWindow::viewKey(FKey key) {
-    if (view_.cols >= placement_.cols && view_.rows >= placement_.rows) return false;
+    if (!viewIsPartial()) return false;
     switch (key) {
         case FKey::Ctrl_up: scrollView(0, -1); return true;
         case FKey::Ctrl_down: scrollView(0, 1); return true;
@@ -182,254 +164,98 @@ bool ConsoleWindow::viewKey(FKey key) {
     }
 }
 
-void ConsoleWindow::onWheel(finalcut::FWheelEvent* ev) {
-    scrollView(0, ev->getWheel() == finalcut::MouseWheel::Up ? -3 : 3);
+// The view follows the focus.
+void ConsoleWindow::showFocus() {
+    const std::size_t focused = model_.focus();
+    if (focused >= placement_.cells.size()) return;
+    const Cells shown = scrollToShow(view_, placement_.cells[focused], placement_.cols, placement_.rows);
+    if (shown == view_) return;
+    view_ = shown;
+    layoutWidgets();
+    redraw();
 }
 
 ControlWidget* ConsoleWindow::widgetOf(std::size_t index) const {
     return index < widgets_.size() ? widgets_[index] : nullptr;
 }
 
-std::size_t ConsoleWindow::focusedIndex() const {
-    for (std::size_t i = 0; i < widgets_.size(); ++i)
-        if (widgets_[i] && widgets_[i]->hasFocus()) return i;
-    return widgets_.size();
-}
-
 void ConsoleWindow::refresh() {
+    showFocus();
+    // The model learns how the scrolling controls are drawn; then all is drawn from it.
+    for (std::size_t i = 0; i < widgets_.size(); ++i)
+        if (widgets_[i])
+            if (auto v = widgets_[i]->view()) model_.setView(i, v->first, v->second);
+    // The toolkit's focus follows the model's: it places the terminal cursor.
+    ControlWidget* focused = widgetOf(model_.focus());
+    if (focused && focused->acceptFocus() && !focused->hasFocus()) focused->setFocus();
     for (ControlWidget* w : widgets_)
         if (w) w->redraw();
 }
 
-void ConsoleWindow::focusInitial() {
-    std::size_t first = live_.initialFocus();
-    // On a radio group the focus goes to its checked button.
-    if (first < widgets_.size() && live_.controls()[first].kind == ControlKind::RadioButton) {
-        const auto [from, to] = live_.groupOf(first);
-        for (std::size_t i = from; i < to; ++i)
-            if (live_.controls()[i].kind == ControlKind::RadioButton && live_.controls()[i].checked) first = i;
+std::optional<dialogs::Outcome> ConsoleWindow::key(FKey key) {
+    if (viewKey(key)) {
+        dialogs::Outcome o;
+        o.handled = true;
+        return o;
     }
-    if (first < widgets_.size()) focusControl(first);
-}
-
-void ConsoleWindow::restoreFocus(std::size_t index) {
-    ControlWidget* w = widgetOf(index);
-    if (!w || !w->acceptFocus()) {
-        focusInitial();
-        return;
-    }
-    focusControl(index);
-    if (auto* edit = dynamic_cast<EditWidget*>(w)) edit->caretAtEnd();
-}
-
-void ConsoleWindow::focusControl(std::size_t index) {
-    ControlWidget* w = widgetOf(index);
-    if (!w || !w->acceptFocus()) return;
-    // The view follows the focus.
-    const Cells shown = scrollToShow(view_, placement_.cells[index], placement_.cols, placement_.rows);
-    if (!(shown == view_)) {
-        view_ = shown;
-        layoutWidgets();
-        redraw();
-    }
-    const std::size_t before = focusedIndex();
-    w->setFocus();
-    if (ControlWidget* old = widgetOf(before)) old->redraw();
-    w->redraw();
-}
-
-// ---------------------------------------------------------------- acting on the model
-
-void ConsoleWindow::press(std::size_t index) {
-    const auto& c = live_.controls()[index];
-    if (c.style() & dialogs::style::WS_DISABLED) return;
-    host_.pressed(c.id());
-}
-
-void ConsoleWindow::click(std::size_t index) {
-    live_.click(live_.controls()[index].id());
+    const auto event = keyEventOf(key);
+    if (!event) return std::nullopt;
+    const dialogs::Outcome o = model_.key(*event);
     refresh();
+    return o;
 }
 
-void ConsoleWindow::pick(std::size_t index, int row) { live_.pick(live_.controls()[index].id(), row); }
-
-bool ConsoleWindow::typeAt(std::size_t index, std::size_t pos, char ch) {
-    auto& c = live_.controls()[index];
-    const std::string typed = ch == '\r' ? std::string("\r\n") : std::string(1, ch);
-    dialogs::TypeResult r;
-    if (pos >= c.text.size()) {
-        r = live_.typeAppending(c.id(), typed);
-    } else {
-        // Typing in the middle: the same rules as typing at the end, against the whole text.
-        if (c.text.size() + typed.size() > static_cast<std::size_t>(c.typingCapacity())) {
-            say("The field takes " + std::to_string(c.typingCapacity()) + " characters");
-            return false;
+dialogs::Outcome ConsoleWindow::mouse(const MouseInput& m) {
+    // The control under the cell: one that takes input wins over a frame or
+    // label drawn across the same cells.
+    dialogs::MouseEvent e;
+    for (int pass = 0; pass < 2 && e.control == dialogs::kNoControl; ++pass) {
+        for (std::size_t i = 0; i < widgets_.size(); ++i) {
+            ControlWidget* w = widgets_[i];
+            if (!w || !inView_[i] || (pass == 0) != live().controls()[i].canFocus()) continue;
+            const finalcut::FRect r = w->getTermGeometry();
+            if (!r.contains(m.at)) continue;
+            e = w->hit(FPoint{m.at.getX() - r.getX() + 1, m.at.getY() - r.getY() + 1});
+            break;
         }
-        const std::string suffix = c.text.substr(pos);
-        live_.setText(c.id(), c.text.substr(0, pos));
-        r = live_.typeAppending(c.id(), typed);
-        live_.setText(c.id(), c.text + suffix);
     }
-    if (r.refused > 0 || !r.ok) {
-        std::string why = r.message;
-        if (!why.empty()) why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
-        say(why);
+    e.action = m.action;
+    const bool wheel = m.action == dialogs::MouseAction::WheelUp || m.action == dialogs::MouseAction::WheelDown;
+    if (wheel && viewIsPartial() &&
+        (e.control == dialogs::kNoControl || live().controls()[e.control].kind != ControlKind::ListBox)) {
+        // Off a list, the wheel moves a view that shows part of the screen.
+        scrollView(0, m.action == dialogs::MouseAction::WheelUp ? -3 : 3);
+        dialogs::Outcome o;
+        o.handled = true;
+        return o;
     }
-    return r.typed > 0;
+    const dialogs::Outcome o = model_.mouse(e);
+    refresh();
+    return o;
 }
 
-void ConsoleWindow::replaceText(std::size_t index, const std::string& text) {
-    live_.setText(live_.controls()[index].id(), text);
+dialogs::Outcome ConsoleWindow::paste(const std::string& text) {
+    const dialogs::Outcome o = model_.paste(text);
+    refresh();
+    return o;
 }
 
-// ---------------------------------------------------------------- keys
-
-bool ConsoleWindow::keyBefore(FKey key, ControlWidget* from) {
-    if (host_.hostKey(key) || viewKey(key)) return true;
-    if (char letter = metaLetter(key)) return accelerator(letter);
-    // Without Alt, a letter is an accelerator unless the focus is on a control that takes text.
-    if (char letter = plainLetter(key)) {
-        const bool takesText = from && (from->live().kind == ControlKind::Edit || from->live().kind == ControlKind::ListBox);
-        if (!takesText) return accelerator(letter);
-    }
-    return false;
-}
-
-bool ConsoleWindow::keyAfter(FKey key, ControlWidget* from) {
-    const std::size_t at = from ? from->index() : focusedIndex();
-    if (key == FKey::Tab) {
-        moveFocus(1);
-        return true;
-    }
-    if (key == FKey::Back_tab) {
-        moveFocus(-1);
-        return true;
-    }
-    if (key == FKey::Return || key == FKey::Enter) {
-        // A focused push button takes Enter; otherwise the default button does.
-        if (from && from->live().kind == ControlKind::PushButton) {
-            press(at);
-            return true;
-        }
-        const auto& controls = live_.controls();
-        for (std::size_t i = 0; i < controls.size(); ++i)
-            if (controls[i].kind == ControlKind::PushButton && controls[i].isDefault()) {
-                press(i);
-                return true;
-            }
-        return true;
-    }
-    if (key == FKey::Escape || key == FKey::Escape_mintty) {
-        for (int id : {kExitId, kNoId}) {
-            const auto& controls = live_.controls();
-            for (std::size_t i = 0; i < controls.size(); ++i)
-                if (controls[i].kind == ControlKind::PushButton && controls[i].id() == id) {
-                    press(i);
-                    return true;
-                }
-        }
-        return true;
-    }
-    const bool arrowBack = key == FKey::Up || key == FKey::Left;
-    const bool arrowOn = key == FKey::Down || key == FKey::Right;
-    if ((arrowBack || arrowOn) && from) {
-        const ControlKind kind = from->live().kind;
-        if (kind == ControlKind::RadioButton) {
-            moveInGroup(at, arrowOn ? 1 : -1);
-            return true;
-        }
-        if (kind == ControlKind::PushButton || kind == ControlKind::CheckBox) {
-            moveFocus(arrowOn ? 1 : -1);
-            return true;
-        }
-    }
-    return false;
+void ConsoleWindow::onWheel(finalcut::FWheelEvent* ev) {
+    // Off the controls the wheel scrolls the view, or the focused list.
+    const auto action = ev->getWheel() == finalcut::MouseWheel::Up ? dialogs::MouseAction::WheelUp
+                                                                   : dialogs::MouseAction::WheelDown;
+    host_.mouseArrived({action, getTermPos() + ev->getPos() - FPoint{1, 1}});
 }
 
 void ConsoleWindow::onKeyPress(finalcut::FKeyEvent* ev) {
-    // Keys that reach the window itself: nothing focused took them.
-    const FKey key = ev->key();
-    if (keyBefore(key, nullptr) || keyAfter(key, nullptr))
-        ev->accept();
-    else
-        ev->ignore();
+    host_.keyArrived(ev->key());
+    ev->accept();
 }
 
-bool ConsoleWindow::isTabStop(std::size_t index) const {
-    const auto& controls = live_.controls();
-    const auto& c = controls[index];
-    if (!widgets_[index] || !c.canFocus()) return false;
-    if (c.kind != ControlKind::RadioButton) return true;
-    // A radio group is one stop: its checked button, or its first when none is checked.
-    const auto [from, to] = live_.groupOf(index);
-    std::size_t first = to;
-    for (std::size_t i = from; i < to; ++i) {
-        if (controls[i].kind != ControlKind::RadioButton || !controls[i].canFocus()) continue;
-        if (controls[i].checked) return i == index;
-        if (first == to) first = i;
-    }
-    return first == index;
-}
-
-void ConsoleWindow::moveFocus(int step) {
-    const std::size_t n = widgets_.size();
-    if (n == 0) return;
-    std::size_t at = focusedIndex();
-    if (at >= n) at = step > 0 ? n - 1 : 0;
-    for (std::size_t k = 1; k <= n; ++k) {
-        const std::size_t i = (at + n + (step > 0 ? k : n - k)) % n;
-        if (isTabStop(i)) {
-            focusControl(i);
-            return;
-        }
-    }
-}
-
-void ConsoleWindow::moveInGroup(std::size_t index, int step) {
-    const auto [from, to] = live_.groupOf(index);
-    const std::size_t n = to - from;
-    const auto& controls = live_.controls();
-    for (std::size_t k = 1; k < n; ++k) {
-        const std::size_t i = from + (index - from + (step > 0 ? k : n - k)) % n;
-        if (controls[i].kind == ControlKind::RadioButton && controls[i].canFocus() && widgets_[i]) {
-            focusControl(i);
-            click(i);
-            return;
-        }
-    }
-}
-
-bool ConsoleWindow::accelerator(char letter) {
-    const auto& controls = live_.controls();
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        const auto& c = controls[i];
-        ControlWidget* w = widgets_[i];
-        if (!w || (c.style() & dialogs::style::WS_DISABLED)) continue;
-        std::string text = c.text;
-        if (auto* button = dynamic_cast<PushButtonWidget*>(w)) text = button->caption();
-        if (parseCaption(text).hotkey != letter) continue;
-        switch (c.kind) {
-            case ControlKind::PushButton:
-                focusControl(i);
-                press(i);
-                return true;
-            case ControlKind::CheckBox:
-            case ControlKind::RadioButton:
-                focusControl(i);
-                click(i);
-                return true;
-            case ControlKind::Static:
-                // A label's letter goes to the control after it.
-                for (std::size_t j = i + 1; j < controls.size(); ++j)
-                    if (widgets_[j] && controls[j].canFocus()) {
-                        focusControl(j);
-                        return true;
-                    }
-                break;
-            default: break;
-        }
-    }
-    return false;
+void ConsoleWindow::onMouseDown(finalcut::FMouseEvent* ev) {
+    // The window stays where it is: no dragging by the title bar.
+    if (ev->getButton() == finalcut::MouseButton::Left)
+        host_.mouseArrived({dialogs::MouseAction::Click, getTermPos() + ev->getPos() - FPoint{1, 1}});
 }
 
 }  // namespace bbs::tui

@@ -22,6 +22,9 @@ namespace bbs::values {
 // lies after every real date, so a range starting there lists nothing.
 constexpr HostDate kUnreadableDate = kEmpty32 + 1;
 
+// The forms parseDate reads, in the words the sysop is told.
+constexpr const char* kDateForms = "M/D/YY, M/D/YYYY or M-D-YY";
+
 struct CivilTime {
     int year = 1900, month = 1, day = 1, hour = 0, minute = 0;
 };

@@ -103,7 +103,7 @@ const Case kCases[] = {
     {"[set(user,17,CallTime=30)]", "U", {"CallTime: unchanged"}, {{"user", 17, "CallTime", 30}}},
     // Dates and money
     {"[set(user,17,birth=20000000)]", "A", {}, {{"user", 17, "birth", 20000000}}},
-    {"[set(user,17,birth=-2147483647)]", "R", {"birth: the date typed could not be read; not saved"}, {{"user", 17, "birth", -2147483647 - 1}}},
+    {"[set(user,17,birth=-2147483647)]", "R", {"birth: the date typed could not be read (type it as M/D/YY, M/D/YYYY or M-D-YY); not saved"}, {{"user", 17, "birth", -2147483647 - 1}}},
     {"[set(user,17,Balance=125050)]", "A", {}, {{"user", 17, "Balance", 125050}}},
     {"[set(credit,5,Amount=-2147483648)]", "A", {}, {{"credit", 5, "Amount", -2147483647 - 1}}},
     {"[set(credit,5,Processed=60000000)]", "A", {}, {{"credit", 5, "Processed", 60000000}}},

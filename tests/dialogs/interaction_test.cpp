@@ -370,6 +370,8 @@ TEST(DialogModel, ListsAnswerClicksKeysAndTheWheel) {
     m.mouse(e);
     EXPECT_EQ(m.topRow(list), 3);
     EXPECT_EQ(s.dialog.selection(101), 0);  // the wheel scrolls, the selection stays
+    m.setView(list, 40, 5);                 // drawn again at the same size
+    EXPECT_EQ(m.topRow(list), 3);
     m.mouse(e);
     m.mouse(e);
     m.mouse(e);
