@@ -163,7 +163,12 @@ std::vector<TextLine> Interaction::lines(std::size_t i) const {
         const std::size_t shownEnd = lineEnd > start && t[lineEnd - 1] == '\r' ? lineEnd - 1 : lineEnd;
         std::size_t s = start;
         do {
-            const std::size_t len = std::min(w, shownEnd - s);
+            std::size_t len = std::min(w, shownEnd - s);
+            // A wrapped line breaks after its last blank, as an edit wraps words.
+            if (s + len < shownEnd) {
+                const std::size_t blank = t.rfind(' ', s + len - 1);
+                if (blank != std::string::npos && blank >= s && blank + 1 > s) len = blank + 1 - s;
+            }
             out.push_back({s, len});
             s += len;
         } while (s < shownEnd);

@@ -132,7 +132,7 @@ std::string unreadableDate(const Instance& inst, const std::string& text) {
             break;
         }
     }
-    return field + ": '" + text + "' is not a date; type it as " + bbs::values::kDateForms;
+    return field + ": '" + text + "' is not a date (" + bbs::values::kDateForms + ")";
 }
 
 int16_t clamp16(std::size_t n) {

@@ -60,7 +60,10 @@ struct HostScreen {
 
 // One event as it arrived.
 struct Input {
-    enum class Kind { Key, Mouse, Paste } kind = Kind::Key;
+    // MouseSlot: a mouse report read before the keys after it, still to be
+    // dispatched by the toolkit (it dispatches mouse events after the keys
+    // of the same read); the click fills it, or it is dropped.
+    enum class Kind { Key, Mouse, Paste, MouseSlot } kind = Kind::Key;
     FKey key = FKey::None;
     MouseInput mouse;
     std::string text;
@@ -108,9 +111,20 @@ public:
             inPaste_ = true;
             return;
         }
+        if (finalcut::FMouseControl::getInstance().hasDataInQueue() &&
+            (queue_.empty() || queue_.back().kind != Input::Kind::MouseSlot))
+            queue_.push_back({Input::Kind::MouseSlot, FKey::None, {}, {}});
         queue_.push_back({Input::Kind::Key, key, {}, {}});
     }
-    void mouseArrived(const MouseInput& mouse) override { queue_.push_back({Input::Kind::Mouse, FKey::None, mouse, {}}); }
+    void mouseArrived(const MouseInput& mouse) override {
+        for (Input& in : queue_)
+            if (in.kind == Input::Kind::MouseSlot) {
+                in.kind = Input::Kind::Mouse;
+                in.mouse = mouse;
+                return;
+            }
+        queue_.push_back({Input::Kind::Mouse, FKey::None, mouse, {}});
+    }
 
     // Handles every queued event, one at a time, each with its screen changes
     // done before the next: keys typed ahead land on the screen they were typed for.
@@ -118,6 +132,9 @@ public:
         if (draining_) return;
         draining_ = true;
         while (!queue_.empty() && !quitting_) {
+            // A mouse report the toolkit has yet to dispatch holds back the keys typed after it.
+            if (queue_.front().kind == Input::Kind::MouseSlot && finalcut::FMouseControl::getInstance().hasDataInQueue())
+                break;
             Input in = std::move(queue_.front());
             queue_.pop_front();
             handle(in);
@@ -174,6 +191,7 @@ private:
     dialogs::Interaction* currentModel() { return top() ? top()->model.get() : screenModel_.get(); }
 
     void handle(const Input& in) {
+        if (in.kind == Input::Kind::MouseSlot) return;  // a report that was no click
         if (in.kind == Input::Kind::Key && hostKey(in.key)) return;
         if (!window_) return;
         if (in.kind == Input::Kind::Key) {

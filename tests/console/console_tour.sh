@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Drives the console as a sysop would: Users, the letter M, Search, Limits,
-# a new call time, UPDATE, Exit. Checks the screens by their text and the
-# database afterwards: exactly one user changed, to the typed call time.
+# Drives the console as a sysop does, in a detached tmux: keys in bursts (a
+# whole form in one send-keys, Down Down), a bracketed paste, SGR mouse
+# clicks on every kind of control and the wheel, Enter on each delete
+# confirmation, Esc from several screens, F10 with unsaved typing, the
+# history view with undo. The database is checked after each step.
 #   console_tour.sh BBSHOST PLUGIN
 set -euo pipefail
 bbshost=$1
@@ -18,62 +20,267 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   echo "---- screen" >&2
-  tmux_ capture-pane -p -t tour 2>/dev/null >&2 || cat "$work/last-screen" >&2 || true
+  tmux_ capture-pane -p -t tour >&2 2>/dev/null || cat "$work/last-screen" >&2 || true
   echo "---- bbshost's errors" >&2
   cat "$work/stderr" >&2 2>/dev/null || true
   exit 1
 }
+step() { echo "-- $*"; }
+
+screen() { tmux_ capture-pane -p -t tour > "$work/screen" 2>/dev/null && cp "$work/screen" "$work/last-screen"; }
 
 # Waits (at most 20 seconds) until the screen shows the text.
 wait_for() {
   local text=$1
   for _ in $(seq 1 200); do
-    if tmux_ capture-pane -p -t tour > "$work/screen" 2>/dev/null; then
-      cp "$work/screen" "$work/last-screen"
-      grep -qF -- "$text" "$work/screen" && return 0
-    fi
+    if screen; then grep -qF -- "$text" "$work/screen" && return 0; fi
     sleep 0.1
   done
   fail "the screen never showed '$text'"
 }
+# Fails when the screen shows the text (after what was sent has settled).
+wait_gone() {
+  local text=$1
+  for _ in $(seq 1 200); do
+    if screen; then grep -qF -- "$text" "$work/screen" || return 0; fi
+    sleep 0.1
+  done
+  fail "the screen still shows '$text'"
+}
+status_line() { screen; tail -n 1 "$work/screen"; }
+wait_status() {
+  for _ in $(seq 1 100); do
+    status_line | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "the status line never said '$1'"
+}
+still_running() { [ ! -s "$work/status" ] || fail "bbshost ended (status $(cat "$work/status"))"; }
 
 keys() { tmux_ send-keys -t tour "$@"; }
+# A bracketed paste, as a terminal sends one.
+paste_text() {
+  tmux_ set-buffer -b tour "$1"
+  tmux_ paste-buffer -p -d -b tour -t tour
+}
+# The 1-based terminal cell of the first place the screen shows the text
+# (the nth, when given): "column row".
+cell_of() {
+  screen
+  python3 - "$work/screen" "$1" "${2:-1}" <<'PY'
+import sys
+path, text, nth = sys.argv[1], sys.argv[2], int(sys.argv[3])
+for row, line in enumerate(open(path, encoding="utf-8").read().split("\n"), 1):
+    col = line.find(text)
+    while col >= 0:
+        nth -= 1
+        if nth == 0:
+            print(col + 1, row)
+            sys.exit(0)
+        col = line.find(text, col + 1)
+sys.exit(1)
+PY
+}
+# SGR mouse reports, as tmux passes them on: button 0 is the left button,
+# 64 and 65 the wheel up and down.
+sgr() { tmux_ send-keys -t tour -l "$(printf '\033[<%d;%d;%dM' "$1" "$2" "$3")"; }
+click_on() {
+  local at
+  at=$(cell_of "$1" "${2:-1}") || fail "nothing on screen reads '$1' to click"
+  set -- $at
+  sgr 0 "$1" "$2"
+  tmux_ send-keys -t tour -l "$(printf '\033[<0;%d;%dm' "$1" "$2")"
+}
+# wheel_on up|down TEXT
+wheel_on() {
+  local button=65 at
+  [ "$1" = up ] && button=64
+  at=$(cell_of "$2") || fail "nothing on screen reads '$2' to scroll"
+  set -- $at
+  sgr "$button" "$1" "$2"
+}
 
 db="$work/bbs.db"
 "$bbshost" demo "$db" > /dev/null
-sqlite3 "$db" "SELECT id, CallTime FROM user ORDER BY id" > "$work/before"
+q() { sqlite3 "$db" "$1"; }
+credits=$(q "SELECT count(*) FROM credit")
+calls=$(q "SELECT count(*) FROM log")
+mails=$(q "SELECT count(*) FROM mail")
+unchanged() {
+  [ "$(q "SELECT count(*) FROM credit")" = "$credits" ] || fail "credit entries changed: $(q "SELECT count(*) FROM credit") not $credits"
+  [ "$(q "SELECT count(*) FROM log")" = "$calls" ] || fail "call-log entries changed"
+  [ "$(q "SELECT count(*) FROM mail")" = "$mails" ] || fail "mail changed"
+}
 
 # The console needs a terminal: tmux gives it one, detached, with no standard input here.
 tmux_ new-session -d -s tour -x 100 -y 32 \
-  "env TERM=screen VELLORAN_PLUGIN='$plugin' '$bbshost' --db '$db' 2>'$work/stderr'; echo \$? > '$work/status'; sleep 30"
+  "env TERM=screen VELLORAN_PLUGIN='$plugin' '$bbshost' --db '$db' 2>'$work/stderr'; echo \$? > '$work/status'; sleep 60"
 
+step "main menu: Down Down in one burst moves two steps; Esc and Enter (Exit) open a fresh main menu"
 wait_for "M A I N  M E N U"
 wait_for "(*) Users"
-keys M-e                                  # Execute with Users checked
-wait_for "Select Search Range For User"
-keys M                                    # the letter list takes the letter
-keys Enter                                # Search is the default button
-wait_for "Select A User To Update"
-wait_for "Morrison"
-keys M-l                                  # Limits for the first user listed
-wait_for "USERS LIMITS"
-wait_for "Call:"
-# The call-time edit has the focus: clear it and type the new time.
-keys End BSpace BSpace BSpace BSpace BSpace BSpace
-keys 4 3 2 1
-wait_for "Call:   4321"
-keys M-u                                  # UPDATE
-wait_for "Limits Updated Successfully"
-keys Escape                               # Exit closes the instance and the console
-for _ in $(seq 1 100); do [ -s "$work/status" ] && break; sleep 0.1; done
-[ -s "$work/status" ] || fail "bbshost did not end after Exit"
-[ "$(cat "$work/status")" = 0 ] || fail "bbshost ended with status $(cat "$work/status")"
+keys Down Down
+wait_for "(*) Call Log"
+keys Up Up
+wait_for "(*) Users"
+keys Escape
+wait_status "a new main menu is open"
+still_running
+wait_for "(*) Users"
+keys Enter
+sleep 0.3
+still_running
+wait_for "M A I N  M E N U"
 
-sqlite3 "$db" "SELECT id, CallTime FROM user ORDER BY id" > "$work/after"
-changed=$(diff "$work/before" "$work/after" | grep -c '^>' || true)
-[ "$changed" = 1 ] || { diff "$work/before" "$work/after" >&2 || true; fail "$changed users changed, not 1"; }
-id=$( (diff "$work/before" "$work/after" || true) | sed -n 's/^> \([0-9]*\)|4321$/\1/p')
-[ -n "$id" ] || fail "the changed user does not have call time 4321"
-last=$(sqlite3 "$db" "SELECT last FROM user WHERE id = $id")
-case "$last" in [Mm]*) ;; *) fail "user $id ($last) is not an M user" ;; esac
-echo "ok: user $id ($last) has call time 4321"
+step "mouse on a radio button and a push button"
+click_on "Credit"
+wait_for "(*) Credit"
+click_on "Execute"
+wait_for "Credits Range"
+
+step "a whole form in one burst, a click on a radio button, a click into an edit and a paste over its text"
+keys 'Game' Tab '1/1/2020' Tab '12/31/2030'
+wait_for "1/1/2020"
+wait_for "12/31/2030"
+wait_for "Game"
+click_on "Processed Credits"
+wait_for "(*) Processed Credits"
+click_on "Game"
+keys C-a
+paste_text "Door"
+wait_gone "Game"
+wait_for "Door"
+keys Enter                                 # from an edit: the default button, Execute
+wait_for "CURRENT CREDIT ENTRIES"
+wait_for "Records found in Processed Credits"
+unchanged
+
+step "the wheel scrolls the list; a click selects a row"
+first=$(sed -n '/CURRENT CREDIT ENTRIES/,$p' "$work/screen" | grep -m1 'Door' | cut -c1-60)
+wheel_on down "Door"
+wheel_on down "Door"
+wait_gone "$first"
+wheel_on up "Door"
+wheel_on up "Door"
+wait_for "$first"
+click_on "Door" 2
+
+step "DELETE CREDIT ENTRY opens on No: Enter deletes nothing; a click on Yes deletes"
+keys M-d
+wait_for "DELETE CREDIT ENTRY"
+keys Enter
+wait_for "CURRENT CREDIT ENTRIES"
+unchanged
+keys M-d
+wait_for "DELETE CREDIT ENTRY"
+click_on "Yes"
+wait_for "CURRENT CREDIT ENTRIES"
+[ "$(q "SELECT count(*) FROM credit")" = "$((credits - 1))" ] || fail "a click on Yes did not delete the entry"
+credits=$((credits - 1))
+
+step "Esc on the list: a fresh main menu"
+keys Escape
+wait_for "M A I N  M E N U"
+still_running
+
+step "call log: an unreadable date named; check boxes clicked; Enter on DELETE LOG ENTRY"
+keys Down Down
+wait_for "(*) Call Log"
+keys M-e
+wait_for "Use Date Range"
+keys '12.01.26' Enter                        # the From Date edit has the focus
+wait_status "From Date: '12.01.26' is not a date"
+keys Escape
+wait_for "M A I N  M E N U"
+keys Down Down M-e
+wait_for "Use Date Range"
+click_on "Use Date Range"
+wait_for "(*) Use Date Range"
+click_on "Logged In"
+wait_for "[X] Logged In"
+keys M-e                                     # shared by Execute and Exit: the focus moves to Execute
+sleep 0.3
+wait_for "Use Date Range"
+keys Enter
+wait_for "Action That Was Logged"
+wait_for "LOGGED IN - "
+keys M-d
+wait_for "DELETE LOG ENTRY"
+keys Enter
+wait_gone "DELETE LOG ENTRY"
+unchanged
+keys Escape
+wait_for "M A I N  M E N U"
+
+step "users: a shared accelerator moves the focus and opens nothing"
+keys M-e
+wait_for "Select Search Range For User"
+click_on "M  Z"                            # the letter M in the letter list
+keys Enter
+wait_for "USER LISTING"
+keys M-l
+sleep 0.3
+wait_for "USER LISTING"
+keys M-l M-l Enter                          # Limits, Users Log, Limits again: pressed
+wait_for "USERS LIMITS"
+id=$(grep -A1 'User#:' "$work/screen" | tail -1 | python3 -c 'import sys; print(sys.stdin.read().split("\u2502")[1].strip())')
+[ -n "$id" ] || fail "no user number on the limits screen"
+before=$(q "SELECT CallTime FROM user WHERE id = $id")
+
+step "the focused edit has its text selected: typing replaces it; F10 asks first"
+keys 4321
+wait_for "Call:   4321"
+keys F10
+wait_for "QUIT VELLORAN"
+wait_for "is not saved"
+keys Enter                                  # No
+wait_for "Call:   4321"
+still_running
+[ "$(q "SELECT CallTime FROM user WHERE id = $id")" = "$before" ] || fail "the call time changed before UPDATE"
+keys M-u
+wait_for "Limits Updated Successfully"
+[ "$(q "SELECT CallTime FROM user WHERE id = $id")" = 4321 ] || fail "UPDATE did not save the call time"
+
+step "history: the entry whole, undo refused at No, done at Yes, one Esc closes"
+keys F3
+wait_for "Change History"
+wait_for "set user $id CallTime: $before ->"
+keys M-u
+wait_for "UNDO CHANGE"
+keys Enter
+wait_for "Change History"
+[ "$(q "SELECT CallTime FROM user WHERE id = $id")" = 4321 ] || fail "No undid the change"
+keys M-u
+wait_for "UNDO CHANGE"
+keys y
+wait_status "undid"
+[ "$(q "SELECT CallTime FROM user WHERE id = $id")" = "$before" ] || fail "Yes did not undo the change"
+keys M-t
+wait_for "Change History of user #$id"
+keys Escape
+wait_for "Limits Updated Successfully"
+still_running
+
+step "mail: a name typed after the letter, Enter on DELETE MAIL"
+keys M-m
+wait_for "M A I N  M E N U"
+keys Down Down Down M-e
+wait_for "Select Search Range For User"
+keys S Tab Tab Tab Tab Sysop Enter          # the letter, then the Starting With edit
+wait_for "Sysop, The"
+keys M-a
+wait_for "USERS MAIL"
+keys M-d
+wait_for "Delete"
+wait_for "» No «"
+keys Enter
+wait_for "USERS MAIL"
+unchanged
+
+step "F10 with nothing typed quits"
+keys F10
+for _ in $(seq 1 100); do [ -s "$work/status" ] && break; sleep 0.1; done
+[ -s "$work/status" ] || fail "bbshost did not end at F10"
+[ "$(cat "$work/status")" = 0 ] || fail "bbshost ended with status $(cat "$work/status")"
+unchanged
+echo "ok: the console tour"

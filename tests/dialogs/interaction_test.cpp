@@ -411,6 +411,13 @@ TEST(DialogModel, MultiLineEditTakesEnterAndLines) {
     EXPECT_EQ(ls[1].start, 13u);
     s.type("{Down}{BS}{BS}{BS}{BS}{BS}");  // the line break goes as one
     EXPECT_EQ(s.text(201), "12 Main St.");
+    // Long lines wrap after their last blank that fits.
+    s.dialog.setText(201, "set user 5 CallTime: 42 -> 4321");
+    const auto wrapped = m.lines(s.at(201));
+    ASSERT_EQ(wrapped.size(), 2u);
+    EXPECT_EQ(s.text(201).substr(wrapped[0].start, wrapped[0].length), "set user 5 ");
+    EXPECT_EQ(s.text(201).substr(wrapped[1].start, wrapped[1].length), "CallTime: 42 -> 4321");
+    s.dialog.setText(201, "12 Main St.");
     // A read-only edit keeps its text.
     s.type("{Tab}x{BS}");
     EXPECT_EQ(s.text(202), "read only");

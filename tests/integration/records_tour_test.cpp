@@ -50,7 +50,7 @@ TEST_F(Tour, ListsNewCreditsOfAllUsersInADateRange) {
 // A typed date the host cannot read is named to the sysop with the forms it takes.
 TEST_F(Tour, FilterScreensSayWhichTypedDateIsUnreadable) {
     ASSERT_TRUE(run({"check 135", "press \"Execute\"", "expect-screen 13", "type 101 2026-12-01", "press \"Execute\"",
-                     "expect-message From Date: '2026-12-01' is not a date; type it as M/D/YY, M/D/YYYY or M-D-YY"}));
+                     "expect-message From Date: '2026-12-01' is not a date (M/D/YY, M/D/YYYY or M-D-YY)"}));
     ASSERT_TRUE(run({"press \"Main\"", "check 148", "press \"Execute\"", "expect-screen 14", "type 102 12.01.26",
                      "press \"Execute\"", "expect-message To Date: '12.01.26' is not a date"}));
 }
