@@ -107,13 +107,14 @@ private:
     }
 
     static std::int64_t lastUserQueried(const services::Instance& inst, std::int64_t otherwise) {
-        for (auto q = inst.queries.rbegin(); q != inst.queries.rend(); ++q) {
-            if (q->table != "user" || !q->filter || q->filter->rfind("id==", 0) != 0) continue;
-            const std::string digits = q->filter->substr(4);
+        std::int64_t last = otherwise;
+        for (const services::IssuedQuery& q : inst.queries) {
+            if (q.table != "user" || !q.filter || q.filter->rfind("id==", 0) != 0) continue;
+            const std::string digits = q.filter->substr(4);
             if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-            return std::stoll(digits);
+            last = std::stoll(digits);
         }
-        return otherwise;
+        return last;
     }
 
     scheduler::Scheduler& scheduler_;

@@ -47,6 +47,20 @@ wait_gone() {
   done
   fail "the screen still shows '$text'"
 }
+# Waits until the screen holds the text, read across wrapped lines (blanks and
+# line ends count as one blank).
+wait_for_wrapped() {
+  for _ in $(seq 1 100); do
+    screen
+    python3 - "$work/screen" "$1" <<'PY' && return 0
+import sys
+words = " ".join(open(sys.argv[1], encoding="utf-8").read().split())
+sys.exit(0 if " ".join(sys.argv[2].split()) in words else 1)
+PY
+    sleep 0.1
+  done
+  fail "the screen never showed '$1', even wrapped"
+}
 status_line() { screen; tail -n 1 "$work/screen"; }
 wait_status() {
   for _ in $(seq 1 100); do
@@ -244,7 +258,8 @@ wait_for "Limits Updated Successfully"
 step "history: the entry whole, undo refused at No, done at Yes, one Esc closes"
 keys F3
 wait_for "Change History"
-wait_for "set user $id CallTime: $before ->"
+wait_for "set user $id "
+wait_for_wrapped "set user $id CallTime: $before -> 4321"   # the entry whole, under the list
 keys M-u
 wait_for "UNDO CHANGE"
 keys Enter
