@@ -267,10 +267,15 @@ private:
     void push(std::unique_ptr<HostScreen> screen) {
         screen->start();
         overlays_.push_back(std::move(screen));
+        ++overlayChanges_;
         sync();
     }
-    void closeTop() {
+    void popTop() {
         overlays_.pop_back();
+        ++overlayChanges_;
+    }
+    void closeTop() {
+        popTop();
         sync();
     }
 
@@ -315,7 +320,7 @@ private:
                 HostScreen& history = *top();
                 const std::int64_t user = history.user;
                 const int row = history.dialog.selection(hs::kHistoryList);
-                overlays_.pop_back();
+                popTop();
                 openHistory(user, row);
                 say(r.message);
                 return;
@@ -337,7 +342,7 @@ private:
                 say("No user has been on screen yet: open a user's screen first");
                 return;
             }
-            overlays_.pop_back();
+            popTop();
             openHistory(user ? 0 : onScreen, 0);
         } else if (id == hs::kUndoButton) {
             const int row = screen.dialog.selection(hs::kHistoryList);
@@ -363,15 +368,19 @@ private:
             serial_ = session_.screenSerial();
             built_ = screen;
             screenModel_ = screen ? std::make_unique<dialogs::Interaction>(*screen) : nullptr;
+            ++screenChanges_;
         }
         const FSize desk{getDesktopWidth(), getDesktopHeight()};
         // The root draws the notes and notices behind the window: it takes the
         // whole terminal but the status line.
         if (desk != desk_)
             setGeometry(FPoint{1, 1}, FSize{desk.getWidth(), desk.getHeight() > 1 ? desk.getHeight() - 1 : 1}, false);
-        if (currentModel() != shown_ || desk != desk_) {
+        // A model freed and another made may share an address: the window is
+        // rebuilt by the count of changes, not by the model's address.
+        const std::uint64_t showing = overlayChanges_ + screenChanges_;
+        if (showing != shown_ || desk != desk_) {
             desk_ = desk;
-            shown_ = currentModel();
+            shown_ = showing;
             rebuild();
             redraw();
         } else if (window_) {
@@ -427,7 +436,8 @@ private:
     std::unique_ptr<dialogs::Interaction> screenModel_;     // over the plug-in's screen
     std::vector<std::unique_ptr<HostScreen>> overlays_;      // the console's screens over it, top last
     ConsoleWindow* window_ = nullptr;                        // a child of this widget
-    const dialogs::Interaction* shown_ = nullptr;            // the model the window (or notice) was made for
+    std::uint64_t screenChanges_ = 0, overlayChanges_ = 0;   // new plug-in screens, console screens opened or closed
+    std::uint64_t shown_ = ~std::uint64_t{0};                 // their sum when the window (or notice) was made
     dialogs::Dialog* built_ = nullptr;                       // the plug-in screen screenModel_ is over
     std::uint64_t serial_ = ~std::uint64_t{0};
     FSize desk_{0, 0};
