@@ -435,6 +435,16 @@ TEST(DialogModel, UnsavedTypingIsWhatDiffersFromTheOpenedScreen) {
     EXPECT_FALSE(m.hasUnsavedTyping());
 }
 
+// Accelerator letters and the labels a sysop reads for a field.
+TEST(DialogModel, MnemonicsAndLabels) {
+    const std::pair<const char*, char> mnemonics[] = {
+        {"Users &Log", 'l'}, {"E&XIT", 'x'}, {"&&Save", 0}, {"Fish && &Chips", 'c'}, {"Plain", 0}, {"End&", 0}};
+    for (const auto& [caption, letter] : mnemonics) EXPECT_EQ(mnemonicOf(caption), letter) << caption;
+    Screen s(1);
+    EXPECT_EQ(s.dialog.labelOf(s.at(101)), "Item");  // "&Item:" without its mark and colon
+    EXPECT_EQ(s.dialog.labelOf(s.at(100)), "");       // nothing before the label itself
+}
+
 TEST(DialogModel, ControlAtFindsControlsByDialogUnits) {
     Screen s(1);
     Interaction& m = s.start();
