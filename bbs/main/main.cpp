@@ -113,7 +113,7 @@ int runDemo(const Invocation& in) {
         std::fprintf(stderr, "bbshost demo: %s\n", s.message.c_str());
         return 1;
     }
-    std::printf("%s: %s\n", db.c_str(), counts.c_str());
+    std::printf("%s: %s\n", bbs::store::describeTarget(db).c_str(), counts.c_str());
     return 0;
 }
 
@@ -127,7 +127,7 @@ int runInit(const Invocation& in) {
         std::fprintf(stderr, "bbshost init: %s\n", s.message.c_str());
         return 1;
     }
-    std::printf("%s: a new, empty Velloran database\n", db.c_str());
+    std::printf("%s: a new, empty Velloran database\n", bbs::store::describeTarget(db).c_str());
     return 0;
 }
 

@@ -55,7 +55,7 @@ int runScriptedSession(const SessionOptions& options) {
     }
 
     std::string error;
-    if (!readable(db)) {
+    if (store::isPostgresTarget(db) ? false : !readable(db)) {
         std::fprintf(stderr, "bbshost: %s: no such database (make one with: bbshost demo %s)\n", db.c_str(), db.c_str());
         return 1;
     }

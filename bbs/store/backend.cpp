@@ -1,5 +1,7 @@
 #include "bbs/store/backend.h"
 
+#include <sys/stat.h>
+
 namespace bbs::store {
 
 Statement& Statement::bind(int index, const FieldValue& value) {
@@ -36,6 +38,12 @@ bool isPostgresTarget(const std::string& target) {
     while (i < target.size() && ((target[i] >= 'a' && target[i] <= 'z') || target[i] == '_')) ++i;
     while (i < target.size() && target[i] == ' ') ++i;
     return i > 0 && i < target.size() && target[i] == '=';
+}
+
+bool targetExists(const std::string& target) {
+    if (isPostgresTarget(target)) return true;
+    struct stat st {};
+    return ::stat(target.c_str(), &st) == 0;
 }
 
 }  // namespace bbs::store

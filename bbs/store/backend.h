@@ -109,6 +109,9 @@ bool isPostgresTarget(const std::string& target);
 // The target as messages name it: an SQLite file's path; for PostgreSQL the
 // database, server and user, never a password.
 std::string describeTarget(const std::string& target);
+// An SQLite file that exists; a PostgreSQL database is asked when connecting
+// (a database that is not there is refused in plain words).
+bool targetExists(const std::string& target);
 
 // The message every engine gives when another session holds the write lock.
 constexpr const char* kBusyMessage = "the database is busy: another session is saving or holds it locked; try again";

@@ -233,6 +233,7 @@ public:
 
 private:
     friend class Journal;  // the change journal (journal.h) keeps its SQL here too
+    friend struct TableAccess;  // whole tables (tables.h)
     friend class SysopAccounts;  // sysop accounts (sysops.h) likewise
     friend Status buildDatabase(const std::string&, const Options&, const std::function<Status(Store&)>&);
     Store() = default;

@@ -125,11 +125,6 @@ private:
     std::vector<std::string> own_;
 };
 
-bool fileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : path.substr(0, slash);
@@ -177,7 +172,7 @@ int consoleMain(const char* program, std::string db, const std::string& pluginGi
     // The demo database is made the first time; a database named by --db is opened as it is.
     const bool demo = db.empty();
     if (demo) db = demoDatabasePath();
-    const bool fresh = !fileExists(db);
+    const bool fresh = !store::targetExists(db);
     if (!demo && fresh) {
         // A mistyped name must not quietly become a new, empty BBS.
         std::fprintf(stderr, "bbshost: %s: no such database (make one with: bbshost demo %s)\n", db.c_str(), db.c_str());

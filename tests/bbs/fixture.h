@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bbs/store/store.h"
+#include "tests/support/backends.h"
 
 namespace bbs::testing {
 
@@ -42,11 +43,14 @@ struct Bytes {
     }
 };
 
+// A new, empty database of the engine under test: in memory on SQLite, a
+// new database of the test cluster on PostgreSQL.
 inline std::unique_ptr<store::Store> memoryStore() {
     std::string error;
     store::Store::Options options;
     options.passwordCost = store::PasswordCost::Minimum;
-    auto s = store::Store::open(":memory:", error, options);
+    const std::string target = freshTarget(":memory:", error);
+    auto s = target.empty() ? nullptr : store::Store::open(target, error, options);
     EXPECT_TRUE(s) << error;
     return s;
 }

@@ -468,3 +468,16 @@ TEST_F(DemoTest, AnswersTheScreensQueriesAndCommands) {
 
 }  // namespace
 }  // namespace bbs::testing
+
+namespace bbs::testing {
+namespace {
+
+// The run named for PostgreSQL is on PostgreSQL: no test of it falls back to SQLite.
+TEST(StoreEngine, TheTestsRunOnTheEngineTheyAreNamedFor) {
+    auto db = memoryStore();
+    ASSERT_TRUE(db);
+    EXPECT_STREQ(db->backendName(), backendName());
+}
+
+}  // namespace
+}  // namespace bbs::testing

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "shell.h"
+#include "tests/support/backends.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ protected:
         char tmpl[] = "/tmp/velloran-bbshost-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
-        db_ = dir_ + "/demo.db";
+        std::string error;
+        db_ = bbs::testing::freshTarget(dir_ + "/demo.db", error);
+        ASSERT_FALSE(db_.empty()) << error;
         Outcome demo = shell(std::string(BBSHOST_PATH) + " demo " + db_);
         ASSERT_EQ(demo.status, 0) << demo.out;
     }

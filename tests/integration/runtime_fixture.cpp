@@ -7,6 +7,7 @@
 
 #include "bbs/demo/demo.h"
 #include "bbs/values/values.h"
+#include "tests/support/backends.h"
 
 namespace integration {
 
@@ -31,7 +32,9 @@ void Tour::SetUp() {
     std::string error;
     bbs::store::Store::Options so;
     so.passwordCost = bbs::store::PasswordCost::Minimum;
-    store_ = bbs::store::Store::create(dir_ + "/bbs.db", error, so);
+    target_ = bbs::testing::freshTarget(dir_ + "/bbs.db", error);
+    ASSERT_FALSE(target_.empty()) << error;
+    store_ = bbs::store::Store::create(target_, error, so);
     ASSERT_TRUE(store_) << error;
 
     bbs::demo::DemoOptions demo;

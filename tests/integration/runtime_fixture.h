@@ -67,6 +67,7 @@ protected:
 
     Known known;
     std::string dir_;
+    std::string target_;  // the database: a file in dir_, or one of the PostgreSQL test cluster
     std::unique_ptr<bbs::store::Store> store_;
     std::unique_ptr<bbs::loader::PluginLibrary> library_;
     std::unique_ptr<bbs::services::Host> host_;

@@ -2,10 +2,10 @@
 // the same database, as another bbshost or program would be): the host says
 // so in words, brings the sysop back to the screen they came from built
 // again with fresh data, and changes nothing in the database.
-#include <sqlite3.h>
 
 #include <algorithm>
 
+#include "bbs/store/tables.h"
 #include "tests/integration/runtime_fixture.h"
 
 namespace integration {
@@ -22,7 +22,7 @@ protected:
         Tour::SetUp();
         if (HasFatalFailure()) return;
         std::string error;
-        other_ = bbs::store::Store::open(dir_ + "/bbs.db", error);
+        other_ = bbs::store::Store::open(target_, error);
         ASSERT_TRUE(other_) << error;
     }
     void TearDown() override {
@@ -36,31 +36,22 @@ protected:
     // Every row of every table, the change journal included, read through a
     // connection of its own.
     std::string dump() {
-        sqlite3* db = nullptr;
+        std::string error;
+        auto db = bbs::store::Store::open(target_, error);
+        if (!db) return "(cannot open: " + error + ")";
         std::string out;
-        if (sqlite3_open_v2((dir_ + "/bbs.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
-            return "(cannot open)";
-        }
-        std::vector<std::string> tables;
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        for (const std::string& t : tables) {
-            out += "[" + t + "]\n";
-            sqlite3_prepare_v2(db, ("SELECT * FROM \"" + t + "\"").c_str(), -1, &st, nullptr);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                for (int c = 0; c < sqlite3_column_count(st); ++c) {
-                    const unsigned char* v = sqlite3_column_text(st, c);
-                    out += v ? reinterpret_cast<const char*>(v) : "NULL";
+        for (const bbs::store::SqlTable& t : bbs::store::bbsTables()) {
+            out += std::string("[") + t.name + "]\n";
+            bbs::store::readTable(*db, t, bbs::store::tableColumns(*db, t), [&](const bbs::store::TableRow& row) {
+                for (const auto& v : row) {
+                    if (!v) out += "NULL";
+                    else if (const auto* n = std::get_if<std::int64_t>(&*v)) out += std::to_string(*n);
+                    else out += std::get<std::string>(*v);
                     out += '|';
                 }
                 out += '\n';
-            }
-            sqlite3_finalize(st);
+            });
         }
-        sqlite3_close(db);
         return out;
     }
 

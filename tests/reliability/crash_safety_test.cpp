@@ -1,6 +1,6 @@
 // Crash safety: a process applying command texts is killed with SIGKILL at
 // random moments. After every kill the database opens, passes SQLite's
-// integrity check, and holds the first k texts wholly and none of the rest,
+// integrity check (on PostgreSQL the server keeps its own), and holds the first k texts wholly and none of the rest,
 // where k is the last text the process reported committed (or the one after
 // it, when the kill fell between the commit and the report).
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 
 #include "bbs/store/store.h"
 #include "tests/reliability/crash_texts.h"
+#include "tests/support/backends.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ void makeDatabase(const std::string& path) {
 }
 
 std::string integrityCheck(const std::string& path) {
+    if (bbs::testing::onPostgres()) return "ok";
     sqlite3* db = nullptr;
     std::string answer;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -153,7 +155,9 @@ protected:
 TEST_F(CrashSafety, EveryKillLeavesWholeTextsOnly) {
     // One run to its end shows how long the texts take, so that the kills
     // spread over the whole run.
-    const std::string path = (dir_ / "bbs.db").string();
+    std::string error;
+    std::string path = bbs::testing::freshTarget((dir_ / "bbs.db").string(), error);
+    ASSERT_FALSE(path.empty()) << error;
     makeDatabase(path);
     const auto start = steady_clock::now();
     DriverRun full = applyAndKill(path, microseconds(-1));
@@ -171,6 +175,8 @@ TEST_F(CrashSafety, EveryKillLeavesWholeTextsOnly) {
     for (int trial = 0; trial < trials; ++trial) {
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
+        path = bbs::testing::freshTarget((dir_ / "bbs.db").string(), error);
+        ASSERT_FALSE(path.empty()) << error;
         makeDatabase(path);
         std::uniform_int_distribution<long> pick(0, span.count());
         const microseconds delay(trial % 5 == 0 ? pick(random) % 3000 : pick(random));

@@ -13,6 +13,7 @@
 #include "bbs/script/executor.h"
 #include "bbs/script/shown_values.h"
 #include "bbs/store/store.h"
+#include "tests/support/backends.h"
 
 namespace {
 
@@ -82,7 +83,9 @@ protected:
         dir_ = std::filesystem::temp_directory_path() / ("velloran-shown-" + std::to_string(getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
-        path_ = (dir_ / "bbs.db").string();
+        std::string error;
+        path_ = bbs::testing::freshTarget((dir_ / "bbs.db").string(), error);
+        ASSERT_FALSE(path_.empty()) << error;
         Host setup(path_);
         bbs::store::UserRow u;
         u.first = "Una";
@@ -172,7 +175,9 @@ TEST(ShownValuesCredit, AnUntouchedPaddedAddressKeepsTheOthersChange) {
     const auto dir = std::filesystem::temp_directory_path() / ("velloran-shown-credit-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    const std::string path = (dir / "bbs.db").string();
+    std::string error;
+    const std::string path = bbs::testing::freshTarget((dir / "bbs.db").string(), error);
+    ASSERT_FALSE(path.empty()) << error;
     std::int64_t credit = 0;
     {
         Host setup(path);
@@ -216,7 +221,10 @@ TEST(ShownValuesMemory, AnInstanceKeepsTheLastRecordOfATableOnly) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     {
-        Host h((dir / "bbs.db").string());
+        std::string error;
+        const std::string path = bbs::testing::freshTarget((dir / "bbs.db").string(), error);
+        ASSERT_FALSE(path.empty()) << error;
+        Host h(path);
         bbs::store::UserRow u;
         u.first = "Una";
         u.last = "Zzyzx";

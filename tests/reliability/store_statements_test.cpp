@@ -9,6 +9,7 @@
 #include "bbs/query/query.h"
 #include "bbs/store/catalog.h"
 #include "bbs/store/store.h"
+#include "tests/support/backends.h"
 
 namespace {
 
@@ -16,7 +17,9 @@ TEST(StoreStatements, EveryKindOfFieldListAnswersAndTheKeptStatementsStayBounded
     std::string error;
     bbs::store::Store::Options options;
     options.passwordCost = bbs::store::PasswordCost::Minimum;
-    auto store = bbs::store::Store::open(":memory:", error, options);
+    const std::string target = bbs::testing::freshTarget(":memory:", error);
+    ASSERT_FALSE(target.empty()) << error;
+    auto store = bbs::store::Store::open(target, error, options);
     ASSERT_TRUE(store) << error;
     bbs::store::UserRow u;
     u.first = "Una";

@@ -2,13 +2,13 @@
 // on the limits screen of the same user. Whoever saves later changes only the
 // fields they typed into; a field both changed is refused for the later one
 // with a message naming it; a database locked by a third writer gives a
-// message and saves nothing. Each process reads its script from a terminal,
+// message and saves nothing. On PostgreSQL the two processes share one
+// database of the server, as two machines of a BBS would. Each process reads its script from a terminal,
 // so that its output arrives line by line and the test can wait for a screen.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,6 +22,7 @@
 
 #include "bbs/store/journal.h"
 #include "bbs/store/store.h"
+#include "tests/support/backends.h"
 
 namespace {
 
@@ -108,8 +109,9 @@ protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() / ("velloran-two-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_);
-        db_ = (dir_ / "bbs.db").string();
         std::string error;
+        db_ = bbs::testing::freshTarget((dir_ / "bbs.db").string(), error);
+        ASSERT_FALSE(db_.empty()) << error;
         auto s = Store::create(db_, error);
         ASSERT_TRUE(s) << error;
         bbs::store::UserRow u;
@@ -198,16 +200,19 @@ TEST_F(TwoSysops, SavingTheSameScreenTwiceIsNoConflict) {
 TEST_F(TwoSysops, ALockedDatabaseSavesNothingAndSaysSo) {
     HostProcess a(db_);
     openLimits(a);
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(db_.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // A third client holds the write lock: a writing transaction of its own.
+    std::string error;
+    auto other = Store::open(db_, error);
+    ASSERT_TRUE(other) << error;
+    auto held = other->begin(error);
+    ASSERT_TRUE(held) << error;
     a.send({"type " + std::to_string(kCallTime) + " 45"});
     save(a);
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    held.reset();
     EXPECT_EQ(field("CallTime"), 10);
     EXPECT_NE(a.last().find("! Nothing was saved"), std::string::npos) << a.last();
-    EXPECT_NE(a.last().find("busy"), std::string::npos) << a.last();
+    // The same words on every engine.
+    EXPECT_NE(a.last().find(bbs::store::kBusyMessage), std::string::npos) << a.last();
 }
 
 // A record another process deleted under a screen: the words, the screen
@@ -216,12 +221,12 @@ TEST_F(TwoSysops, AUserDeletedByAnotherProgramStopsTheScriptWithWords) {
     HostProcess a(db_);
     a.send({"press \"Execute\"", "type 12 zzyzx", "press \"Search\"", "show"});
     ASSERT_TRUE(a.waitFor("--- dialog 3 "));
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(db_.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, ("DELETE FROM user WHERE id = " + std::to_string(user_)).c_str(), nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
-    sqlite3_close(other);
+    {
+        std::string error;
+        auto other = Store::open(db_, error);
+        ASSERT_TRUE(other) << error;
+        ASSERT_TRUE(other->deleteRecord(bbs::store::userTable(), user_).ok) << other->lastError();
+    }
     a.send({"press \"Limits\""});
     const std::string words = "user " + std::to_string(user_) + " was deleted since the list was shown";
     EXPECT_EQ(a.exitStatus(), 1) << a.all();
