@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 namespace bbs::store {
@@ -70,7 +71,7 @@ struct Connection {
     PostgresOptions options;
     // Bumped with each new connection: statements prepare themselves afresh.
     std::uint64_t generation = 1;
-    PgStatement* active = nullptr;  // the statement whose rows are being read
+    PgStatement* active = nullptr;  // the statement whose rows are arriving
     bool inTransaction = false;
     bool lostInTransaction = false;
     bool reconnected = false;
@@ -82,6 +83,8 @@ struct Connection {
         if (conn) PQfinish(conn);
     }
     bool alive() const { return conn && PQstatus(conn) == CONNECTION_OK; }
+    // Makes the connection free for another statement: the rows still to
+    // come of the one arriving are read into its own buffer first.
     void finishActive();
     Status setUp();
     // A new connection, once: only outside a transaction, whose work the
@@ -160,14 +163,30 @@ public:
         return FieldValue(std::string(v));  // written by hand: a text as it stands
     }
 
-    // Reads what is left of a run, so the connection is free for another.
+    // Ends a run: what is left of it is read and dropped.
     void finish() {
         row_.reset();
+        buffered_.clear();
+        end_.reset();
+        suspended_ = false;
         if (!running_) return;
         running_ = false;
         if (c_->active == this) c_->active = nullptr;
         if (!c_->conn) return;
         while (PGresult* r = PQgetResult(c_->conn)) PQclear(r);
+    }
+    // Another statement runs while this one is read (a lookup made for each
+    // row): the rest of this run is kept, and step() goes on from it. A run
+    // is one page of a scan at most, so the rows kept stay few.
+    void suspend() {
+        if (!running_) return;
+        running_ = false;
+        if (c_->active == this) c_->active = nullptr;
+        while (Result r{PQgetResult(c_->conn)}) {
+            if (PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE) buffered_.push_back(std::move(r));
+            else if (!end_) end_ = std::move(r);
+        }
+        suspended_ = true;
     }
 
 private:
@@ -186,7 +205,10 @@ private:
     int params_ = 0;
     bool ok_ = false;
     bool running_ = false;
+    bool suspended_ = false;  // the rest of the run is in buffered_ and end_
     bool gaveRow_ = false;
+    std::deque<Result> buffered_;
+    Result end_;
     std::uint64_t preparedIn_ = 0;
     std::vector<std::string> values_;
     std::vector<bool> isNull_;
@@ -196,7 +218,7 @@ private:
 };
 
 void Connection::finishActive() {
-    if (active) active->finish();
+    if (active) active->suspend();
     active = nullptr;
     if (!unused.empty() && alive()) {
         std::vector<std::string> names;
@@ -292,6 +314,23 @@ Step PgStatement::fail(const std::string& message) {
 
 Step PgStatement::step() {
     row_.reset();
+    if (suspended_) {
+        if (!buffered_.empty()) {
+            row_ = std::move(buffered_.front());
+            buffered_.pop_front();
+            return Step::Row;
+        }
+        suspended_ = false;
+        Result end = std::move(end_);
+        const ExecStatusType st = end ? PQresultStatus(end.get()) : PGRES_COMMAND_OK;
+        if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
+            if (end && st == PGRES_COMMAND_OK) changes_ = std::strtoll(PQcmdTuples(end.get()), nullptr, 10);
+            return Step::Done;
+        }
+        c_->lastFailure = c_->classify(end.get());
+        if (c_->lastFailure == Failure::Gone && c_->inTransaction) c_->lostInTransaction = true;
+        return fail(c_->lastFailure == Failure::Gone ? c_->goneMessage() : trimmed(PQresultErrorMessage(end.get())));
+    }
     for (int attempt = 0;; ++attempt) {
         if (!running_) {
             if (c_->active != this) c_->finishActive();
