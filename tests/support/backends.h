@@ -83,6 +83,10 @@ inline std::string newPostgresDatabase(std::string& error) {
         return "";
     }
     created.names.push_back(name);
+    // A server's database has no folder for its card key beside it: the
+    // key file is named, one for every database of this test program (and
+    // the bbshost programs it starts).
+    setenv("VELLORAN_KEY_FILE", (clusterDir() + "/card-" + std::to_string(getpid()) + ".key").c_str(), 0);
     return clusterTarget(name);
 }
 
