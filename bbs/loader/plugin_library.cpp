@@ -50,8 +50,9 @@ std::string findPlugin(const std::string& given) {
     if (!given.empty()) return given;
     if (const char* env = std::getenv("VELLORAN_PLUGIN"); env && *env) return env;
     const std::string here = programFolder();
+    // An installed program takes its own plug-in before any build-tree name.
     const std::string installed = here + "/" VELLORAN_PLUGIN_FROM_BINDIR;
-    for (const std::string& candidate : {here + "/libvelloran.so", here + "/../libvelloran.so", installed})
+    for (const std::string& candidate : {installed, here + "/libvelloran.so", here + "/../libvelloran.so"})
         if (access(candidate.c_str(), R_OK) == 0) return candidate;
     return installed;
 }

@@ -70,8 +70,8 @@ private:
 };
 
 // The plug-in to load: `given` when not empty, else $VELLORAN_PLUGIN, else
-// libvelloran.so next to the program or one folder up (a build tree), else
-// the installed one, found from the program's folder (bin/../lib/<arch>/).
+// the one installed with the program (bin/../lib/<arch>/libvelloran.so.0),
+// else libvelloran.so next to the program or one folder up (a build tree).
 std::string findPlugin(const std::string& given);
 
 // The host services of the ordinal table that the running program does not

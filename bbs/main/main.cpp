@@ -282,7 +282,7 @@ int runVersion() {
 const std::vector<bbs::cli::Option> kCommonOptions = {
     {"--db", "FILE", "the BBS database (SQLite)"},
     {"--key", "FILE", "the card key file (else $VELLORAN_KEY_FILE, else the database's name and .key)"},
-    {"--plugin", "PATH", "the plug-in library (else $VELLORAN_PLUGIN, else the one beside the program or installed with it)"},
+    {"--plugin", "PATH", "the plug-in library (else $VELLORAN_PLUGIN, else the one installed with the program, else one beside it)"},
     {"--help", nullptr, "print this help and exit"},
     {"--version", nullptr, "print the version and exit"},
 };
