@@ -56,8 +56,6 @@ screen_is() {
   fail "the screen '$1' never came up"
 }
 
-# The text of the focused control: the cells in the focus colours (white on
-# blue) that hold more than blanks, without the marks of a button.
 # The pane is read once it stopped changing, so that a frame drawn before the
 # last key landed is never taken for the answer.
 settled() {
@@ -72,11 +70,19 @@ settled() {
   printf '%s\n' "$now"
 }
 
+# The text of the focused control: the cells in the focus colours (white on
+# blue) that hold more than blanks, without the marks of a button. An empty
+# focused edit (blue cells inside the window's face) is named by its place,
+# "@row:column", so that moving between two empty edits shows.
 focused() {
   settled | awk '
-    function flush() { if (run ~ /[^ ]/) print run; run = "" }
+    function flush(after) {
+      if (run ~ /[^ ]/) print run
+      else if (run != "" && before == 47 && after == 47) print "@" NR ":" start
+      run = ""
+    }
     {
-      line = $0; bg = 0; run = ""
+      line = $0; bg = 0; last = 0; run = ""; col = 0
       while (length(line) > 0) {
         if (substr(line, 1, 2) == "\033[") {
           i = index(line, "m"); n = split(substr(line, 3, i - 3), p, ";"); line = substr(line, i + 1)
@@ -88,10 +94,16 @@ focused() {
           }
           continue
         }
-        c = substr(line, 1, 1); line = substr(line, 2)
-        if (bg == 44) run = run c; else flush()
+        c = substr(line, 1, 1); line = substr(line, 2); col++
+        if (bg == 44) {
+          if (run == "") { start = col; before = last }
+          run = run c
+        } else {
+          if (run != "") flush(bg)
+          last = bg
+        }
       }
-      flush()
+      if (run != "") flush(0)
     }' | sed 's/^ *//; s/ *$//; s/^\[ *//; s/ *\]$//; s/^» *//; s/ *«$//' | head -1
 }
 
@@ -149,7 +161,7 @@ type_value() {
   # values here are no wider than their edits).
   for _ in $(seq 1 10); do
     now=$(focused)
-    [ -z "$now" ] && break
+    case "$now" in ""|@*) now=""; break ;; esac
     key End
     key $(printf 'BSpace %.0s' $(seq 0 ${#now}))
   done
