@@ -12,6 +12,7 @@
 #include "plugin/screen.h"
 #include "plugin/states.h"
 #include "plugin/text.h"
+#include "plugin/user_buttons.h"
 
 namespace {
 
@@ -37,12 +38,6 @@ enum : uint16_t {
     IDC_LIST_SUMMARY = 106,
     IDC_LIST_DELETE = 139,
     IDC_LIST_TYPE = 105,
-    IDC_LIST_SECURITY = 131,
-    IDC_LIST_LIMITS = 132,
-    IDC_LIST_USER_INFO = 133,
-    IDC_LIST_USERS_MAIL = 138,
-    IDC_LIST_USER_LOG = 137,
-    IDC_LIST_CREDITS = 135,
     IDC_LIST_MAIN = 130,
 };
 
@@ -241,40 +236,19 @@ void FillOne(PluginHandle h, InstanceRecord* record, const uint8_t* entry) {
 
 // ---------------------------------------------------------------- list buttons
 
-// How a list button uses the selected row.
-enum RowUse : uint8_t {
-    ROW_NOT_READ,     // the selection is not asked for
-    ROW_USER,         // the row's user becomes the current user
-    ROW_USER_DELETE,  // as ROW_USER, and the row is the one to delete
+// Buttons that pick a user take the selected row's; without a row they go
+// back to the main menu (Delete to the filter).
+constexpr ButtonRow kListButtons[] = {
+    {IDC_SECURITY, ST_SECURITY_OPEN, SW_NONE, ROW_USER, ST_MAIN_MENU},
+    {IDC_LIMITS, ST_LIMITS_OPEN, SW_NONE, ROW_USER, ST_MAIN_MENU},
+    {IDC_USER_INFO, ST_USER_INFO_OPEN, SW_NONE, ROW_USER, ST_MAIN_MENU},
+    {IDC_USERS_MAIL, ST_MAIL_OPEN, SW_NONE, ROW_USER, ST_MAIN_MENU},
+    {IDC_USERS_LOG, ST_USER_NAME_QUERY, SW_LOG_FOR_USER | SW_LOOKUP_THEN_LOG, ROW_USER, ST_MAIN_MENU},
+    {IDC_CREDITS, ST_USER_NAME_QUERY, SW_CREDIT_FOR_USER | SW_LOOKUP_THEN_CREDITS, ROW_USER, ST_MAIN_MENU},
+    {IDC_LIST_DELETE, ST_LOG_DELETE, SW_NONE, ROW_ENTRY, ST_LOG_FILTER},
+    {IDC_LIST_TYPE, ST_LOG_FILTER},
+    {IDC_LIST_MAIN, ST_MAIN_MENU},
 };
-
-struct LogButton {
-    uint16_t control;
-    RowUse use;
-    uint8_t switches;     // written only when a row is selected
-    uint16_t withRow;
-    uint16_t withoutRow;
-};
-
-constexpr LogButton kListButtons[] = {
-    {IDC_LIST_SECURITY, ROW_USER, SW_NONE, ST_SECURITY_OPEN, ST_MAIN_MENU},
-    {IDC_LIST_LIMITS, ROW_USER, SW_NONE, ST_LIMITS_OPEN, ST_MAIN_MENU},
-    {IDC_LIST_USER_INFO, ROW_USER, SW_NONE, ST_USER_INFO_OPEN, ST_MAIN_MENU},
-    {IDC_LIST_USERS_MAIL, ROW_USER, SW_NONE, ST_MAIL_OPEN, ST_MAIN_MENU},
-    {IDC_LIST_USER_LOG, ROW_USER, SW_LOG_FOR_USER | SW_LOOKUP_THEN_LOG, ST_USER_NAME_QUERY, ST_MAIN_MENU},
-    {IDC_LIST_CREDITS, ROW_USER, SW_CREDIT_FOR_USER | SW_LOOKUP_THEN_CREDITS, ST_USER_NAME_QUERY, ST_MAIN_MENU},
-    {IDC_LIST_DELETE, ROW_USER_DELETE, SW_NONE, ST_LOG_DELETE, ST_LOG_FILTER},
-    {IDC_LIST_TYPE, ROW_NOT_READ, SW_NONE, ST_LOG_FILTER, ST_LOG_FILTER},
-    {IDC_LIST_MAIN, ROW_NOT_READ, SW_NONE, ST_MAIN_MENU, ST_MAIN_MENU},
-};
-
-// The selected row of the list, or -1 when none is selected (or the host
-// names a row this list never added).
-int16_t SelectedRow(PluginHandle h, const InstanceRecord* record) {
-    const int16_t row = HostListGetSelection(h, IDC_LIST_ROWS);
-    if (row < 0 || row >= record->rowCount || row >= kRowCapacity) return -1;
-    return row;
-}
 
 }  // namespace
 
@@ -366,27 +340,7 @@ void LogListFill(PluginHandle h, int16_t more, const uint8_t* block) {
 int16_t LogListShow(PluginHandle h) { return ShowCurrentScreen(h); }
 
 int16_t LogListPress(PluginHandle h, uint16_t control) {
-    const LogButton* button = nullptr;
-    for (const LogButton& b : kListButtons) {
-        if (b.control == control) button = &b;
-    }
-    if (!button) return DIALOG_TO_HOST;
-
-    InstanceRecord* record = LockRecord(h);
-    uint16_t next = button->withRow;
-    if (button->use != ROW_NOT_READ) {
-        const int16_t row = SelectedRow(h, record);
-        if (row < 0) {
-            next = button->withoutRow;
-        } else {
-            ApplySwitches(record, button->switches);
-            if (button->use == ROW_USER_DELETE) record->selectedRow = row;
-            record->currentUserId = record->rowUserIds[row];
-        }
-    }
-    HostSetState(h, next);
-    ReleaseRecord(h);
-    return DIALOG_HANDLED;
+    return PressButton(h, kListButtons, control, IDC_LIST_ROWS);
 }
 
 int16_t LogDeleteOpen(PluginHandle h) { return OpenShowOnlyScreen(h, DLG_LOG_DELETE); }

@@ -10,6 +10,7 @@
 #include "plugin/screen.h"
 #include "plugin/states.h"
 #include "plugin/text.h"
+#include "plugin/user_buttons.h"
 #include "commands/money_display.h"
 #include "commands/shown_fields.h"
 
@@ -34,11 +35,6 @@ enum : uint16_t {
     IDC_EDIT_APPROVAL_CODE = 108,
     IDC_EDIT_UPDATE = 134,
     IDC_EDIT_DELETE = 139,
-    IDC_EDIT_SECURITY = 131,
-    IDC_EDIT_LIMITS = 132,
-    IDC_EDIT_USER_INFO = 133,
-    IDC_EDIT_USERS_MAIL = 138,
-    IDC_EDIT_USERS_LOG = 137,
     IDC_EDIT_CREDIT_LIST = 135,
     IDC_EDIT_MAIN = 130,
 };
@@ -96,21 +92,16 @@ constexpr StepField kItemStep[] = {
 
 // Edit screen buttons. UPDATE, DELETE and Users Log work under the record's
 // lock; the others only move the state.
-struct EditButton {
-    ButtonRow button;
-    bool locks;
-};
-constexpr EditButton kEditButtons[] = {
-    {{IDC_EDIT_UPDATE, SW_NONE, ST_CREDIT_SAVE_PAYMENT, DIALOG_HANDLED}, true},
-    {{IDC_EDIT_DELETE, SW_NONE, ST_CREDIT_DELETE, DIALOG_HANDLED}, true},
-    {{IDC_EDIT_SECURITY, SW_NONE, ST_SECURITY_OPEN, DIALOG_HANDLED}, false},
-    {{IDC_EDIT_LIMITS, SW_NONE, ST_LIMITS_OPEN, DIALOG_HANDLED}, false},
-    {{IDC_EDIT_USER_INFO, SW_NONE, ST_USER_INFO_OPEN, DIALOG_HANDLED}, false},
-    {{IDC_EDIT_USERS_MAIL, SW_NONE, ST_MAIL_OPEN, DIALOG_HANDLED}, false},
-    // The entry's user is already current: straight to the filter, no name lookup.
-    {{IDC_EDIT_USERS_LOG, SW_LOG_FOR_USER, ST_LOG_FILTER, DIALOG_HANDLED}, true},
-    {{IDC_EDIT_CREDIT_LIST, SW_NONE, ST_CREDIT_QUERY, DIALOG_HANDLED}, false},
-    {{IDC_EDIT_MAIN, SW_NONE, ST_MAIN_MENU, DIALOG_HANDLED}, false},
+constexpr ButtonRow kEditButtons[] = {
+    {IDC_EDIT_UPDATE, ST_CREDIT_SAVE_PAYMENT},
+    {IDC_EDIT_DELETE, ST_CREDIT_DELETE},
+    Unlocked(kToSecurity),
+    Unlocked(kToLimits),
+    Unlocked(kToUserInfo),
+    Unlocked(kToUsersMail),
+    kToUsersLog,  // the entry's user is already current
+    Unlocked({IDC_EDIT_CREDIT_LIST, ST_CREDIT_QUERY}),
+    Unlocked({IDC_EDIT_MAIN, ST_MAIN_MENU}),
 };
 
 // The credit behind the row that EDIT or DELETE chose, read afresh each time.
@@ -208,17 +199,8 @@ void CreditEditFill(PluginHandle h, const uint8_t* credit) {
     HostShowDialog(h);
 }
 
-int16_t CreditEditPress(PluginHandle h, uint16_t control) {
-    for (const EditButton& row : kEditButtons) {
-        if (row.button.control != control) continue;
-        if (!row.locks) {
-            HostSetState(h, row.button.nextState);
-            return row.button.result;
-        }
-        return PressButton(h, &row.button, 1, control);
-    }
-    return DIALOG_TO_HOST;  // Exit and controls this screen does not act on
-}
+// Exit and controls this screen does not act on are the host's.
+int16_t CreditEditPress(PluginHandle h, uint16_t control) { return PressButton(h, kEditButtons, control); }
 
 int16_t CreditSavePayment(PluginHandle h) {
     return RunSaveStep(h, kPaymentStep, CountOf(kPaymentStep), ST_CREDIT_SAVE_ITEM, MORE_STEPS_FOLLOW);

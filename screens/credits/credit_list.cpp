@@ -10,6 +10,7 @@
 #include "plugin/screen.h"
 #include "plugin/states.h"
 #include "plugin/text.h"
+#include "plugin/user_buttons.h"
 #include "commands/money_display.h"
 
 namespace {
@@ -34,11 +35,6 @@ enum : uint16_t {
     IDC_LIST_DELETE = 139,
     IDC_LIST_THIS_USER = 120,
     IDC_LIST_TYPE = 105,
-    IDC_LIST_SECURITY = 131,
-    IDC_LIST_LIMITS = 132,
-    IDC_LIST_USER_INFO = 133,
-    IDC_LIST_USERS_MAIL = 138,
-    IDC_LIST_USERS_LOG = 137,
     IDC_LIST_MAIN = 130,
 };
 
@@ -84,8 +80,8 @@ enum : HostMoney { kTotalOutOfRange = kEmpty32 };
 
 // Range screen: Execute reads the filters first; any other control is the host's.
 constexpr ButtonRow kRangeButtons[] = {
-    {IDC_RANGE_EXECUTE, SW_NONE, ST_CREDIT_QUERY, DIALOG_HANDLED},
-    {IDC_RANGE_MAIN_MENU, SW_NONE, ST_MAIN_MENU, DIALOG_HANDLED},
+    {IDC_RANGE_EXECUTE, ST_CREDIT_QUERY},
+    {IDC_RANGE_MAIN_MENU, ST_MAIN_MENU},
 };
 
 // An empty date text is a bound that was not given (0).
@@ -224,42 +220,22 @@ void WriteSummary(PluginHandle h, const InstanceRecord* record) {
 
 // ---------------------------------------------------------------- list screen
 
-// A button of the list screen. Buttons that read the selection take the
-// user of the selected row; without a row they fall back by whether the list
-// is one user's (that user stays current) or all users'.
-struct CreditListButton {
-    uint16_t control;
-    bool readsRow;           // false: no lock, the selection is not read
-    bool keepsRow;           // selectedRow := the row
-    uint8_t rowSwitches;
-    uint16_t rowNext;
-    uint8_t oneUserSwitches; // no row, one user's list
-    uint16_t oneUserNext;
-    uint16_t allUsersNext;   // no row, all users' list
-};
-
+// Buttons of the list screen. Buttons that read the selection take the user
+// of the selected row; without a row, the user buttons of one user's list go
+// ahead with that user, and those of all users' list fall back.
 constexpr uint8_t kUsersLog = SW_LOG_FOR_USER | SW_LOOKUP_THEN_LOG;
-constexpr CreditListButton kListButtons[] = {
-    {IDC_LIST_EDIT, true, true, SW_NONE, ST_CREDIT_EDIT_OPEN, SW_NONE, ST_CREDIT_RANGE_OPEN, ST_CREDIT_RANGE_OPEN},
-    {IDC_LIST_DELETE, true, true, SW_NONE, ST_CREDIT_DELETE, SW_NONE, ST_CREDIT_RANGE_OPEN, ST_CREDIT_RANGE_OPEN},
-    {IDC_LIST_THIS_USER, true, false, SW_CREDIT_FOR_USER | SW_LOOKUP_THEN_CREDITS, ST_USER_NAME_QUERY,
-     SW_NONE, ST_MAIN_MENU, ST_MAIN_MENU},
-    {IDC_LIST_TYPE, false, false, SW_NONE, ST_CREDIT_RANGE_OPEN, SW_NONE, ST_CREDIT_RANGE_OPEN, ST_CREDIT_RANGE_OPEN},
-    {IDC_LIST_SECURITY, true, false, SW_NONE, ST_SECURITY_OPEN, SW_NONE, ST_SECURITY_OPEN, ST_MAIN_MENU},
-    {IDC_LIST_LIMITS, true, false, SW_NONE, ST_LIMITS_OPEN, SW_NONE, ST_LIMITS_OPEN, ST_MAIN_MENU},
-    {IDC_LIST_USER_INFO, true, false, SW_NONE, ST_USER_INFO_OPEN, SW_NONE, ST_USER_INFO_OPEN, ST_MAIN_MENU},
-    {IDC_LIST_USERS_MAIL, true, false, SW_NONE, ST_MAIL_OPEN, SW_NONE, ST_MAIL_OPEN, ST_MAIN_MENU},
-    {IDC_LIST_USERS_LOG, true, false, kUsersLog, ST_USER_NAME_QUERY, kUsersLog, ST_USER_NAME_QUERY,
-     ST_CREDIT_RANGE_OPEN},
-    {IDC_LIST_MAIN, false, false, SW_NONE, ST_MAIN_MENU, SW_NONE, ST_MAIN_MENU, ST_MAIN_MENU},
+constexpr ButtonRow kListButtons[] = {
+    {IDC_LIST_EDIT, ST_CREDIT_EDIT_OPEN, SW_NONE, ROW_ENTRY, ST_CREDIT_RANGE_OPEN},
+    {IDC_LIST_DELETE, ST_CREDIT_DELETE, SW_NONE, ROW_ENTRY, ST_CREDIT_RANGE_OPEN},
+    {IDC_LIST_THIS_USER, ST_USER_NAME_QUERY, SW_CREDIT_FOR_USER | SW_LOOKUP_THEN_CREDITS, ROW_USER, ST_MAIN_MENU},
+    Unlocked({IDC_LIST_TYPE, ST_CREDIT_RANGE_OPEN}),
+    {IDC_SECURITY, ST_SECURITY_OPEN, SW_NONE, ROW_USER_OR_LISTED, ST_MAIN_MENU},
+    {IDC_LIMITS, ST_LIMITS_OPEN, SW_NONE, ROW_USER_OR_LISTED, ST_MAIN_MENU},
+    {IDC_USER_INFO, ST_USER_INFO_OPEN, SW_NONE, ROW_USER_OR_LISTED, ST_MAIN_MENU},
+    {IDC_USERS_MAIL, ST_MAIL_OPEN, SW_NONE, ROW_USER_OR_LISTED, ST_MAIN_MENU},
+    {IDC_USERS_LOG, ST_USER_NAME_QUERY, kUsersLog, ROW_USER_OR_LISTED, ST_CREDIT_RANGE_OPEN},
+    Unlocked({IDC_LIST_MAIN, ST_MAIN_MENU}),
 };
-
-const CreditListButton* FindListButton(uint16_t control) {
-    for (const CreditListButton& b : kListButtons) {
-        if (b.control == control) return &b;
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -359,26 +335,5 @@ void CreditListFill(PluginHandle h, int16_t more, const uint8_t* block) {
 int16_t CreditListShow(PluginHandle h) { return ShowCurrentScreen(h); }
 
 int16_t CreditListPress(PluginHandle h, uint16_t control) {
-    const CreditListButton* button = FindListButton(control);
-    if (!button) return DIALOG_TO_HOST;
-    if (!button->readsRow) {
-        HostSetState(h, button->rowNext);
-        return DIALOG_HANDLED;
-    }
-    InstanceRecord* record = LockRecord(h);
-    const int16_t row = HostListGetSelection(h, IDC_LIST_ROWS);
-    // Only rows of the current list have ids behind them.
-    if (row >= 0 && row < record->rowCount && row < kRowCapacity) {
-        if (button->keepsRow) record->selectedRow = row;
-        record->currentUserId = record->rowUserIds[row];
-        ApplySwitches(record, button->rowSwitches);
-        HostSetState(h, button->rowNext);
-    } else if (record->creditForUser) {
-        ApplySwitches(record, button->oneUserSwitches);
-        HostSetState(h, button->oneUserNext);
-    } else {
-        HostSetState(h, button->allUsersNext);
-    }
-    ReleaseRecord(h);
-    return DIALOG_HANDLED;
+    return PressButton(h, kListButtons, control, IDC_LIST_ROWS);
 }

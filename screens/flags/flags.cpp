@@ -13,6 +13,7 @@
 #include "plugin/buttons.h"
 #include "plugin/screen.h"
 #include "plugin/states.h"
+#include "plugin/user_buttons.h"
 
 namespace {
 
@@ -22,13 +23,6 @@ enum : uint16_t {
     IDC_FLAG_TO_ADD = 108,
     IDC_ADD_FLAG = 140,
     IDC_DELETE_FLAG = 141,
-    IDC_LIMITS = 132,
-    IDC_USER_INFO = 133,
-    IDC_CREDITS = 135,
-    IDC_USERS_MAIL = 138,
-    IDC_USERS_LOG = 137,
-    IDC_NEW_USER = 130,
-    IDC_MAIN = 250,
 };
 
 // UserFlagRecord: table "userflag", fields "all". The first four bytes are not ours.
@@ -41,16 +35,16 @@ enum : size_t {
 constexpr int16_t kFlagMax = kFlagEntryWidth - 1;
 
 constexpr ButtonRow kFlagButtons[] = {
-    {IDC_ADD_FLAG, SW_NONE, ST_SECURITY_OPEN, DIALOG_HANDLED},
-    {IDC_DELETE_FLAG, SW_NONE, ST_FLAG_DELETE_QUERY, DIALOG_HANDLED},
-    {IDC_LIMITS, SW_NONE, ST_LIMITS_OPEN, DIALOG_HANDLED},
-    {IDC_USER_INFO, SW_NONE, ST_USER_INFO_OPEN, DIALOG_HANDLED},
-    {IDC_CREDITS, SW_CREDIT_FOR_USER, ST_CREDIT_QUERY, DIALOG_HANDLED},
-    {IDC_USERS_MAIL, SW_NONE, ST_MAIL_OPEN, DIALOG_HANDLED},
-    {IDC_USERS_LOG, SW_LOG_FOR_USER, ST_LOG_FILTER, DIALOG_HANDLED},
-    {IDC_NEW_USER, SW_NONE, ST_USER_SEARCH, DIALOG_HANDLED},
-    {IDC_MAIN, SW_NONE, ST_MAIN_MENU, DIALOG_HANDLED},
-    {IDC_EXIT, SW_NONE, kKeepState, DIALOG_TO_HOST},
+    {IDC_ADD_FLAG, ST_SECURITY_OPEN},
+    {IDC_DELETE_FLAG, ST_FLAG_DELETE_QUERY},
+    kToLimits,
+    kToUserInfo,
+    kToCredits,
+    kToUsersMail,
+    kToUsersLog,
+    kToNewUser,
+    kToMain,
+    kExitToHost,
 };
 
 void UserFilter(const InstanceRecord* record, char* filter, size_t size) {

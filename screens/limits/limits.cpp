@@ -14,6 +14,7 @@
 #include "plugin/buttons.h"
 #include "plugin/screen.h"
 #include "plugin/states.h"
+#include "plugin/user_buttons.h"
 #include "screens/limits/user_record.h"
 
 namespace {
@@ -56,17 +57,6 @@ enum : uint16_t {
     IDC_LOCAL_ID = 240,
     IDC_REMOTE_ID = 241,
     IDC_OTHER_MAIL_READABLE = 235,
-
-    // Buttons of both screens
-    IDC_NEW_USER = 130,
-    IDC_SECURITY = 131,
-    IDC_LIMITS = 132,
-    IDC_USER_INFO = 133,
-    IDC_UPDATE = 134,
-    IDC_CREDITS = 135,
-    IDC_USERS_LOG = 137,
-    IDC_USERS_MAIL = 138,
-    IDC_MAIN = 250,
 };
 
 // Character limits set when the screen opens, in the order they are set.
@@ -141,25 +131,8 @@ constexpr StepField kSaveAccount[] = {
 
 // Exit and every control not named here are the host's (result 2, nothing touched).
 constexpr ButtonRow kLimitsButtons[] = {
-    {IDC_UPDATE, SW_NONE, ST_LIMITS_SAVE_TIME, DIALOG_HANDLED},
-    {IDC_NEW_USER, SW_NONE, ST_USER_SEARCH, DIALOG_HANDLED},
-    {IDC_SECURITY, SW_NONE, ST_SECURITY_OPEN, DIALOG_HANDLED},
-    {IDC_USER_INFO, SW_NONE, ST_USER_INFO_OPEN, DIALOG_HANDLED},
-    {IDC_CREDITS, SW_CREDIT_FOR_USER, ST_CREDIT_QUERY, DIALOG_HANDLED},
-    {IDC_USERS_MAIL, SW_NONE, ST_MAIL_OPEN, DIALOG_HANDLED},
-    {IDC_USERS_LOG, SW_LOG_FOR_USER, ST_LOG_FILTER, DIALOG_HANDLED},
-    {IDC_MAIN, SW_NONE, ST_MAIN_MENU, DIALOG_HANDLED},
-};
-
-constexpr ButtonRow kLimitsDoneButtons[] = {
-    {IDC_NEW_USER, SW_NONE, ST_USER_SEARCH, DIALOG_HANDLED},
-    {IDC_USER_INFO, SW_NONE, ST_USER_INFO_OPEN, DIALOG_HANDLED},
-    {IDC_SECURITY, SW_NONE, ST_SECURITY_OPEN, DIALOG_HANDLED},
-    {IDC_LIMITS, SW_NONE, ST_LIMITS_OPEN, DIALOG_HANDLED},
-    {IDC_CREDITS, SW_CREDIT_FOR_USER, ST_CREDIT_QUERY, DIALOG_HANDLED},
-    {IDC_USERS_MAIL, SW_NONE, ST_MAIL_OPEN, DIALOG_HANDLED},
-    {IDC_USERS_LOG, SW_LOG_FOR_USER, ST_LOG_FILTER, DIALOG_HANDLED},
-    {IDC_MAIN, SW_NONE, ST_MAIN_MENU, DIALOG_HANDLED},
+    {IDC_UPDATE, ST_LIMITS_SAVE_TIME},
+    kToNewUser, kToSecurity, kToUserInfo, kToCredits, kToUsersMail, kToUsersLog, kToMain,
 };
 
 void ShowNumber(PluginHandle h, ShownFields* shown, const uint8_t* record, const ShownNumber& field) {
@@ -222,7 +195,7 @@ void LimitsFill(PluginHandle h, const uint8_t* record) {
 }
 
 int16_t LimitsPress(PluginHandle h, uint16_t control) {
-    return PressButton(h, kLimitsButtons, CountOf(kLimitsButtons), control);
+    return PressButton(h, kLimitsButtons, control);
 }
 
 int16_t LimitsSaveTime(PluginHandle h) {
@@ -240,5 +213,5 @@ int16_t LimitsSaveAccount(PluginHandle h) {
 int16_t LimitsDoneOpen(PluginHandle h) { return OpenShowOnlyScreen(h, DLG_LIMITS_DONE); }
 
 int16_t LimitsDonePress(PluginHandle h, uint16_t control) {
-    return PressButton(h, kLimitsDoneButtons, CountOf(kLimitsDoneButtons), control);
+    return PressButton(h, kUserSavedButtons, control);
 }

@@ -10,7 +10,7 @@
 #include "plugin/buttons.h"
 #include "plugin/screen.h"
 #include "plugin/states.h"
-#include "screens/mail/mail_buttons.h"
+#include "plugin/user_buttons.h"
 
 namespace {
 
@@ -49,15 +49,13 @@ enum : size_t {
     kFilterSize = 32,
 };
 
-// Read Mail and Delete Mail work on the selected row; without one the list is built again.
-struct RowButton {
-    uint16_t control;
-    uint16_t withRow;
-    uint16_t withoutRow;
-};
-constexpr RowButton kRowButtons[] = {
-    {IDC_MAIL_READ, ST_MAIL_READ_OPEN, ST_MAIL_OPEN},
-    {IDC_MAIL_DELETE, ST_MAIL_DELETE, ST_MAIL_OPEN},
+// Read Mail and Delete Mail work on the selected row; without one the list
+// is built again. The other buttons act on the listed user, whatever row is
+// selected.
+constexpr ButtonRow kListButtons[] = {
+    {IDC_MAIL_READ, ST_MAIL_READ_OPEN, SW_NONE, ROW_MAIL, ST_MAIL_OPEN},
+    {IDC_MAIL_DELETE, ST_MAIL_DELETE, SW_NONE, ROW_MAIL, ST_MAIL_OPEN},
+    kToSecurity, kToLimits, kToUserInfo, kToUsersLog, kToCredits, kToNewUser, kToMain,
 };
 
 // Short dates are pushed right so the received column still lines up.
@@ -80,14 +78,6 @@ void ComposeRow(PluginHandle h, const uint8_t* mail, char* row, size_t rowSize) 
     const char* received = RecordInt32(mail, kListReceived) != kEmpty32 ? "    YES" : "       ";
     snprintf(row, rowSize, "%s%s%s\t%s %s - %s", LeadingBlanks(strlen(dateText)), dateText, received, first, last,
              subject);
-}
-
-// The selected row, or -1 when none is selected (or the host names a row
-// this list never added).
-int16_t SelectedRow(PluginHandle h, const InstanceRecord* record) {
-    const int16_t row = HostListGetSelection(h, IDC_MAIL_ROWS);
-    if (row < 0 || row >= record->rowCount || row >= kRowCapacity) return -1;
-    return row;
 }
 
 }  // namespace
@@ -140,21 +130,7 @@ void MailListFill(PluginHandle h, int16_t more, const uint8_t* block) {
 int16_t MailListShow(PluginHandle h) { return ShowCurrentScreen(h); }
 
 int16_t MailListPress(PluginHandle h, uint16_t control) {
-    for (const RowButton& button : kRowButtons) {
-        if (button.control != control) continue;
-        InstanceRecord* record = LockRecord(h);
-        const int16_t row = SelectedRow(h, record);
-        if (row >= 0) {
-            record->selectedRow = row;
-            record->currentUserId = record->rowUserIds[row];
-            record->currentMailId = record->rowRecordIds[row];
-        }
-        HostSetState(h, row >= 0 ? button.withRow : button.withoutRow);
-        ReleaseRecord(h);
-        return DIALOG_HANDLED;
-    }
-    // The other buttons act on the listed user, whatever row is selected.
-    return PressButton(h, kMailNavigation, CountOf(kMailNavigation), control);
+    return PressButton(h, kListButtons, control, IDC_MAIL_ROWS);
 }
 
 int16_t MailDeleteOpen(PluginHandle h) { return OpenShowOnlyScreen(h, DLG_MAIL_DELETE); }

@@ -10,8 +10,8 @@
 #include "plugin/screen.h"
 #include "plugin/states.h"
 #include "plugin/text.h"
+#include "plugin/user_buttons.h"
 #include "screens/mail/mail_body.h"
-#include "screens/mail/mail_buttons.h"
 
 namespace {
 
@@ -28,7 +28,6 @@ enum : uint16_t {
     IDC_READ_SUBJECT = 107,
     IDC_READ_ATTACH = 108,
     IDC_READ_BODY = 109,
-    IDC_READ_USER_MAIL = 138,
     IDC_READ_DELETE_MAIL = 106,
 };
 
@@ -67,9 +66,11 @@ enum : size_t {
     kFilterSize = 32,
 };
 
+// The reader's buttons act on the user whose mail is shown.
 constexpr ButtonRow kReaderButtons[] = {
-    {IDC_READ_USER_MAIL, SW_NONE, ST_MAIL_OPEN, DIALOG_HANDLED},
-    {IDC_READ_DELETE_MAIL, SW_NONE, ST_MAIL_DELETE, DIALOG_HANDLED},  // currentMailId names the mail shown
+    kToUsersMail,
+    {IDC_READ_DELETE_MAIL, ST_MAIL_DELETE},  // currentMailId names the mail shown
+    kToSecurity, kToLimits, kToUserInfo, kToUsersLog, kToCredits, kToNewUser, kToMain,
 };
 
 void SetNumber(PluginHandle h, uint16_t control, int32_t value) {
@@ -160,9 +161,4 @@ void MailReadFill(PluginHandle h, const uint8_t* mail) {
 
 int16_t MailReadShow(PluginHandle h) { return ShowCurrentScreen(h); }
 
-int16_t MailReadPress(PluginHandle h, uint16_t control) {
-    if (FindButton(kReaderButtons, CountOf(kReaderButtons), control)) {
-        return PressButton(h, kReaderButtons, CountOf(kReaderButtons), control);
-    }
-    return PressButton(h, kMailNavigation, CountOf(kMailNavigation), control);
-}
+int16_t MailReadPress(PluginHandle h, uint16_t control) { return PressButton(h, kReaderButtons, control); }

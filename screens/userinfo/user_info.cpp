@@ -15,6 +15,7 @@
 #include "plugin/buttons.h"
 #include "plugin/screen.h"
 #include "plugin/states.h"
+#include "plugin/user_buttons.h"
 #include "screens/limits/user_record.h"
 
 namespace {
@@ -60,17 +61,6 @@ enum : uint16_t {
     IDC_FILES_DOWNLOADED = 176,
     IDC_BYTES_DOWNLOADED = 177,
     IDC_TOTAL_REVENUE = 178,
-
-    // Buttons of both screens
-    IDC_NEW_USER = 130,
-    IDC_SECURITY = 131,
-    IDC_LIMITS = 132,
-    IDC_USER_INFO = 133,
-    IDC_UPDATE = 134,
-    IDC_CREDITS = 135,
-    IDC_USERS_LOG = 137,
-    IDC_USERS_MAIL = 138,
-    IDC_MAIN = 250,
 };
 
 // Character limits set when the screen opens, in the order they are set.
@@ -142,25 +132,8 @@ constexpr StepField kSaveContact[] = {
 
 // Exit and every control not named here are the host's (result 2, nothing touched).
 constexpr ButtonRow kUserInfoButtons[] = {
-    {IDC_UPDATE, SW_NONE, ST_USER_INFO_SAVE_ADDRESS, DIALOG_HANDLED},
-    {IDC_NEW_USER, SW_NONE, ST_USER_SEARCH, DIALOG_HANDLED},
-    {IDC_SECURITY, SW_NONE, ST_SECURITY_OPEN, DIALOG_HANDLED},
-    {IDC_LIMITS, SW_NONE, ST_LIMITS_OPEN, DIALOG_HANDLED},
-    {IDC_CREDITS, SW_CREDIT_FOR_USER, ST_CREDIT_QUERY, DIALOG_HANDLED},
-    {IDC_USERS_MAIL, SW_NONE, ST_MAIL_OPEN, DIALOG_HANDLED},
-    {IDC_USERS_LOG, SW_LOG_FOR_USER, ST_LOG_FILTER, DIALOG_HANDLED},
-    {IDC_MAIN, SW_NONE, ST_MAIN_MENU, DIALOG_HANDLED},
-};
-
-constexpr ButtonRow kUserInfoDoneButtons[] = {
-    {IDC_NEW_USER, SW_NONE, ST_USER_SEARCH, DIALOG_HANDLED},
-    {IDC_USER_INFO, SW_NONE, ST_USER_INFO_OPEN, DIALOG_HANDLED},
-    {IDC_SECURITY, SW_NONE, ST_SECURITY_OPEN, DIALOG_HANDLED},
-    {IDC_LIMITS, SW_NONE, ST_LIMITS_OPEN, DIALOG_HANDLED},
-    {IDC_CREDITS, SW_CREDIT_FOR_USER, ST_CREDIT_QUERY, DIALOG_HANDLED},
-    {IDC_USERS_MAIL, SW_NONE, ST_MAIL_OPEN, DIALOG_HANDLED},
-    {IDC_USERS_LOG, SW_LOG_FOR_USER, ST_LOG_FILTER, DIALOG_HANDLED},
-    {IDC_MAIN, SW_NONE, ST_MAIN_MENU, DIALOG_HANDLED},
+    {IDC_UPDATE, ST_USER_INFO_SAVE_ADDRESS},
+    kToNewUser, kToSecurity, kToLimits, kToCredits, kToUsersMail, kToUsersLog, kToMain,
 };
 
 enum { kDateTextSize = 11 };
@@ -233,7 +206,7 @@ void UserInfoFill(PluginHandle h, const uint8_t* record) {
 }
 
 int16_t UserInfoPress(PluginHandle h, uint16_t control) {
-    return PressButton(h, kUserInfoButtons, CountOf(kUserInfoButtons), control);
+    return PressButton(h, kUserInfoButtons, control);
 }
 
 int16_t UserInfoSaveAddress(PluginHandle h) {
@@ -247,5 +220,5 @@ int16_t UserInfoSaveContact(PluginHandle h) {
 int16_t UserInfoDoneOpen(PluginHandle h) { return OpenShowOnlyScreen(h, DLG_USER_INFO_DONE); }
 
 int16_t UserInfoDonePress(PluginHandle h, uint16_t control) {
-    return PressButton(h, kUserInfoDoneButtons, CountOf(kUserInfoDoneButtons), control);
+    return PressButton(h, kUserSavedButtons, control);
 }

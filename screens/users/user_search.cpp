@@ -13,6 +13,7 @@
 #include "plugin/screen.h"
 #include "plugin/states.h"
 #include "plugin/text.h"
+#include "plugin/user_buttons.h"
 
 namespace {
 
@@ -30,14 +31,6 @@ enum : uint16_t {
 
     // User listing.
     IDC_USERS = 101,
-    IDC_SECURITY = 131,
-    IDC_LIMITS = 132,
-    IDC_USER_INFO = 133,
-    IDC_CREDITS = 135,
-    IDC_USERS_MAIL = 138,
-    IDC_USERS_LOG = 137,
-    IDC_MAIN = 250,
-    IDC_NEW_USER = 130,
 };
 
 // UserIndexRecord: table "user", fields "id,last,first,handle".
@@ -54,8 +47,8 @@ constexpr int16_t kPrefixMax = kSearchPrefixSize - 1;
 // ---------------------------------------------------------------- search screen
 
 constexpr ButtonRow kSearchButtons[] = {
-    {IDC_MAIN_MENU, SW_NONE, ST_MAIN_MENU, DIALOG_HANDLED},
-    {IDC_EXIT, SW_NONE, kKeepState, DIALOG_TO_HOST},
+    {IDC_MAIN_MENU, ST_MAIN_MENU},
+    kExitToHost,
 };
 
 // Reads the "Starting With" edit into the prefix, without its leading blanks;
@@ -141,22 +134,16 @@ bool Matches(const InstanceRecord* record, const UserIndex& user, const char* pr
 
 // One row a button of the listing; a button that picks a user makes the
 // selected row's user current first, or goes back to the search without one.
-struct ListingButton {
-    ButtonRow press;
-    bool picksUser;
-};
-
-constexpr ListingButton kListingButtons[] = {
-    {{IDC_SECURITY, SW_NONE, ST_SECURITY_OPEN, DIALOG_HANDLED}, true},
-    {{IDC_LIMITS, SW_NONE, ST_LIMITS_OPEN, DIALOG_HANDLED}, true},
-    {{IDC_USER_INFO, SW_NONE, ST_USER_INFO_OPEN, DIALOG_HANDLED}, true},
-    {{IDC_CREDITS, SW_CREDIT_FOR_USER | SW_LOOKUP_THEN_CREDITS, ST_USER_NAME_QUERY, DIALOG_HANDLED}, true},
-    {{IDC_USERS_LOG, SW_LOG_FOR_USER | SW_LOOKUP_THEN_LOG, ST_USER_NAME_QUERY, DIALOG_HANDLED}, true},
-    {{IDC_USERS_MAIL, SW_NONE, ST_MAIL_OPEN, DIALOG_HANDLED}, true},
-    {{IDC_MAIN, SW_NONE, ST_MAIN_MENU, DIALOG_HANDLED}, false},
-    {{IDC_NEW_USER, SW_NONE, ST_USER_SEARCH, DIALOG_HANDLED}, false},
-    // Exit is the host's, as on every other screen.
-    {{IDC_EXIT, SW_NONE, kKeepState, DIALOG_TO_HOST}, false},
+constexpr ButtonRow kListingButtons[] = {
+    {IDC_SECURITY, ST_SECURITY_OPEN, SW_NONE, ROW_USER, ST_USER_SEARCH},
+    {IDC_LIMITS, ST_LIMITS_OPEN, SW_NONE, ROW_USER, ST_USER_SEARCH},
+    {IDC_USER_INFO, ST_USER_INFO_OPEN, SW_NONE, ROW_USER, ST_USER_SEARCH},
+    {IDC_CREDITS, ST_USER_NAME_QUERY, SW_CREDIT_FOR_USER | SW_LOOKUP_THEN_CREDITS, ROW_USER, ST_USER_SEARCH},
+    {IDC_USERS_LOG, ST_USER_NAME_QUERY, SW_LOG_FOR_USER | SW_LOOKUP_THEN_LOG, ROW_USER, ST_USER_SEARCH},
+    {IDC_USERS_MAIL, ST_MAIL_OPEN, SW_NONE, ROW_USER, ST_USER_SEARCH},
+    kToMain,
+    kToNewUser,
+    kExitToHost,
 };
 
 }  // namespace
@@ -185,7 +172,7 @@ int16_t UserSearchOpen(PluginHandle h) {
 
 int16_t UserSearchPress(PluginHandle h, uint16_t control) {
     if (control == IDC_SEARCH) return Search(h);
-    return PressButton(h, kSearchButtons, CountOf(kSearchButtons), control);
+    return PressButton(h, kSearchButtons, control);
 }
 
 void UserListCreate(PluginHandle h) {
@@ -221,24 +208,7 @@ void UserListFill(PluginHandle h, int16_t more, const uint8_t* block) {
 }
 
 int16_t UserListPress(PluginHandle h, uint16_t control) {
-    const ListingButton* button = nullptr;
-    for (const ListingButton& b : kListingButtons) {
-        if (b.press.control == control) button = &b;
-    }
     // The listing acts on the controls it names and leaves everything else be.
-    if (!button) return DIALOG_HANDLED;
-    if (!button->picksUser) return PressButton(h, &button->press, 1, control);
-
-    InstanceRecord* record = LockRecord(h);
-    const int16_t row = HostListGetSelection(h, IDC_USERS);
-    if (row < 0 || row >= record->rowCount) {
-        HostSetState(h, ST_USER_SEARCH);
-        ReleaseRecord(h);
-        return DIALOG_HANDLED;
-    }
-    record->currentUserId = record->rowUserIds[row];
-    ApplySwitches(record, button->press.switches);
-    HostSetState(h, button->press.nextState);
-    ReleaseRecord(h);
-    return button->press.result;
+    if (!FindButton(kListingButtons, CountOf(kListingButtons), control)) return DIALOG_HANDLED;
+    return PressButton(h, kListingButtons, control, IDC_USERS);
 }
