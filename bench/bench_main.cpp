@@ -338,9 +338,9 @@ int runChild(const std::string& key, const std::string& dbPath, int reps) {
     const bool hasEngine = op->floor != FloorKind::LimitsSets;
     const std::int64_t filterValue = op->floor == FloorKind::MailBody ? bigMail : benchUser;
     const std::string filter = op->filterField ? std::string(op->filterField) + "==" + std::to_string(filterValue) : "";
+    // The host's own engine, so its name cache is the one the press uses and is counted once.
+    bbs::query::QueryEngine& queries = host.data().queries();
     auto engineOnce = [&]() -> double {
-        // An engine of its own each time, so its name cache is not counted in the host's memory.
-        bbs::query::QueryEngine queries(*store);
         const auto t = Clock::now();
         bbs::query::QueryRun q = queries.run(op->table, op->fields, op->filterField ? filter.c_str() : nullptr);
         bbs::query::Delivery d;
