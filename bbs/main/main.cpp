@@ -18,6 +18,8 @@
 #include "bbs/script/history.h"
 #include "bbs/store/journal.h"
 #include "bbs/store/store.h"
+#include "bbs/store/tables.h"
+#include "bbs/store/card_cipher.h"
 #include "host/ordinals.h"
 #ifdef BBS_HAVE_TUI
 #include "bbs/tui/console_command.h"
@@ -197,6 +199,48 @@ int runRekey(const Invocation& in) {
     return s ? 0 : 1;
 }
 
+// --from SRC --to DST: a whole BBS from one database to another, either
+// engine to either. The target is new (an SQLite file that is not there
+// yet) or holds no BBS (an empty PostgreSQL database).
+int runCopy(const Invocation& in) {
+    if (!in.operands.empty()) return usageError(in, "unexpected '" + in.operands[0] + "'");
+    const std::string from = in.value("--from"), to = in.value("--to");
+    if (from.empty() || to.empty()) return usageError(in, "which databases? (copy --from SRC --to DST)");
+    if (from == to) return usageError(in, "--from and --to name the same database");
+    std::string error;
+    auto source = bbs::store::Store::open(from, error);
+    if (!source) {
+        std::fprintf(stderr, "bbshost copy: %s\n", error.c_str());
+        return 1;
+    }
+    // The card numbers go over sealed as they are: the target takes the
+    // source's key, and keeps a copy of it under its own name.
+    const std::string sourceKey = source->keyFile(), targetKey = bbs::store::keyFileFor(to);
+    bbs::store::Store::Options options;
+    options.keyFile = sourceKey;
+    std::vector<bbs::store::CopiedTable> copied;
+    const bbs::store::Status s = bbs::store::buildDatabase(
+        to, options, [&](bbs::store::Store& target) { return bbs::store::copyBbs(*source, target, copied); });
+    if (!s) {
+        std::fprintf(stderr, "bbshost copy: %s: %s\n", bbs::store::describeTarget(to).c_str(), s.message.c_str());
+        return 1;
+    }
+    for (const bbs::store::CopiedTable& t : copied)
+        std::printf("  %-12s %9lld rows  %s\n", t.table.c_str(), static_cast<long long>(t.rows), t.checksum.c_str());
+    std::printf("%s: copied from %s; every table's rows and checksum read back alike\n",
+                bbs::store::describeTarget(to).c_str(), bbs::store::describeTarget(from).c_str());
+    if (!sourceKey.empty() && !targetKey.empty() && sourceKey != targetKey && ::access(targetKey.c_str(), F_OK) != 0) {
+        const auto key = bbs::store::CardKey::load(sourceKey, error);
+        const bbs::store::Status saved = key ? key->save(targetKey) : bbs::store::Status::failure(error);
+        if (saved) std::printf("the card key %s is copied to %s\n", sourceKey.c_str(), targetKey.c_str());
+        else std::fprintf(stderr, "bbshost copy: the card key was not copied to %s: %s\n", targetKey.c_str(), saved.message.c_str());
+    } else if (!sourceKey.empty() && targetKey.empty()) {
+        std::printf("its card numbers are sealed under the key %s: name it with --key for the new database\n",
+                    sourceKey.c_str());
+    }
+    return 0;
+}
+
 // USER FLAG: a flag the screens cannot name in a command (another program
 // wrote it), cleared and journalled like any change.
 int runClearFlag(const Invocation& in) {
@@ -280,7 +324,7 @@ int runVersion() {
 
 // Options that go with every command.
 const std::vector<bbs::cli::Option> kCommonOptions = {
-    {"--db", "FILE", "the BBS database (SQLite)"},
+    {"--db", "FILE", "the BBS database: an SQLite file, or postgresql://... or 'host=... dbname=...'"},
     {"--key", "FILE", "the card key file (else $VELLORAN_KEY_FILE, else the database's name and .key)"},
     {"--plugin", "PATH", "the plug-in library (else $VELLORAN_PLUGIN, else the one installed with the program, else one beside it)"},
     {"--help", nullptr, "print this help and exit"},
@@ -308,6 +352,9 @@ const std::vector<bbs::cli::Command> kCommands = {
      runHistory},
     {"undo", "ENTRY", "take back one change of the history of --db", {}, runUndo},
     {"rekey", "", "encrypt the card numbers of --db again under a new key", {}, runRekey},
+    {"copy", "", "copy the whole BBS of SRC into DST (SQLite file or PostgreSQL), checked table by table",
+     {{"--from", "SRC", "the database copied"}, {"--to", "DST", "a new SQLite file or an empty PostgreSQL database"}},
+     runCopy},
     {"clearflag", "USER FLAG", "clear a flag of --db that the screens cannot delete", {}, runClearFlag},
 #ifdef BBS_HAVE_WEB
     {"serve", "", "serve the sysop console to browsers; each sysop signs in with an account of 'sysop'",

@@ -70,6 +70,7 @@ int ExecuteResult::rejected() const {
 
 std::string ExecuteResult::messages() const {
     std::string all;
+    if (!notice.empty()) all += notice + "\n";
     if (!error.empty()) all += error + "\n";
     for (const Outcome& o : outcomes)
         if (!o.message.empty()) all += o.message + "\n";
@@ -252,6 +253,13 @@ static std::string notSavedBecause(const std::string& error) {
 }
 
 ExecuteResult Executor::execute(const std::string& text) {
+    ExecuteResult result = executeOnce(text);
+    if (!result.committed && store_.lostLastTransaction()) result = executeOnce(text);
+    result.notice = store_.takeReconnectNotice();
+    return result;
+}
+
+ExecuteResult Executor::executeOnce(const std::string& text) {
     ExecuteResult result;
     std::vector<Piece> pieces = parseCommands(text);
     // The parsed values may hold a typed password: wiped whatever the outcome.

@@ -100,6 +100,7 @@ struct ExecuteResult {
     std::vector<Outcome> outcomes;  // one per command or stretch of text, in order
     bool committed = false;         // false: nothing was saved (the transaction failed)
     std::string error;              // why nothing was saved
+    std::string notice;             // the database server went away meanwhile (and the text was tried again)
     int applied() const;
     int rejected() const;
     // The messages, one a line, for the status line or a log.
@@ -114,6 +115,8 @@ struct ExecuteResult {
 class Executor {
 public:
     explicit Executor(store::Store& store, ChangeObserver* observer = nullptr, store::Session session = {});
+    // A text whose transaction the server lost with its connection (a
+    // restart) is run once more on a new connection: the server kept none of it.
     ExecuteResult execute(const std::string& text);
     void setSession(store::Session session) { journal_.setSession(std::move(session)); }
     const store::Session& session() const { return journal_.session(); }
@@ -122,6 +125,7 @@ private:
     // Checks one command and turns it into the change it makes; the Outcome's
     // result is Rejected or Unchanged when there is nothing to apply.
     std::optional<Change> plan(const Command& c, Outcome& outcome);
+    ExecuteResult executeOnce(const std::string& text);
     // The one place where a command changes data.
     store::Status apply(const Change& change);
 

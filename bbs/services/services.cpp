@@ -406,6 +406,7 @@ void HostQuery(PluginHandle h, const char* table, const char* fields, const char
     bbs::services::PendingQuery q = host.startQuery(issued);
     if (q.run->refused())
         inst->tell("Query " + q.issued.describe() + " refused: " + q.run->message());
+    if (const std::string notice = host.data().store().takeReconnectNotice(); !notice.empty()) inst->tell(notice);
     else if (bbs::store::sameName(q.issued.table, "userflag") && q.issued.filter)
         tellFlagsNoCommandCanClear(*inst, host.data().store(), *q.issued.filter);
     else if (bbs::store::sameName(q.issued.table, "Credit") && q.issued.filter)
@@ -433,6 +434,7 @@ void HostExecute(PluginHandle h, const char* command) {
     host.data().shown().beginText(h);
     done.result = host.data().executor().execute(done.text);
     host.data().shown().endText(done.result.committed);
+    if (!done.result.notice.empty()) inst->tell(done.result.notice);
     if (!done.result.committed)
         inst->tell("Nothing was saved: " + done.result.error);
     // When nothing was saved, each command's bare "not saved" says no more than that.

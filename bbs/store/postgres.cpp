@@ -96,6 +96,14 @@ struct Connection {
         if (state && (std::strcmp(state, "55P03") == 0 || std::strcmp(state, "40P01") == 0)) return Failure::Busy;
         return Failure::Other;
     }
+    // Records a failure; a connection lost in a transaction loses the
+    // transaction with it, and every statement after fails until it ends.
+    Failure note(const PGresult* r) {
+        lastFailure = classify(r);
+        if (lastFailure == Failure::Gone && inTransaction) lostInTransaction = true;
+        return lastFailure;
+    }
+    bool lost() const { return inTransaction && lostInTransaction; }
     std::string goneMessage() const {
         return "the database went away (" + trimmed(PQerrorMessage(conn)) + ")";
     }
@@ -253,8 +261,9 @@ bool Connection::reconnect() {
 Status Connection::run(const std::string& sql, Result* out) {
     finishActive();
     for (int attempt = 0;; ++attempt) {
-        if (!alive() && (attempt > 0 || !reconnect())) {
+        if (lost() || (!alive() && (attempt > 0 || !reconnect()))) {
             lastFailure = Failure::Gone;
+            if (inTransaction) lostInTransaction = true;
             return Status::failure(goneMessage());
         }
         Result r(PQexec(conn, sql.c_str()));
@@ -263,28 +272,34 @@ Status Connection::run(const std::string& sql, Result* out) {
             if (out) *out = std::move(r);
             return Status::success();
         }
-        lastFailure = classify(r.get());
-        if (lastFailure == Failure::Gone && !inTransaction && attempt == 0 && reconnect()) continue;
-        if (lastFailure == Failure::Gone) {
-            if (inTransaction) lostInTransaction = true;
+        if (note(r.get()) == Failure::Gone) {
+            if (!inTransaction && attempt == 0 && reconnect()) continue;
             return Status::failure(goneMessage());
         }
         return Status::failure(trimmed(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn)));
     }
 }
 
+// False for a statement that cannot be prepared; a lost connection is not
+// the statement's fault, so it stays ok() and the next step tries again.
 bool PgStatement::prepareIfNeeded() {
     if (preparedIn_ == c_->generation) return true;
     c_->finishActive();
-    if (!c_->alive() && !c_->reconnect()) {
-        error_ = c_->goneMessage();
-        c_->lastFailure = Failure::Gone;
-        return false;
-    }
-    Result r(PQprepare(c_->conn, name_.c_str(), sql_.c_str(), params_, nullptr));
-    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
-        c_->lastFailure = c_->classify(r.get());
-        error_ = c_->lastFailure == Failure::Gone ? c_->goneMessage() : trimmed(PQresultErrorMessage(r.get()));
+    for (int attempt = 0;; ++attempt) {
+        if (c_->lost() || (!c_->alive() && (attempt > 0 || !c_->reconnect()))) {
+            c_->lastFailure = Failure::Gone;
+            if (c_->inTransaction) c_->lostInTransaction = true;
+            error_ = c_->goneMessage();
+            return true;
+        }
+        Result r(PQprepare(c_->conn, name_.c_str(), sql_.c_str(), params_, nullptr));
+        if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK) break;
+        if (c_->note(r.get()) == Failure::Gone) {
+            if (!c_->inTransaction && attempt == 0 && c_->reconnect()) continue;
+            error_ = c_->goneMessage();
+            return true;
+        }
+        error_ = trimmed(PQresultErrorMessage(r.get()));
         return false;
     }
     Result d(PQdescribePrepared(c_->conn, name_.c_str()));
@@ -327,23 +342,20 @@ Step PgStatement::step() {
             if (end && st == PGRES_COMMAND_OK) changes_ = std::strtoll(PQcmdTuples(end.get()), nullptr, 10);
             return Step::Done;
         }
-        c_->lastFailure = c_->classify(end.get());
-        if (c_->lastFailure == Failure::Gone && c_->inTransaction) c_->lostInTransaction = true;
-        return fail(c_->lastFailure == Failure::Gone ? c_->goneMessage() : trimmed(PQresultErrorMessage(end.get())));
+        return fail(c_->note(end.get()) == Failure::Gone ? c_->goneMessage() : trimmed(PQresultErrorMessage(end.get())));
     }
     for (int attempt = 0;; ++attempt) {
         if (!running_) {
             if (c_->active != this) c_->finishActive();
-            if (c_->lostInTransaction && c_->inTransaction) {
+            if (c_->lost()) {
                 c_->lastFailure = Failure::Gone;
                 return fail(c_->goneMessage());
             }
             ok_ = prepareIfNeeded();
             if (!ok_) return Step::Failed;
+            if (preparedIn_ != c_->generation) return fail(error_);  // the connection is gone
             if (!send()) {
-                c_->lastFailure = c_->classify(nullptr);
-                if (c_->lastFailure == Failure::Gone && attempt == 0 && c_->reconnect()) continue;
-                if (c_->inTransaction) c_->lostInTransaction = true;
+                if (c_->note(nullptr) == Failure::Gone && !c_->inTransaction && attempt == 0 && c_->reconnect()) continue;
                 return fail(c_->goneMessage());
             }
         }
@@ -359,7 +371,7 @@ Step PgStatement::step() {
             finish();
             return Step::Done;
         }
-        c_->lastFailure = c_->classify(r.get());
+        c_->note(r.get());
         const std::string message =
             c_->lastFailure == Failure::Gone ? c_->goneMessage() : trimmed(PQresultErrorMessage(r.get()));
         const bool retry = c_->lastFailure == Failure::Gone && !gaveRow_ && !c_->inTransaction && attempt == 0;
@@ -369,7 +381,6 @@ Step PgStatement::step() {
             if (!ok_) return Step::Failed;
             continue;
         }
-        if (c_->lastFailure == Failure::Gone && c_->inTransaction) c_->lostInTransaction = true;
         return fail(message);
     }
 }

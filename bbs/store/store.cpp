@@ -214,6 +214,11 @@ Statement* Store::kept(const std::string& sql) {
 
 int Store::schemaVersion() { return db_->schemaVersion(); }
 
+std::string Store::takeReconnectNotice() {
+    if (!db_->takeReconnected()) return std::string();
+    return "the database went away and was connected to again; what was not saved was tried once more";
+}
+
 int Store::latestSchemaVersion() { return migrations().empty() ? 0 : migrations().back().version; }
 
 Status Store::migrate() {
@@ -273,6 +278,7 @@ Status Store::Transaction::commit() {
     store_ = nullptr;
     if (!s) return Status::failure("the transaction has already ended");
     Status st = s->db_->commit();
+    s->lostLastTransaction_ = !st && s->db_->lastFailure() == Failure::Gone;
     if (!st) {
         s->lastError_ = st.message;
         s->db_->rollback();

@@ -224,6 +224,12 @@ public:
     std::int64_t count(const TableDef& table);
 
     PasswordCost passwordCost() const { return options_.passwordCost; }
+    // Once after the connection to a database server was lost and made
+    // again: words for the sysop. Empty otherwise (and always on SQLite).
+    std::string takeReconnectNotice();
+    // The last transaction failed because the connection to the server was
+    // lost: the server rolled it back whole, so it may be run again.
+    bool lostLastTransaction() const { return lostLastTransaction_; }
     // "sqlite" or "postgresql".
     const char* backendName() const { return db_->name(); }
     const std::string& lastError() const { return lastError_; }
@@ -258,6 +264,7 @@ private:
     int numberSetting(const char* name);
 
     std::unique_ptr<Backend> db_;
+    bool lostLastTransaction_ = false;
     Options options_;
     std::map<std::string, std::unique_ptr<Statement>> statements_;
     std::string lastError_;

@@ -194,3 +194,27 @@ TEST_F(BbshostProgram, AFailureNamesEachPathOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A server that will not have us: plain words, status 1, and never the password.
+TEST(BbshostServer, AWrongPasswordOrAMissingDatabaseIsSaidAndExitsOne) {
+    if (!bbs::testing::onPostgres()) GTEST_SKIP() << "about a database server";
+    const struct {
+        std::string target;
+        const char* says;
+    } cases[] = {
+        {bbs::testing::clusterTarget("postgres", "bbs_password", "Wr0ngPass"), "password authentication failed"},
+        {bbs::testing::clusterTarget("no_such_bbs"), "database \"no_such_bbs\" does not exist"},
+    };
+    for (const auto& c : cases)
+        for (const std::string words : {" history", " --script -", " demo"}) {
+            const std::string line = std::string(BBSHOST_PATH) + " --db " + c.target + words + " </dev/null";
+            Outcome r = shell(line);
+            EXPECT_EQ(r.status, 1) << line << "\n" << r.out;
+            EXPECT_NE(r.out.find(c.says), std::string::npos) << line << "\n" << r.out;
+            EXPECT_EQ(r.out.find("Wr0ngPass"), std::string::npos) << r.out;
+        }
+}
+
+}  // namespace
