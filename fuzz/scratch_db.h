@@ -82,6 +82,9 @@ inline std::unique_ptr<bbs::store::Store> scratchStore() {
     }();
     std::filesystem::copy_file(dir + "/template.db", dir + "/scratch.db",
                                std::filesystem::copy_options::overwrite_existing);
+    // With its card key, so saves of card numbers are tried too.
+    std::filesystem::copy_file(dir + "/template.db.key", dir + "/scratch.db.key",
+                               std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(dir + "/scratch.db-wal");
     std::filesystem::remove(dir + "/scratch.db-shm");
     return openStore(dir + "/scratch.db");
