@@ -142,7 +142,7 @@ std::unique_ptr<bbs::store::Store> openForHistory(const char* command, const std
         std::fprintf(stderr, "bbshost %s: %s\n", command, error.c_str());
         return nullptr;
     }
-    for (const std::string& notice : store->notices()) std::fprintf(stderr, "bbshost %s: %s\n", command, notice.c_str());
+    for (const std::string& m : store->startMessages()) std::fprintf(stderr, "bbshost %s: %s\n", command, m.c_str());
     const bbs::store::Status pruned = bbs::store::pruneHistory(*store, std::time(nullptr));
     if (!pruned) std::fprintf(stderr, "bbshost %s: %s\n", command, pruned.message.c_str());
     return store;

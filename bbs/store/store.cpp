@@ -578,6 +578,14 @@ std::string Store::openCardNumber(const std::string& stored, std::int64_t credit
     return number.value_or(std::string());
 }
 
+std::vector<std::string> Store::startMessages() const {
+    std::vector<std::string> out;
+    if (readOnly()) out.push_back(path_ + " is read-only here: browsing works, nothing can be saved");
+    out.insert(out.end(), notices_.begin(), notices_.end());
+    if (!cardProblem_.empty()) out.push_back(cardProblem_);
+    return out;
+}
+
 std::string Store::cardNumberProblem(std::int64_t creditId) {
     std::string stored;
     Statement& s = cached("SELECT \"Number\" FROM credit WHERE \"ID\" = ?1");

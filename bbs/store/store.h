@@ -139,6 +139,9 @@ public:
     // What opening did that the sysop should hear of (numbers sealed, a key
     // change finished), in order.
     const std::vector<std::string>& notices() const { return notices_; }
+    // What a program starting on this store tells its sysop first: a
+    // read-only database, the notices, why card numbers cannot be read.
+    std::vector<std::string> startMessages() const;
     // The number a stored value holds for this credit; empty, with the reason
     // in problem, when it cannot be read (no key, or it fails its check).
     std::string openCardNumber(const std::string& stored, std::int64_t creditId, std::string* problem = nullptr) const;

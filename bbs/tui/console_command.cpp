@@ -196,10 +196,7 @@ int consoleMain(const char* program, std::string db, const std::string& pluginGi
         std::fprintf(stderr, "bbshost: %s\n", error.c_str());
         return 1;
     }
-    if (store->readOnly())
-        std::fprintf(stderr, "bbshost: %s is read-only here: browsing works, nothing can be saved\n", db.c_str());
-    for (const std::string& notice : store->notices()) std::fprintf(stderr, "bbshost: %s\n", notice.c_str());
-    if (!store->cardKeyProblem().empty()) std::fprintf(stderr, "bbshost: %s\n", store->cardKeyProblem().c_str());
+    for (const std::string& m : store->startMessages()) std::fprintf(stderr, "bbshost: %s\n", m.c_str());
     // History older than the kept days goes at every start.
     if (const store::Status pruned = store::pruneHistory(*store, std::time(nullptr)); !pruned.ok)
         std::fprintf(stderr, "bbshost: keeping history: %s\n", pruned.message.c_str());
