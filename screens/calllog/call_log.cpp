@@ -8,6 +8,7 @@
 #include "host/host_services.h"
 #include "host/records.h"
 #include "instance/instance_record.h"
+#include "plugin/controls.h"
 #include "plugin/buttons.h"
 #include "plugin/screen.h"
 #include "plugin/states.h"
@@ -71,7 +72,6 @@ enum : size_t {
     kSameDayTextSize = 40,   // texts compared by the day tests
     kRowTextSize = 160,
     kSummarySize = 128,
-    kFilterSize = 32,
 };
 
 // The kinds of logged action the list shows, in the order of the tests and
@@ -228,10 +228,7 @@ void FillOne(PluginHandle h, InstanceRecord* record, const uint8_t* entry) {
 
     char row[kRowTextSize];
     ComposeRow(dateText, timeText, kind->label, entry, row, sizeof row);
-    HostListAddString(h, IDC_LIST_ROWS, row);
-    record->rowUserIds[record->rowsAdded] = RecordInt32(entry, kLogUserId);
-    record->rowRecordIds[record->rowsAdded] = RecordInt32(entry, kLogId);
-    ++record->rowsAdded;
+    AddListRow(h, record, IDC_LIST_ROWS, row, RecordInt32(entry, kLogUserId), RecordInt32(entry, kLogId));
 }
 
 // ---------------------------------------------------------------- list buttons
@@ -297,9 +294,7 @@ int16_t LogQuery(PluginHandle h) {
     record->rowsAdded = 0;
     record->rowCount = 0;
     if (record->logForUser == 1) {
-        char filter[kFilterSize];
-        snprintf(filter, sizeof filter, "UserID==%ld", static_cast<long>(record->currentUserId));
-        HostQuery(h, kLogTable, kLogFields, filter);
+        QueryById(h, kLogTable, kLogFields, "UserID", record->currentUserId);
     } else {
         HostQuery(h, kLogTable, kLogFields, nullptr);
     }

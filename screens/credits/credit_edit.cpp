@@ -6,6 +6,7 @@
 #include "host/host_services.h"
 #include "host/records.h"
 #include "instance/instance_record.h"
+#include "plugin/controls.h"
 #include "plugin/buttons.h"
 #include "plugin/screen.h"
 #include "plugin/states.h"
@@ -154,9 +155,7 @@ int16_t CreditEditOpen(PluginHandle h) {
     LoadScreen(h, DLG_CREDIT_EDIT);  // not examined: the fill goes on
     for (const EditLimit& limit : kEditLimits) HostLimitItemText(h, limit.control, limit.maxChars);
     InstanceRecord* record = LockRecord(h);
-    char filter[32];
-    snprintf(filter, sizeof filter, "ID==%ld", static_cast<long>(SelectedCreditId(record)));
-    HostQuery(h, "Credit", "all", filter);
+    QueryById(h, "Credit", "all", "ID", SelectedCreditId(record));
     ReleaseRecord(h);
     return PROCESS_MORE;
 }

@@ -6,6 +6,7 @@
 #include "host/host_services.h"
 #include "host/records.h"
 #include "instance/instance_record.h"
+#include "plugin/controls.h"
 #include "plugin/buttons.h"
 #include "plugin/screen.h"
 #include "plugin/states.h"
@@ -183,11 +184,7 @@ void AddCreditRow(PluginHandle h, InstanceRecord* record, const uint8_t* credit,
     AppendText(row, sizeof row, last);
     AppendText(row, sizeof row, ", ");
     AppendText(row, sizeof row, first);
-    HostListAddString(h, IDC_LIST_ROWS, row);
-
-    record->rowUserIds[record->rowsAdded] = RecordInt32(credit, kListUserId);
-    record->rowRecordIds[record->rowsAdded] = RecordInt32(credit, kListId);
-    ++record->rowsAdded;
+    AddListRow(h, record, IDC_LIST_ROWS, row, RecordInt32(credit, kListUserId), RecordInt32(credit, kListId));
 }
 
 void WriteSummary(PluginHandle h, const InstanceRecord* record) {
@@ -277,9 +274,7 @@ int16_t CreditQuery(PluginHandle h) {
     record->rowsAdded = 0;
     record->rowCount = 0;
     if (record->creditForUser) {
-        char filter[32];
-        snprintf(filter, sizeof filter, "UserID==%ld", static_cast<long>(record->currentUserId));
-        HostQuery(h, "Credit", kCreditListFields, filter);
+        QueryById(h, "Credit", kCreditListFields, "UserID", record->currentUserId);
     } else {
         HostQuery(h, "Credit", kCreditListFields, nullptr);
     }

@@ -10,6 +10,7 @@
 #include "host/host_services.h"
 #include "host/records.h"
 #include "instance/instance_record.h"
+#include "plugin/controls.h"
 #include "plugin/buttons.h"
 #include "plugin/screen.h"
 #include "plugin/states.h"
@@ -47,14 +48,8 @@ constexpr ButtonRow kFlagButtons[] = {
     kExitToHost,
 };
 
-void UserFilter(const InstanceRecord* record, char* filter, size_t size) {
-    snprintf(filter, size, "id==%ld", static_cast<long>(record->currentUserId));
-}
-
 void QueryFlags(PluginHandle h, const InstanceRecord* record) {
-    char filter[32];
-    UserFilter(record, filter, sizeof filter);
-    HostQuery(h, "userflag", "all", filter);
+    QueryById(h, "userflag", "all", "id", record->currentUserId);
 }
 
 // Add Flag: the typed flag goes out unquoted, so it must pass the value check;
@@ -75,10 +70,8 @@ int16_t SecurityOpen(PluginHandle h) {
     LoadScreen(h, DLG_FLAGS);  // not looked at: the header and flags follow anyway
     HostLimitItemText(h, IDC_FLAG_TO_ADD, kFlagMax);
     InstanceRecord* record = LockRecord(h);
-    char filter[32];
-    UserFilter(record, filter, sizeof filter);
     HostSetState(h, ST_FLAGS_HEADER_WAIT);
-    HostQuery(h, "user", "id,first,middle,last,handle,city,state,country", filter);
+    QueryById(h, "user", "id,first,middle,last,handle,city,state,country", "id", record->currentUserId);
     ReleaseRecord(h);
     return PROCESS_MORE;
 }

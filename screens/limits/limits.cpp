@@ -151,7 +151,7 @@ void ShowTextField(PluginHandle h, ShownFields* shown, const uint8_t* record, ui
 }  // namespace
 
 int16_t LimitsOpen(PluginHandle h) {
-    return OpenUserRecordScreen(h, DLG_LIMITS, kEditLimits, sizeof kEditLimits / sizeof kEditLimits[0], ST_LIMITS_WAIT);
+    return OpenUserRecordScreen(h, DLG_LIMITS, kEditLimits, CountOf(kEditLimits), ST_LIMITS_WAIT);
 }
 
 void LimitsFill(PluginHandle h, const uint8_t* record) {

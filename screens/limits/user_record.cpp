@@ -7,6 +7,7 @@
 #include "host/host_services.h"
 #include "host/records.h"
 #include "instance/instance_record.h"
+#include "plugin/controls.h"
 #include "plugin/screen.h"
 #include "plugin/states.h"
 
@@ -31,9 +32,7 @@ int16_t OpenUserRecordScreen(PluginHandle h, uint16_t dialog, const EditLimit* l
     LoadScreen(h, dialog);
     for (size_t i = 0; i < count; ++i) HostLimitItemText(h, limits[i].control, limits[i].maxChars);
     HostSetState(h, waitState);
-    char filter[32];
-    snprintf(filter, sizeof filter, "id==%ld", static_cast<long>(instance->currentUserId));
-    HostQuery(h, "user", "all", filter);
+    QueryById(h, "user", "all", "id", instance->currentUserId);
     ReleaseRecord(h);
     return PROCESS_MORE;
 }

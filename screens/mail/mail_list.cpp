@@ -7,6 +7,7 @@
 #include "host/host_services.h"
 #include "host/records.h"
 #include "instance/instance_record.h"
+#include "plugin/controls.h"
 #include "plugin/buttons.h"
 #include "plugin/screen.h"
 #include "plugin/states.h"
@@ -46,7 +47,6 @@ enum : size_t {
 enum : size_t {
     kDateTextSize = 20,
     kRowTextSize = 160,
-    kFilterSize = 32,
 };
 
 // Read Mail and Delete Mail work on the selected row; without one the list
@@ -90,20 +90,17 @@ int16_t MailOpen(PluginHandle h) {
     record->currentMailId = 0;
     LoadScreen(h, DLG_MAIL_LIST);  // not examined: the header and list calls go ahead
     HostSetState(h, ST_MAIL_HEADER_WAIT);
-    char filter[kFilterSize];
-    snprintf(filter, sizeof filter, "id==%ld", static_cast<long>(record->currentUserId));
-    HostQuery(h, kUserTable, kUserBriefFields, filter);
+    QueryById(h, kUserTable, kUserBriefFields, "id", record->currentUserId);
     ReleaseRecord(h);
     return PROCESS_MORE;  // shown in ST_MAIL_LIST, once header and list are in
 }
 
 int16_t MailQuery(PluginHandle h) {
     InstanceRecord* record = LockRecord(h);
-    char filter[kFilterSize];
-    snprintf(filter, sizeof filter, "userid==%ld", static_cast<long>(record->currentUserId));
+    const long user = record->currentUserId;
     ReleaseRecord(h);
     HostSetState(h, ST_MAIL_LIST_FILL);
-    HostQuery(h, kMailTable, kMailListFields, filter);
+    QueryById(h, kMailTable, kMailListFields, "userid", user);
     return PROCESS_MORE;
 }
 
@@ -114,10 +111,7 @@ void MailListFill(PluginHandle h, int16_t more, const uint8_t* block) {
         const uint8_t* mail = ResultBlockRecord(block, kMailListRecordSize, i);
         char row[kRowTextSize];
         ComposeRow(h, mail, row, sizeof row);
-        HostListAddString(h, IDC_MAIL_ROWS, row);
-        record->rowUserIds[record->rowsAdded] = record->currentUserId;
-        record->rowRecordIds[record->rowsAdded] = RecordInt32(mail, kListId);
-        ++record->rowsAdded;
+        AddListRow(h, record, IDC_MAIL_ROWS, row, record->currentUserId, RecordInt32(mail, kListId));
     }
     record->rowCount = record->rowsAdded;
     if (more == 0) {

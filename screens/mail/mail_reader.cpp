@@ -6,6 +6,7 @@
 #include "host/host_services.h"
 #include "host/records.h"
 #include "instance/instance_record.h"
+#include "plugin/controls.h"
 #include "plugin/buttons.h"
 #include "plugin/screen.h"
 #include "plugin/states.h"
@@ -63,7 +64,6 @@ enum : size_t {
     kTimeTextSize = 20,
     kStampSize = kDateTextSize + 2 + kTimeTextSize,
     kNameSize = 48,       // "%s  %s" of two 20-character names
-    kFilterSize = 32,
 };
 
 // The reader's buttons act on the user whose mail is shown.
@@ -72,12 +72,6 @@ constexpr ButtonRow kReaderButtons[] = {
     {IDC_READ_DELETE_MAIL, ST_MAIL_DELETE},  // currentMailId names the mail shown
     kToSecurity, kToLimits, kToUserInfo, kToUsersLog, kToCredits, kToNewUser, kToMain,
 };
-
-void SetNumber(PluginHandle h, uint16_t control, int32_t value) {
-    char text[16];
-    snprintf(text, sizeof text, "%ld", static_cast<long>(value));
-    HostSetItemText(h, control, text);
-}
 
 // "first  last", two blanks between.
 void PersonName(const uint8_t* mail, size_t first, size_t firstWidth, size_t last, size_t lastWidth, char* out,
@@ -123,9 +117,7 @@ int16_t MailReadOpen(PluginHandle h) {
     InstanceRecord* record = LockRecord(h);
     LoadScreen(h, DLG_MAIL_READER);  // not examined: the fill goes on either way
     HostSetState(h, ST_MAIL_READ_WAIT);
-    char filter[kFilterSize];
-    snprintf(filter, sizeof filter, "ID==%ld", static_cast<long>(record->currentMailId));
-    HostQuery(h, kMailTable, kMailFields, filter);
+    QueryById(h, kMailTable, kMailFields, "ID", record->currentMailId);
     ReleaseRecord(h);
     return PROCESS_MORE;
 }

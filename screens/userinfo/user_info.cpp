@@ -12,6 +12,7 @@
 #include "host/host_services.h"
 #include "host/records.h"
 #include "instance/instance_record.h"
+#include "plugin/controls.h"
 #include "plugin/buttons.h"
 #include "plugin/screen.h"
 #include "plugin/states.h"
@@ -154,19 +155,10 @@ void ShowDate(PluginHandle h, uint16_t control, HostDate value) {
     HostSetItemText(h, control, text);
 }
 
-void ShowSigned(PluginHandle h, uint16_t control, long value) {
-    char text[16];
-    snprintf(text, sizeof text, "%ld", value);
-    HostSetItemText(h, control, text);
-}
-
-template <size_t N>
-constexpr size_t RowCount(const ShownText (&)[N]) { return N; }
-
 }  // namespace
 
 int16_t UserInfoOpen(PluginHandle h) {
-    return OpenUserRecordScreen(h, DLG_USER_INFO, kEditLimits, sizeof kEditLimits / sizeof kEditLimits[0], ST_USER_INFO_WAIT);
+    return OpenUserRecordScreen(h, DLG_USER_INFO, kEditLimits, CountOf(kEditLimits), ST_USER_INFO_WAIT);
 }
 
 void UserInfoFill(PluginHandle h, const uint8_t* record) {
@@ -174,9 +166,9 @@ void UserInfoFill(PluginHandle h, const uint8_t* record) {
     // Not shown here, but the credit and call-log screens show it next.
     UserDisplayName(record, instance->currentUserName, sizeof instance->currentUserName);
 
-    ShowSigned(h, IDC_USER_NUMBER, RecordInt32(record, kId));
+    SetNumber(h, IDC_USER_NUMBER, RecordInt32(record, kId));
     ForgetShownFields(&instance->shown);
-    ShowTexts(h, &instance->shown, record, kNameAndAddress, RowCount(kNameAndAddress));
+    ShowTexts(h, &instance->shown, record, kNameAndAddress, CountOf(kNameAndAddress));
     char birth[kDateTextSize] = "";
     HostFormatDate(h, RecordInt32(record, kBirth), birth, sizeof birth);
     ShowValueEdit(h, &instance->shown, IDC_DATE_OF_BIRTH, birth, RecordInt32(record, kBirth));
@@ -185,7 +177,7 @@ void UserInfoFill(PluginHandle h, const uint8_t* record) {
     char password[kLongestText];
     UserText(record, kPassword, password, sizeof password);
     ShowTextEdit(h, &instance->shown, IDC_PASSWORD, password, false);
-    ShowTexts(h, &instance->shown, record, kPhones, RowCount(kPhones));
+    ShowTexts(h, &instance->shown, record, kPhones, CountOf(kPhones));
 
     char text[kLongestText];
     ShowDate(h, IDC_FIRST_CALL, RecordInt32(record, kFirstCall));
@@ -196,7 +188,7 @@ void UserInfoFill(PluginHandle h, const uint8_t* record) {
     HostSetItemText(h, IDC_LAST_CALL_FROM, text);
     for (const ShownCount& count : kCounts) {
         long value = count.wide ? RecordInt32(record, count.offset) : RecordInt16(record, count.offset);
-        ShowSigned(h, count.control, value);
+        SetNumber(h, count.control, value);
     }
     ShowMoney(h, IDC_TOTAL_REVENUE, RecordInt32(record, kTotalRevenue));
 

@@ -8,6 +8,7 @@
 #include "host/host_services.h"
 #include "host/records.h"
 #include "instance/instance_record.h"
+#include "plugin/controls.h"
 #include "plugin/states.h"
 
 namespace {
@@ -100,12 +101,11 @@ void MailHeaderFill(PluginHandle h, const uint8_t* record) {
 }
 
 int16_t UserNameQuery(PluginHandle h) {
-    char filter[32];
     InstanceRecord* record = LockRecord(h);
-    snprintf(filter, sizeof filter, "id==%ld", static_cast<long>(record->currentUserId));
+    const long user = record->currentUserId;
     ReleaseRecord(h);
     // The state stays; the delivery moves it on.
-    HostQuery(h, "user", "first,middle,last", filter);
+    QueryById(h, "user", "first,middle,last", "id", user);
     return PROCESS_MORE;
 }
 

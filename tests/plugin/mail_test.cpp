@@ -162,6 +162,17 @@ TEST(MailList, The501stMailIsNotListed) {
     EXPECT_EQ(host.state(), ST_MAIL_LIST);
 }
 
+TEST(MailList, ARowCountGoneBadAddsNoRowAndWritesNoId) {
+    RecordingHost host;
+    host.record().rowsAdded = -1;
+    host.record().rowUserIds[0] = 5;
+    host.setState(ST_MAIL_LIST_FILL);
+    host.deliver(0, MailBlock({{801, kSent, kSent}}));
+    EXPECT_TRUE(host.control(104).rows.empty());
+    EXPECT_EQ(+host.record().rowUserIds[0], 5);
+    EXPECT_EQ(host.state(), ST_MAIL_LIST);
+}
+
 struct MailButtonCase {
     uint16_t control;
     bool rowSelected;
