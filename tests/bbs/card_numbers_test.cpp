@@ -319,7 +319,9 @@ TEST_F(CardFile, TheHistoryKeepsTheLastFourDigitsOnly) {
     const auto entries = store::Journal(*s).entries({});
     ASSERT_FALSE(entries.empty());
     for (const auto& [name, value] : store::Journal(*s).keptRecord(entries[0].id))
-        if (name == "Number") EXPECT_EQ(std::get<std::string>(*value), number.substr(number.size() - 4));
+        if (name == "Number") {
+            EXPECT_EQ(std::get<std::string>(*value), number.substr(number.size() - 4));
+        }
     ASSERT_TRUE(script::undoEntry(*s, {}, entries[0].id));
     EXPECT_EQ(numbers(*s).at(9), number.substr(number.size() - 4));
     EXPECT_TRUE(store::isSealed(rawNumber(db_, 9)));

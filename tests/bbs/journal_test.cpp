@@ -205,9 +205,9 @@ TEST(JournalWriting, NoEntryWithoutItsChange) {
 
 TEST(JournalWriting, EntriesNameTheSessionGiven) {
     auto db = fixture();
-    Executor ex(*db, nullptr, store::Session{3, "sysop"});
+    Executor ex(*db, nullptr, store::Session{3, "sysop", "", 0});
     ex.execute("[set(user,17,CallTime=45)]");
-    ex.setSession(store::Session{4, "night"});
+    ex.setSession(store::Session{4, "night", "", 0});
     ex.execute("[setflag(17,vip)]");
     Executor(*db).execute("[clearflag(17,vip)]");
     const auto e = Journal(*db).entries({});
@@ -273,7 +273,7 @@ protected:
         if (hadTz_) setenv("TZ", savedTz_.c_str(), 1); else unsetenv("TZ");
         tzset();
     }
-    void add(JournalEntry e, store::Session session = {2, "sysop"}) {
+    void add(JournalEntry e, store::Session session = {2, "sysop", "", 0}) {
         Journal j(*db_, std::move(session));
         ASSERT_TRUE(j.append(e));
     }
@@ -308,14 +308,14 @@ TEST_F(HistoryLines, NewestFirstWithValuesAsTheScreensShowThem) {
     add(make(kMarch4 + 3602, "set", "user", 17, 17, "expiration", FieldValue(-2147483648LL), FieldValue(65745360)));
     add(make(kMarch4 + 3603, "set", "user", 17, 17, "City", FieldValue(std::string("Old")),
              FieldValue(std::string("Two\nlines"))));
-    add(make(kMarch4 + 3604, "set", "user", 17, 17, "Password", {}, {}, S::Password), {0, ""});
+    add(make(kMarch4 + 3604, "set", "user", 17, 17, "Password", {}, {}, S::Password), {0, "", "", 0});
     add(make(kMarch4 + 3605, "set", "Credit", 5, 17, "Number", FieldValue(std::string("4444")),
              FieldValue(std::string("")), S::CardNumber));
     add(make(kMarch4 + 3606, "setflag", "user", 17, 17, "vip"));
     add(make(kMarch4 + 3607, "delete", "mail", 9, 17, ""));
     add(make(kMarch4 + 3608, "restore", "mail", 9, 17, "", {}, {}, S::None, 8));
     add(make(kMarch4 + 3609, "set", "settings", 0, 0, "SystemName", FieldValue(std::string("A")),
-             FieldValue(std::string("B"))), {0, "root"});
+             FieldValue(std::string("B"))), {0, "root", "", 0});
     EXPECT_EQ(script::historyLines(*db_, {}),
               (std::vector<std::string>{
                   "#10  2025-03-04 01:00:09  host (root)  set settings SystemName: \"A\" -> \"B\"",
@@ -414,7 +414,7 @@ TEST(Undo, EverySessionChangeTakenBackNewestFirst) {
     EXPECT_NE(dump(*db), before);
     for (const JournalEntry& e : entries) {
         SCOPED_TRACE(script::historyLine(e));
-        const store::Status s = script::undoEntry(*db, store::Session{0, "sysop"}, e.id);
+        const store::Status s = script::undoEntry(*db, store::Session{0, "sysop", "", 0}, e.id);
         EXPECT_TRUE(s) << s.message;
     }
     EXPECT_EQ(dump(*db), before);
@@ -463,7 +463,9 @@ TEST(Undo, EachKindRestoresAndIsJournalled) {
         const auto texts = journalTexts(*db);
         ASSERT_EQ(texts.size(), 2u);
         EXPECT_EQ(std::vector<std::string>{texts[1]}, c.undoEntry);
-        if (std::string(c.text) != "[delete(credit,5)]") EXPECT_EQ(dump(*db), before);
+        if (std::string(c.text) != "[delete(credit,5)]") {
+            EXPECT_EQ(dump(*db), before);
+        }
     }
 }
 
@@ -627,7 +629,7 @@ TEST(JournalSecrets, NeitherPasswordsNorHashesNorCardNumbersReachTheFile) {
     EXPECT_NE(bytes.find("Line one\nLine two"), std::string::npos);
     EXPECT_NE(bytes.find("Old"), std::string::npos);
     EXPECT_NE(bytes.find("Journalled-City"), std::string::npos);
-    for (const std::string secret : {std::string("new-pass-Zk42"), std::string("old-pass-Qx81"), *oldHash,
+    for (const std::string& secret : {std::string("new-pass-Zk42"), std::string("old-pass-Qx81"), *oldHash,
                                      std::string("4111 2222 3333"), std::string("6011000099998888"),
                                      std::string("601100009999"),
                                      std::string(store::kPasswordPlaceholder)}) {
@@ -658,7 +660,9 @@ TEST(JournalRetention, PrunedAtStartByTheHistoryDaysSetting) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.days ? show(c.days) : "default");
         auto db = fixture();
-        if (c.days) ASSERT_TRUE(db->setSetting("HistoryDays", *c.days));
+        if (c.days) {
+            ASSERT_TRUE(db->setSetting("HistoryDays", *c.days));
+        }
         Journal j(*db);
         for (std::int64_t age : {400, 366, 30, 0}) {
             JournalEntry e = make(kNow - age * kDay, "delete", "mail", 9, 17, "");

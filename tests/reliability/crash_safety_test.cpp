@@ -104,7 +104,9 @@ DriverRun applyAndKill(const std::string& path, microseconds delay) {
     int status = 0;
     waitpid(pid, &status, 0);
     run.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (delay.count() < 0) EXPECT_TRUE(run.finished) << "the driver failed without a kill";
+    if (delay.count() < 0) {
+        EXPECT_TRUE(run.finished) << "the driver failed without a kill";
+    }
     return run;
 }
 

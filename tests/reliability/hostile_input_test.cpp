@@ -288,10 +288,13 @@ TEST_F(HostileInput, EveryEditOfEveryScreen) {
                 if (password) {
                     EXPECT_TRUE(changed.empty()) << changed.front();
                     // Whatever became of it, the password typed is never printed.
-                    if (held.size() >= 3)
+                    if (held.size() >= 3) {
                         EXPECT_EQ(out().find(held, outBefore), std::string::npos) << out().substr(outBefore);
+                    }
                     // The parentheses rule applies to the password text too.
-                    if (!held.empty() && !told) EXPECT_TRUE(db().checkPassword(known.userId, brackets(held)));
+                    if (!held.empty() && !told) {
+                        EXPECT_TRUE(db().checkPassword(known.userId, brackets(held)));
+                    }
                     if (told) ++refused;
                     else if (held.empty()) ++nothingToSave;
                     else ++saved;

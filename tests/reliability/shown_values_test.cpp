@@ -129,7 +129,9 @@ TEST_F(ShownValuesTable, LaterSavesKeepOtherSessionsChanges) {
         a.open(1, user_);
         b.open(1, user_);
         const std::string name = a.store->systemName();
-        if (*r.bSaves) ASSERT_TRUE(b.save(1, withUser(r.bSaves, user_)).committed);
+        if (*r.bSaves) {
+            ASSERT_TRUE(b.save(1, withUser(r.bSaves, user_)).committed);
+        }
         std::string aText = withUser(r.aSaves, user_);
         if (const auto at = aText.find("%S"); at != std::string::npos) aText.replace(at, 2, name);
         const auto result = a.save(1, aText);

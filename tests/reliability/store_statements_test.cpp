@@ -41,7 +41,9 @@ TEST(StoreStatements, EveryKindOfFieldListAnswersAndTheKeptStatementsStayBounded
                 bbs::query::Delivery d;
                 ASSERT_TRUE(run.next(d)) << list;
                 const std::uint8_t* rec = f ? d.bytes.data() : d.bytes.data() + 4;
-                if (!f) ASSERT_EQ(d.bytes[0], 2) << list << ": both users";
+                if (!f) {
+                    ASSERT_EQ(d.bytes[0], 2) << list << ": both users";
+                }
                 EXPECT_EQ(rec[0] | rec[1] << 8, id) << list;
                 ++kinds;
             }
