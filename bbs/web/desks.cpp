@@ -132,7 +132,8 @@ std::string screenJson(const dialogs::Interaction& m, std::uint64_t serial) {
     const dialogs::Rect& r = d.tmpl().rect;
     std::string j = "{\"serial\":" + num(static_cast<long long>(serial)) + ",\"number\":" + num(d.number()) + ",\"caption\":" + jsonString(toPage(d.caption(), false)) +
                     ",\"w\":" + num(r.cx) + ",\"h\":" + num(r.cy) + ",\"focus\":" + index(m.focus()) +
-                    ",\"defaultButton\":" + index(m.defaultButton()) + ",\"controls\":[";
+                    ",\"defaultButton\":" + index(m.defaultButton()) +
+                    ",\"unsaved\":" + flag(m.hasUnsavedTyping()) + ",\"controls\":[";
     for (std::size_t i = 0; i < d.controls().size(); ++i) {
         if (i) j += ',';
         j += controlJson(d.controls()[i], i, m);

@@ -452,6 +452,12 @@ test('a burst of keys, a paste and the wheel go through the dialog model in orde
   await settle(page);
   expectEq(await controlValue(page, 201), '12', 'the first edit of the burst');
   expectEq(await controlValue(page, 200), '34', 'the edit after Tab');
+  // Signing out with that typing unsaved asks first, on No.
+  await page.click('#logout');
+  await page.waitForSelector('#confirm', { visible: true });
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#confirm', { hidden: true });
+  await screen(page, 5);
   await click(page, 'MAIN');
   await screen(page, 1);
   // The wheel scrolls a long list without moving its selection.
@@ -508,6 +514,28 @@ test('two sysops at once: both changes kept, a field both changed refused for th
   await shot(bob, 'two-sysops-refused');
   await b1.close();
   await b2.close();
+});
+
+test('a user deleted under the listing: the host says so and shows the list again', async () => {
+  const b = await browser();
+  const page = await newPage(b, server.url);
+  await signedIn(page, 'anne', 'anne-password');
+  const letter = sqlValue(`SELECT substr(last, 1, 1) FROM "user" WHERE substr(last, 1, 1) BETWEEN 'E' AND 'P'
+                           GROUP BY 1 ORDER BY count(*) DESC LIMIT 1`);
+  await toUserListing(page, letter);
+  // Another program deletes the user on the first row.
+  const first = (await controlValue(page, 101))[0];
+  const [last, given] = first.split(', ');
+  sql(`DELETE FROM "user" WHERE last = ${sqlText(last)} AND first = ${sqlText((given || '').split(' ')[0])}`);
+  await click(page, 'Limits');
+  await settle(page);
+  const said = await statusText(page);
+  expect(/deleted since the list was shown/.test(said), 'the sysop was not told: ' + said);
+  const now = await page.evaluate(() => document.querySelector('#dialog').dataset.number);
+  expect(now !== '5', 'the limits screen opened over a deleted user');
+  await shot(page, 'user-deleted-meanwhile');
+  await expectIntact(page, 'after a vanished user');
+  await b.close();
 });
 
 test('refused: without a session, with a missing or stale CSRF token, after sign-out', async () => {

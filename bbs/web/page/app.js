@@ -622,20 +622,34 @@ function historyKey(ev) {
   if ((ev.key === 'u' && ev.altKey) || (ev.key === 'Delete')) { ev.preventDefault(); askUndo(); }
 }
 
-function askUndo() {
-  const e = historyState.entries[historyState.selected];
-  if (!e) return;
-  $('confirm-text').textContent = 'Undo this change?\n' + e.line;
+// The host's own question, Yes or No; it opens on No, so Enter alone never does it.
+let answer = null;
+function ask(title, text, then) {
+  $('confirm-title').textContent = title;
+  $('confirm-text').textContent = text;
   $('confirm').hidden = false;
-  $('confirm-no').focus();  // Enter alone never undoes
+  $('confirm-no').focus();
+  answer = then;
+}
+
+function answered(yes) {
+  $('confirm').hidden = true;
+  const then = answer;
+  answer = null;
+  if (then) then(yes);
 }
 
 function confirmKey(ev) {
-  if (ev.key === 'Escape') { ev.preventDefault(); answerUndo(false); }
+  if (ev.key === 'Escape') { ev.preventDefault(); answered(false); }
 }
 
-async function answerUndo(yes) {
-  $('confirm').hidden = true;
+function askUndo() {
+  const e = historyState.entries[historyState.selected];
+  if (!e) return;
+  ask('Undo', 'Undo this change?\n' + e.line, undo);
+}
+
+async function undo(yes) {
   const e = historyState.entries[historyState.selected];
   $('history-list').focus();
   if (!yes || !e) return;
@@ -653,7 +667,11 @@ async function answerUndo(yes) {
 // ---------------------------------------------------------------- start
 function start() {
   $('login-form').addEventListener('submit', signIn);
-  $('logout').addEventListener('click', logout);
+  $('logout').addEventListener('click', () => {
+    if (state.screen && state.screen.unsaved)
+      ask('Sign out', 'This screen holds typing that was not saved. Sign out and lose it?', (yes) => { if (yes) logout(); else $('dialog').focus(); });
+    else logout();
+  });
   $('open-preferences').addEventListener('click', () => act({ op: 'preferences' }));
   $('open-history').addEventListener('click', openHistory);
   $('history-close').addEventListener('click', closeHistory);
@@ -662,8 +680,10 @@ function start() {
     const row = ev.target.closest('.row');
     if (row && row.dataset.row !== undefined) { historyState.selected = Number(row.dataset.row); drawHistory(); }
   });
-  $('confirm-yes').addEventListener('click', () => answerUndo(true));
-  $('confirm-no').addEventListener('click', () => answerUndo(false));
+  $('confirm-yes').addEventListener('click', () => answered(true));
+  $('confirm-no').addEventListener('click', () => answered(false));
+  // Typing not saved is not lost to a closed tab or a sign-out without a word.
+  window.addEventListener('beforeunload', (ev) => { if (state.screen && state.screen.unsaved) ev.preventDefault(); });
   document.addEventListener('keydown', onKey);
   document.addEventListener('paste', onPaste);
   $('dialog').addEventListener('mousedown', onMouseDown);
