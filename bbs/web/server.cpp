@@ -232,9 +232,18 @@ public:
         });
     }
 
-    // Closes the instances of sessions idle too long; called about once a second.
+    // Closes the instances of sessions idle too long; called about four times a
+    // second. Every few seconds it also ends the sessions of sysops whose
+    // accounts were removed (by `bbshost sysop remove`, another process).
     void expireIdle() {
         for (auto& s : sessions_.expire(Clock::now())) closeDesk(*s);
+        if (++ticks_ % 16 != 0 || sessions_.size() == 0) return;
+        const std::vector<std::string> names = plugin_.call([this] {
+            std::vector<std::string> out;
+            for (const store::SysopAccount& a : store::SysopAccounts(*store_).list()) out.push_back(a.name);
+            return out;
+        });
+        for (auto& s : sessions_.endAllBut(names)) closeDesk(*s);
     }
 
     SessionTable& sessions() { return sessions_; }
@@ -408,6 +417,7 @@ private:
     SessionTable sessions_;
     LoginThrottle throttle_;
     CheckGate gate_{4};
+    unsigned ticks_ = 0;  // the reaper's, on its thread only
     std::string decoy_;
     PluginThread plugin_;
     // Owned by the plug-in thread: made, used and destroyed there only.

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 namespace bbs::web {
 
 std::string randomToken() {
@@ -79,6 +81,24 @@ std::vector<std::shared_ptr<WebSession>> SessionTable::endAll() {
             gone.push_back(s);
         }
         sessions_.clear();
+    }
+    for (auto& s : gone) s->changed.notify_all();
+    return gone;
+}
+
+std::vector<std::shared_ptr<WebSession>> SessionTable::endAllBut(const std::vector<std::string>& sysops) {
+    std::vector<std::shared_ptr<WebSession>> gone;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = sessions_.begin(); it != sessions_.end();) {
+            if (std::find(sysops.begin(), sysops.end(), it->second->sysop) == sysops.end()) {
+                it->second->ended = true;
+                gone.push_back(it->second);
+                it = sessions_.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
     for (auto& s : gone) s->changed.notify_all();
     return gone;

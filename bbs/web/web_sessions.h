@@ -58,6 +58,8 @@ public:
     std::vector<std::shared_ptr<WebSession>> expire(Clock::time_point now);
     // Ends them all (the server stops).
     std::vector<std::shared_ptr<WebSession>> endAll();
+    // Ends the sessions of sysops not in this list (their accounts were removed).
+    std::vector<std::shared_ptr<WebSession>> endAllBut(const std::vector<std::string>& sysops);
 
     // A new view of the session: its version goes up and waiting streams wake.
     Published publish(WebSession& s, std::string view);

@@ -73,6 +73,7 @@ function makeDatabase() {
   bbshost(['demo', DB, '--users', '40', '--credits', '200', '--log', '400', '--mail', '120']);
   bbshost(['--db', DB, 'sysop', 'add', 'anne'], 'anne-password\n');
   bbshost(['--db', DB, 'sysop', 'add', 'bob'], 'bob-password\n');
+  bbshost(['--db', DB, 'sysop', 'add', 'carl'], 'carl-password\n');
   // One user whose every text is hostile, with a credit and a mail, under the letter Q.
   HOSTILE.forEach((t, k) => {
     sql(`INSERT INTO "user"(first, last, handle, City, Company) VALUES (${sqlText(t.slice(0, 20))}, ${sqlText('Q' + t.slice(0, 19))}, ${sqlText(t.slice(0, 40))}, ${sqlText(t.slice(0, 40))}, ${sqlText(t)})`);
@@ -574,6 +575,20 @@ test('refused: without a session, with a missing or stale CSRF token, after sign
   const stale = await page.evaluate((token) => fetch('/api/act', { method: 'POST', headers: { 'X-CSRF-Token': token }, body: new URLSearchParams({ op: 'preferences' }) }).then((r) => r.status), oldToken);
   expectEq(stale, 403, 'the last session\'s token');
   expectEq(sqlValue('SELECT count(*) FROM journal'), before, 'a refused request changed the database');
+  await b.close();
+});
+
+test('a sysop whose account is removed is signed out', async () => {
+  const b = await browser();
+  const page = await newPage(b, server.url);
+  await signedIn(page, 'carl', 'carl-password');
+  expect(bbshost(['--db', DB, 'sysop', 'list']).includes('carl'), 'carl is not listed');
+  bbshost(['--db', DB, 'sysop', 'remove', 'carl']);
+  await page.waitForSelector('#login', { visible: true, timeout: 10000 });
+  await signIn(page, 'carl', 'carl-password');
+  await page.waitForFunction(() => document.querySelector('#login-error').textContent !== '');
+  expect(/Wrong name or password/.test(await page.$eval('#login-error', (e) => e.textContent)), 'carl signed in again');
+  await signedIn(page, 'anne', 'anne-password');  // a good sign-in clears this address's failure
   await b.close();
 });
 

@@ -109,6 +109,17 @@ TEST(SessionTable, TokensIdleTimeoutAndEnd) {
     EXPECT_TRUE(sameToken(b->csrf, std::string(b->csrf)));
 }
 
+TEST(SessionTable, ARemovedAccountEndsItsSessionsOnly) {
+    SessionTable table(std::chrono::seconds(60));
+    auto anne = table.create("anne", Clock::now());
+    auto bob1 = table.create("bob", Clock::now());
+    auto bob2 = table.create("bob", Clock::now());
+    EXPECT_EQ(table.endAllBut({"anne", "carl"}).size(), 2u);
+    EXPECT_TRUE(bob1->ended && bob2->ended);
+    EXPECT_FALSE(anne->ended);
+    EXPECT_EQ(table.find(anne->token, Clock::now(), false), anne);
+}
+
 TEST(SessionTable, AStreamWakesOnANewViewAndOnTheEnd) {
     SessionTable table(std::chrono::seconds(60));
     auto s = table.create("anne", Clock::now());
