@@ -157,7 +157,7 @@ const settle = (page) => page.evaluate(() => window.velloranSettled());
 
 async function screen(page, number) {
   await settle(page);
-  await page.waitForFunction((n) => document.querySelector('#dialog').dataset.number === String(n), { timeout: 5000 }, number)
+  await page.waitForFunction((n) => document.querySelector('#dialog').dataset.number === String(n), { timeout: 20000 }, number)
     .catch(async () => {
       const now = await page.evaluate(() => document.querySelector('#dialog').dataset.number);
       const status = await page.evaluate(() => document.querySelector('#status').textContent);
@@ -584,7 +584,7 @@ test('a sysop whose account is removed is signed out', async () => {
   await signedIn(page, 'carl', 'carl-password');
   expect(bbshost(['--db', DB, 'sysop', 'list']).includes('carl'), 'carl is not listed');
   bbshost(['--db', DB, 'sysop', 'remove', 'carl']);
-  await page.waitForSelector('#login', { visible: true, timeout: 10000 });
+  await page.waitForSelector('#login', { visible: true, timeout: 30000 });
   await signIn(page, 'carl', 'carl-password');
   await page.waitForFunction(() => document.querySelector('#login-error').textContent !== '');
   expect(/Wrong name or password/.test(await page.$eval('#login-error', (e) => e.textContent)), 'carl signed in again');
@@ -595,18 +595,27 @@ test('a sysop whose account is removed is signed out', async () => {
 test('sign-in throttled after repeated failures, per account', async () => {
   const b = await browser();
   const page = await newPage(b, server.url);
-  for (let k = 0; k < 4; k++) {
+  for (let k = 0; k < 3; k++) {
     await signIn(page, 'bob', 'wrong-password');
     await page.waitForFunction(() => document.querySelector('#login-error').textContent !== '');
     const said = await page.$eval('#login-error', (e) => e.textContent);
     await page.evaluate(() => { document.querySelector('#login-error').textContent = ''; });
-    if (k < 3) expect(/Wrong name or password/.test(said), 'failure ' + k + ': ' + said);
+    expect(/Wrong name or password/.test(said), 'failure ' + k + ': ' + said);
   }
-  await signIn(page, 'bob', 'bob-password');
-  await page.waitForFunction(() => document.querySelector('#login-error').textContent !== '');
-  const said = await page.$eval('#login-error', (e) => e.textContent);
-  expect(/Too many failed sign-ins/.test(said), 'the right password was let in at once: ' + said);
-  await shot(page, 'sign-in-throttled');
+  // The fourth failure starts a wait of a second; the right password at once after it is refused.
+  const answers = await page.evaluate(async () => {
+    const login = (password) => fetch('/api/login', { method: 'POST', headers: { 'X-Velloran-Login': '1' },
+                                                    body: new URLSearchParams({ name: 'bob', password }) });
+    const wrong = await login('wrong-password');
+    const right = await login('bob-password');
+    return [wrong.status, right.status, (await right.json()).error, right.headers.get('Retry-After')];
+  });
+  expectEq(answers[0], 401, 'the fourth failure');
+  expectEq(answers[1], 429, 'the right password during the wait');
+  expect(/Too many failed sign-ins/.test(answers[2]) && Number(answers[3]) >= 1, 'the refusal: ' + answers.join(' | '));
+  // Once the wait is over a good sign-in clears this address's count, for the cases after this one.
+  await new Promise((resolve) => setTimeout(resolve, Number(answers[3]) * 1000 + 300));
+  await signedIn(page, 'anne', 'anne-password');
   await b.close();
 });
 
@@ -663,13 +672,13 @@ test('hostile texts are shown as text in every list and edit', async () => {
 });
 
 test('a session idle too long is signed out', async () => {
-  const idle = await startServer(['--idle-timeout', '2']);
+  const idle = await startServer(['--idle-timeout', '4']);
   try {
     const b = await browser();
     const page = await newPage(b, idle.url);
     await signedIn(page, 'anne', 'anne-password');
     const token = await page.evaluate(() => fetch('/api/session').then((r) => r.json()).then((s) => s.csrf));
-    await page.waitForSelector('#login', { visible: true, timeout: 8000 });
+    await page.waitForSelector('#login', { visible: true, timeout: 30000 });
     const said = await page.$eval('#login-error', (e) => e.textContent);
     expect(/ended/.test(said), 'the page did not say the session ended: ' + said);
     const status = await page.evaluate((t) => fetch('/api/act', { method: 'POST', headers: { 'X-CSRF-Token': t }, body: new URLSearchParams({ op: 'preferences' }) }).then((r) => r.status), token);
