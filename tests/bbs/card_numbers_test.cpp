@@ -19,6 +19,7 @@
 #include "bbs/script/history.h"
 #include "bbs/store/card_cipher.h"
 #include "bbs/store/journal.h"
+#include "bbs/store/tables.h"
 #include "fixture.h"
 
 namespace bbs::testing {
@@ -173,6 +174,22 @@ TEST_F(CardFile, NoDemoCardNumberIsInTheDatabaseFileOrItsLog) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const std::string key = fileBytes(key_).substr(0, 64);
     EXPECT_EQ(bytes.find(key), std::string::npos);
+
+    // A copy carries the sealed values as they are: no number in its file or WAL either.
+    const std::string copy = (dir_ / "copy.db").string();
+    Store::Options o = options();
+    o.keyFile = key_;
+    std::vector<store::CopiedTable> copied;
+    ASSERT_TRUE(store::buildDatabase(copy, o, [&](Store& target) { return store::copyBbs(*s, target, copied); }));
+    std::string copyBytes = fileBytes(copy);
+    if (std::filesystem::exists(copy + "-wal")) copyBytes += fileBytes(copy + "-wal");
+    for (const auto& [id, number] : clear) {
+        EXPECT_EQ(copyBytes.find(number.substr(0, 10)), std::string::npos) << "copied credit " << id;
+    }
+    EXPECT_EQ(copyBytes.find("49998888"), std::string::npos);
+    const std::string sealed = rawNumber(db_, 3);
+    ASSERT_FALSE(sealed.empty());
+    EXPECT_NE(copyBytes.find(sealed), std::string::npos) << "the sealed value is carried unchanged";
 }
 
 // Without its key (a copy of the file alone) the database opens, shows the
