@@ -54,12 +54,15 @@ std::shared_ptr<WebSession> SessionTable::end(const std::string& token) {
     return s;
 }
 
-std::vector<std::shared_ptr<WebSession>> SessionTable::expire(Clock::time_point now) {
+// Ends, under the lock, every session the test picks; their streams are woken
+// after it is released.
+std::vector<std::shared_ptr<WebSession>> SessionTable::endWhere(
+    const std::function<bool(const WebSession&)>& ends) {
     std::vector<std::shared_ptr<WebSession>> gone;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto it = sessions_.begin(); it != sessions_.end();) {
-            if (now - it->second->lastSeen > idle_) {
+            if (ends(*it->second)) {
                 it->second->ended = true;
                 gone.push_back(it->second);
                 it = sessions_.erase(it);
@@ -70,38 +73,20 @@ std::vector<std::shared_ptr<WebSession>> SessionTable::expire(Clock::time_point 
     }
     for (auto& s : gone) s->changed.notify_all();
     return gone;
+}
+
+std::vector<std::shared_ptr<WebSession>> SessionTable::expire(Clock::time_point now) {
+    return endWhere([&](const WebSession& s) { return now - s.lastSeen > idle_; });
 }
 
 std::vector<std::shared_ptr<WebSession>> SessionTable::endAll() {
-    std::vector<std::shared_ptr<WebSession>> gone;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (auto& [token, s] : sessions_) {
-            s->ended = true;
-            gone.push_back(s);
-        }
-        sessions_.clear();
-    }
-    for (auto& s : gone) s->changed.notify_all();
-    return gone;
+    return endWhere([](const WebSession&) { return true; });
 }
 
 std::vector<std::shared_ptr<WebSession>> SessionTable::endAllBut(const std::vector<std::string>& sysops) {
-    std::vector<std::shared_ptr<WebSession>> gone;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (auto it = sessions_.begin(); it != sessions_.end();) {
-            if (std::find(sysops.begin(), sysops.end(), it->second->sysop) == sysops.end()) {
-                it->second->ended = true;
-                gone.push_back(it->second);
-                it = sessions_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (auto& s : gone) s->changed.notify_all();
-    return gone;
+    return endWhere([&](const WebSession& s) {
+        return std::find(sysops.begin(), sysops.end(), s.sysop) == sysops.end();
+    });
 }
 
 Published SessionTable::publish(WebSession& s, std::string view) {

@@ -6,6 +6,7 @@
 #pragma once
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -71,6 +72,7 @@ public:
     std::size_t size();
 
 private:
+    std::vector<std::shared_ptr<WebSession>> endWhere(const std::function<bool(const WebSession&)>& ends);
     std::chrono::seconds idle_;
     std::mutex mutex_;
     std::map<std::string, std::shared_ptr<WebSession>> sessions_;
