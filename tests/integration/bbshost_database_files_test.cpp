@@ -135,19 +135,28 @@ TEST_F(DatabaseFiles, AReadOnlyDatabaseIsBrowsed) {
     std::ofstream(path("save.bbs")) << "press \"Execute\"\npress \"Search\"\nselect 101 0\npress \"Limits\"\nshow\n"
                                        "type 203 77\npress \"UPDATE\"\n";
     std::string as;
+    std::string program = BBSHOST_PATH;
+    std::string plugin = VELLORAN_PLUGIN_PATH;
     if (geteuid() == 0) {
         // root writes any file: run as nobody, for whom the file is someone else's.
+        // The build tree may sit in a folder only root can enter, so nobody runs copies.
         ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
         ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
         ASSERT_EQ(::chmod(path("save.bbs").c_str(), 0644), 0);
+        program = path("bbshost");
+        plugin = path("libvelloran.so");
+        for (const auto& [from, to] : {std::pair{std::string(BBSHOST_PATH), program},
+                                       std::pair{std::string(VELLORAN_PLUGIN_PATH), plugin}}) {
+            std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+            ASSERT_EQ(::chmod(to.c_str(), 0755), 0);
+        }
         as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     } else {
         ASSERT_EQ(::chmod(db.c_str(), 0400), 0);
         ASSERT_EQ(::chmod(dir_.c_str(), 0500), 0);
     }
     const std::string before = fileBytes(db);
-    Outcome r = shell(as + BBSHOST_PATH + " --db " + db + " --plugin " VELLORAN_PLUGIN_PATH " --script " +
-                      path("save.bbs"));
+    Outcome r = shell(as + program + " --db " + db + " --plugin " + plugin + " --script " + path("save.bbs"));
     ::chmod(dir_.c_str(), 0700);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("is read-only here: browsing works, nothing can be saved"), std::string::npos) << r.out;
