@@ -5,7 +5,7 @@
 
 #include "host/host_services.h"
 #include "commands/shown_fields.h"
-#include "plugin/text.h"
+#include "commands/text.h"
 
 void ReplaceParentheses(char* text) {
     for (; *text; ++text) {

@@ -4,7 +4,7 @@
 
 #include "commands/command_text.h"
 #include "host/host_services.h"
-#include "plugin/text.h"
+#include "commands/text.h"
 
 void ForgetShownFields(ShownFields* shown) {
     WipeText(reinterpret_cast<char*>(shown), sizeof *shown);

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "plugin/states.h"
+#include "screens/shared/states.h"
 #include "tests/support/recording_host.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <stddef.h>
 
 #include "host/host_services.h"
-#include "plugin/states.h"
+#include "screens/shared/states.h"
 #include "screens/calllog/call_log.h"
 #include "screens/credits/credit_edit.h"
 #include "screens/credits/credit_list.h"

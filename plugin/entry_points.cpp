@@ -4,8 +4,8 @@
 #include "host/host_services.h"
 #include "instance/instance_record.h"
 #include "plugin/dispatch.h"
-#include "plugin/module.h"
-#include "plugin/states.h"
+#include "screens/shared/module.h"
+#include "screens/shared/states.h"
 
 uint16_t moduleInstance = 0;
 

@@ -10,11 +10,11 @@
 #include "host/host_services.h"
 #include "host/records.h"
 #include "instance/instance_record.h"
-#include "plugin/controls.h"
-#include "plugin/buttons.h"
-#include "plugin/screen.h"
-#include "plugin/states.h"
-#include "plugin/user_buttons.h"
+#include "screens/shared/controls.h"
+#include "screens/shared/buttons.h"
+#include "screens/shared/screen.h"
+#include "screens/shared/states.h"
+#include "screens/shared/user_buttons.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "host/host_services.h"
 #include "host/records.h"
 #include "instance/instance_record.h"
-#include "plugin/controls.h"
-#include "plugin/screen.h"
-#include "plugin/states.h"
+#include "screens/shared/controls.h"
+#include "screens/shared/screen.h"
+#include "screens/shared/states.h"
 
 void UserText(const uint8_t* record, user_record::TextField field, char* out, size_t outSize) {
     RecordText(record, field.offset, field.width, out, outSize);

@@ -6,12 +6,12 @@
 #include "host/host_services.h"
 #include "host/records.h"
 #include "instance/instance_record.h"
-#include "plugin/controls.h"
-#include "plugin/buttons.h"
-#include "plugin/screen.h"
-#include "plugin/states.h"
-#include "plugin/text.h"
-#include "plugin/user_buttons.h"
+#include "screens/shared/controls.h"
+#include "screens/shared/buttons.h"
+#include "screens/shared/screen.h"
+#include "screens/shared/states.h"
+#include "commands/text.h"
+#include "screens/shared/user_buttons.h"
 #include "screens/mail/mail_body.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "commands/shown_fields.h"
 #include "host/host_services.h"
 #include "instance/instance_record.h"
-#include "plugin/screen.h"
-#include "plugin/states.h"
+#include "screens/shared/screen.h"
+#include "screens/shared/states.h"
 
 namespace {
 

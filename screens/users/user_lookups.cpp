@@ -8,8 +8,8 @@
 #include "host/host_services.h"
 #include "host/records.h"
 #include "instance/instance_record.h"
-#include "plugin/controls.h"
-#include "plugin/states.h"
+#include "screens/shared/controls.h"
+#include "screens/shared/states.h"
 
 namespace {
 

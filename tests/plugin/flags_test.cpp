@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "plugin/states.h"
+#include "screens/shared/states.h"
 #include "tests/plugin/user_records_fixture.h"
 #include "tests/support/recording_host.h"
 

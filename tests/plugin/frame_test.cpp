@@ -3,7 +3,7 @@
 
 #include "instance/instance_record.h"
 #include "plugin/entry_points.h"
-#include "plugin/states.h"
+#include "screens/shared/states.h"
 #include "tests/support/recording_host.h"
 
 TEST(Attach, NamesTheInstanceSetsStartAndAllocatesTheRecord) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "plugin/entry_points.h"
-#include "plugin/states.h"
+#include "screens/shared/states.h"
 #include "tests/support/recording_host.h"
 
 enum : size_t { kFullUserSize = 696 };  // NetID, the last field, is 61 bytes at 635

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/states.h"
+#include "screens/shared/states.h"
 #include "tests/support/recording_host.h"
 
 namespace {

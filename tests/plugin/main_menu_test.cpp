@@ -1,7 +1,7 @@
 // The main menu: opening it resets the list bookkeeping; Execute starts a tool.
 #include <gtest/gtest.h>
 
-#include "plugin/states.h"
+#include "screens/shared/states.h"
 #include "tests/support/recording_host.h"
 
 TEST(MainMenu, OpeningResetsTheListFieldsAndChecksUsers) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/states.h"
+#include "screens/shared/states.h"
 #include "tests/support/recording_host.h"
 
 TEST(Preferences, OpenLimitsFillsAndShows) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/states.h"
+#include "screens/shared/states.h"
 #include "tests/plugin/full_user_record.h"
 #include "tests/support/recording_host.h"
 

@@ -3,8 +3,8 @@
 // call log place Main at 130 and pick users from their rows; they keep their
 // own rows.
 #pragma once
-#include "plugin/buttons.h"
-#include "plugin/states.h"
+#include "screens/shared/buttons.h"
+#include "screens/shared/states.h"
 
 enum : uint16_t {
     IDC_NEW_USER = 130,

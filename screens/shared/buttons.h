@@ -6,7 +6,7 @@
 
 #include "host/types.h"
 #include "instance/instance_record.h"
-#include "plugin/states.h"
+#include "screens/shared/states.h"
 
 // Switches a press writes into the instance record before it moves on.
 enum ButtonSwitch : uint8_t {

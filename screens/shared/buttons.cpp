@@ -1,7 +1,7 @@
-#include "plugin/buttons.h"
+#include "screens/shared/buttons.h"
 
 #include "host/host_services.h"
-#include "plugin/states.h"
+#include "screens/shared/states.h"
 
 const ButtonRow* FindButton(const ButtonRow* table, size_t count, uint16_t control) {
     for (size_t i = 0; i < count; ++i) {

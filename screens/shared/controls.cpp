@@ -1,4 +1,4 @@
-#include "plugin/controls.h"
+#include "screens/shared/controls.h"
 
 #include <stdio.h>
 

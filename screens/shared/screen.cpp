@@ -1,8 +1,8 @@
-#include "plugin/screen.h"
+#include "screens/shared/screen.h"
 
 #include "host/host_services.h"
-#include "plugin/module.h"
-#include "plugin/states.h"
+#include "screens/shared/module.h"
+#include "screens/shared/states.h"
 
 int16_t LoadScreen(PluginHandle h, uint16_t dialog) {
     return HostLoadDialog(h, DialogName(dialog), moduleInstance);

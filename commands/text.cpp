@@ -1,4 +1,4 @@
-#include "plugin/text.h"
+#include "commands/text.h"
 
 #include <string.h>
 
