@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bbs/query/layouts.h"
+#include "bbs/query/parse.h"
 
 namespace bbs::query {
 
@@ -30,56 +31,6 @@ void putText(std::uint8_t* at, std::size_t width, std::string_view text) {
     std::memcpy(at, text.data(), n);
     at[n] = 0;
 }
-
-namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string trim(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && isBlank(s[b])) ++b;
-    while (e > b && isBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
-
-bool allDigits(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-bool isName(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
-    return true;
-}
-
-// A signed decimal number of at most 10 digits.
-bool parseInteger(const std::string& s, std::int64_t& out) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-    const std::string digits = s.substr(i);
-    if (!allDigits(digits) || digits.size() > 10) return false;
-    std::int64_t v = 0;
-    for (char c : digits) v = v * 10 + (c - '0');
-    out = negative ? -v : v;
-    return true;
-}
-
-bool inRange(const FieldDef& f, std::int64_t v) {
-    switch (f.kind) {
-    case FieldKind::Int8: return v >= 0 && v <= 255;
-    case FieldKind::Int16: return v >= INT16_MIN && v <= INT16_MAX;
-    default: return v >= INT32_MIN && v <= INT32_MAX;
-    }
-}
-
-std::string tableList() { return "user, userflag, Credit, Log, mail"; }
-
-}  // namespace
 
 // ---------------------------------------------------------------- QueryRun
 
@@ -195,76 +146,18 @@ QueryRun QueryEngine::run(const std::string& tableName, const std::string& field
         return std::move(q);
     };
 
-    const TableDef* table = store::findTable(trim(tableName));
-    if (!table) return refuse("Query: no table '" + tableName + "' (tables: " + tableList() + ")");
+    ParsedQuery parsed = parseQuery(tableName, fieldList, filter);
+    if (!parsed.ok()) return refuse(std::move(parsed.error));
+    const TableDef* table = parsed.table;
     q.table_ = table;
-    const std::string tname = table->name;
-
-    // Filter: exactly  field==integer.
-    const FieldDef* filterField = nullptr;
-    std::int64_t filterValue = 0;
-    if (filter) {
-        const std::string f = filter;
-        const std::size_t eq = f.find("==");
-        if (eq == std::string::npos || f.find("==", eq + 2) != std::string::npos)
-            return refuse(tname + ": filter '" + f + "' not understood; only field==number is");
-        const std::string name = trim(f.substr(0, eq));
-        const std::string value = trim(f.substr(eq + 2));
-        if (!isName(name)) return refuse(tname + ": filter '" + f + "' not understood; only field==number is");
-        filterField = table->field(name);
-        if (!filterField) return refuse(tname + ": filter on '" + name + "': no such field");
-        if (!filterField->isNumber())
-            return refuse(tname + ": filter on " + filterField->name + ": only number fields can be filtered");
-        if (!parseInteger(value, filterValue))
-            return refuse(tname + ": filter on " + filterField->name + ": '" + value + "' is not a number");
-        if (!inRange(*filterField, filterValue))
-            return refuse(tname + ": filter on " + filterField->name + ": " + value + " is out of range");
-        q.keyed_ = filterField == table->key();
-        q.key_ = filterValue;
-    }
-
-    // Field list.
-    const std::string list = trim(fieldList);
-    if (table == &store::userFlagTable()) {
-        if (!store::sameName(list, "all")) return refuse("userflag: only the field list 'all' is known");
-        if (!q.keyed_) return refuse("userflag: give one user with the filter id==number");
+    q.keyed_ = parsed.keyed;
+    q.key_ = parsed.filterValue;
+    if (parsed.flags) {
         q.flags_ = true;
         return q;
     }
-    if (store::sameName(list, "all")) {
-        const RecordLayout* layout = fullRecordLayout(*table);
-        for (const LayoutField& lf : layout->fields) q.slots_.push_back({table->field(lf.field), lf.offset});
-        q.recordSize_ = layout->size;
-    } else {
-        if (list.empty()) return refuse(tname + ": the field list is empty");
-        std::size_t offset = 0, start = 0;
-        while (true) {
-            const std::size_t comma = list.find(',', start);
-            const std::string token = trim(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-            const FieldDef* f = nullptr;
-            if (token.empty()) return refuse(tname + ": empty name in the field list '" + list + "'");
-            if (allDigits(token)) {
-                const unsigned long n = token.size() > 4 ? 99999 : std::stoul(token);
-                if (n >= table->fields.size())
-                    return refuse(tname + ": no field number " + token + " (0 to " +
-                                  std::to_string(table->fields.size() - 1) + ")");
-                f = &table->fields[n];
-            } else {
-                f = isName(token) ? table->field(token) : nullptr;
-                if (!f) return refuse(tname + ": no field '" + token + "'");
-            }
-            if (!q.slots_.empty() && q.slots_.back().field->kind == FieldKind::Body)
-                return refuse(tname + ": body must be the last field of the list");
-            q.slots_.push_back({f, offset});
-            offset += f->width;
-            if (comma == std::string::npos) break;
-            start = comma + 1;
-        }
-        q.recordSize_ = offset;
-    }
-    const bool hasBody = q.slots_.back().field->kind == FieldKind::Body;
-    if (hasBody && !q.keyed_)
-        return refuse(tname + ": body can be read only for one record (" + table->keyField + "==number)");
+    for (const PlacedField& p : parsed.fields) q.slots_.push_back({p.field, p.offset});
+    q.recordSize_ = parsed.recordSize;
     // A list's user names come from the name cache: the scan reads the
     // table's own columns and each named user's id (the join then reads no
     // user page at all).
@@ -291,8 +184,8 @@ QueryRun QueryEngine::run(const std::string& tableName, const std::string& field
         if (per < 1) per = 1;
         if (per > kMaxRecords) per = kMaxRecords;
         q.perDelivery_ = per;
-        q.scan_ = store_.scan(*table, q.columns_, filterField, filterValue);
-        if (!q.scan_->ok()) return refuse(tname + ": the database cannot be read: " + q.scan_->error());
+        q.scan_ = store_.scan(*table, q.columns_, parsed.filterField, parsed.filterValue);
+        if (!q.scan_->ok()) return refuse(std::string(table->name) + ": the database cannot be read: " + q.scan_->error());
     }
     return q;
 }

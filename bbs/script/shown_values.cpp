@@ -1,9 +1,8 @@
 #include "bbs/script/shown_values.h"
 
 #include <climits>
-#include <cstdlib>
 
-#include "bbs/query/layouts.h"
+#include "bbs/query/parse.h"
 
 namespace bbs::script {
 
@@ -13,63 +12,6 @@ using store::FieldDef;
 using store::FieldKind;
 using store::FieldValue;
 using store::TableDef;
-
-std::string trim(const std::string& s) {
-    const auto a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return "";
-    const auto b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
-}
-
-// The record id of a filter "key==N" on the table's key; nullopt otherwise.
-std::optional<std::int64_t> keyFilter(const TableDef& table, const std::string& filter) {
-    const auto eq = filter.find("==");
-    if (eq == std::string::npos) return std::nullopt;
-    const std::string name = trim(filter.substr(0, eq));
-    const std::string number = trim(filter.substr(eq + 2));
-    if (!table.key() || table.field(name) != table.key() || number.empty()) return std::nullopt;
-    char* end = nullptr;
-    const long long v = std::strtoll(number.c_str(), &end, 10);
-    if (*end != '\0') return std::nullopt;
-    return v;
-}
-
-struct Placed {
-    const FieldDef* field;
-    std::size_t offset;
-};
-
-// Where each field of the list stands in the record: "all" is the table's
-// full layout; a list of names or numbers packs them at their widths.
-std::vector<Placed> placeFields(const TableDef& table, const std::string& fields) {
-    std::vector<Placed> out;
-    if (trim(fields) == "all") {
-        const query::RecordLayout* layout = query::fullRecordLayout(table);
-        if (!layout) return {};
-        for (const query::LayoutField& lf : layout->fields)
-            if (const FieldDef* f = table.field(lf.field)) out.push_back({f, lf.offset});
-        return out;
-    }
-    std::size_t offset = 0;
-    std::size_t start = 0;
-    while (start <= fields.size()) {
-        const auto comma = fields.find(',', start);
-        const std::string part = trim(fields.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        const FieldDef* f = nullptr;
-        if (!part.empty() && part.find_first_not_of("0123456789") == std::string::npos) {
-            const unsigned long n = std::strtoul(part.c_str(), nullptr, 10);
-            if (n < table.fields.size()) f = &table.fields[n];
-        } else {
-            f = table.field(part);
-        }
-        if (!f) return {};  // a list the query engine refuses delivers nothing
-        out.push_back({f, offset});
-        offset += f->width;
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return out;
-}
 
 std::optional<FieldValue> readValue(const FieldDef& f, const std::vector<std::uint8_t>& bytes, std::size_t at) {
     auto le = [&](std::size_t n) {
@@ -97,18 +39,19 @@ std::optional<FieldValue> readValue(const FieldDef& f, const std::vector<std::ui
 
 void ShownValues::delivered(std::uint32_t instance, const std::string& tableName, const std::string& fields,
                             const std::optional<std::string>& filter, const std::vector<std::uint8_t>& bytes) {
-    const TableDef* table = store::findTable(tableName);
-    if (!table || !filter) return;
-    const auto id = keyFilter(*table, *filter);
-    if (!id) return;
+    // Read as the query engine read it, so each field is taken from where the engine put it.
+    const query::ParsedQuery q = query::parseQuery(tableName, fields, filter ? filter->c_str() : nullptr);
+    if (!q.ok() || !q.keyed || q.flags) return;
+    const TableDef* table = q.table;
+    const std::int64_t id = q.filterValue;
     // A screen shows one record of a table at a time: the instance's other
     // records of the table are forgotten, so the memory stays small.
     for (auto it = shown_.lower_bound(Key{instance, table, INT64_MIN, ""});
          it != shown_.end() && std::get<0>(it->first) == instance && std::get<1>(it->first) == table;)
-        it = std::get<2>(it->first) != *id ? shown_.erase(it) : std::next(it);
-    for (const Placed& p : placeFields(*table, fields)) {
+        it = std::get<2>(it->first) != id ? shown_.erase(it) : std::next(it);
+    for (const query::PlacedField& p : q.fields) {
         if (!p.field->writable) continue;
-        if (auto v = readValue(*p.field, bytes, p.offset)) shown_[Key{instance, table, *id, p.field->name}] = *v;
+        if (auto v = readValue(*p.field, bytes, p.offset)) shown_[Key{instance, table, id, p.field->name}] = *v;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -165,6 +166,52 @@ TEST_F(ShownValuesTable, TwoInstancesOfOneHostAreTwoSysops) {
     // A forgotten instance is checked no more.
     host.shown.forget(2);
     EXPECT_EQ(host.save(2, withUser("[set(user,%d,CallTime=30)]", user_)).rejected(), 0);
+}
+
+// However a screen words its query, each field is read back from where the
+// engine put it: a field of the list is remembered with its stored value,
+// and a field the list left out is not remembered at all.
+TEST_F(ShownValuesTable, EachFieldIsReadBackWhereTheEngineWroteIt) {
+    const auto& t = bbs::store::userTable();
+    auto number = [&t](const char* name) { return std::to_string(t.field(name) - t.fields.data()); };
+    struct Case {
+        std::string table, fields, filter;
+        std::vector<std::string> shown;  // empty: the whole record
+    };
+    const std::string id = std::to_string(user_);
+    const Case cases[] = {
+        {"user", "all", "id==" + id, {}},
+        {"user", "ALL", "id==" + id, {}},
+        {"USER ", " All ", " ID == " + id, {}},
+        {"user", "City,CallTime", "id==" + id, {"City", "CallTime"}},
+        {"user", " calltime , FIRST ", "id==" + id, {"CallTime", "first"}},
+        {"user", number("DayTime") + "," + number("City"), "id==" + id, {"DayTime", "City"}},
+        {"user", "first,middle,last", "id==+" + id, {"first", "middle", "last"}},
+    };
+    Host host(path_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table + " / " + c.fields + " / " + c.filter);
+        bbs::query::QueryEngine engine(*host.store);
+        auto run = engine.run(c.table, c.fields, c.filter.c_str());
+        bbs::query::Delivery d;
+        ASSERT_TRUE(run.next(d)) << run.message();
+        host.shown.forget(1);
+        host.shown.delivered(1, c.table, c.fields, c.filter, d.bytes);
+        for (const bbs::store::FieldDef& f : t.fields) {
+            if (!f.writable || f.kind == bbs::store::FieldKind::Password) continue;
+            const bool listed = c.shown.empty() || std::find(c.shown.begin(), c.shown.end(), f.name) != c.shown.end();
+            const auto remembered = host.shown.shown(1, t, user_, f);
+            if (!listed) {
+                EXPECT_FALSE(remembered) << f.name;
+                continue;
+            }
+            ASSERT_TRUE(remembered) << f.name;
+            // The record holds a text cut to its width, as the screen shows it.
+            auto stored = *host.store->readField(t, user_, f);
+            if (auto* text = std::get_if<std::string>(&stored); text && text->size() >= f.width) text->resize(f.width - 1u);
+            EXPECT_EQ(*remembered, stored) << f.name;
+        }
+    }
 }
 
 }  // namespace
