@@ -189,10 +189,8 @@ services::Instance* Session::instance() { return handle_ ? scheduler_.host().fin
 void Session::printNewMessages() {
     services::Instance* inst = instance();
     if (!inst) return;
-    for (; messagesPrinted_ < inst->messages.size(); ++messagesPrinted_) {
+    for (; messagesPrinted_ < inst->messages.size(); ++messagesPrinted_)
         out_ << "! " << inst->messages[messagesPrinted_] << "\n";
-        recentMessages_.push_back(inst->messages[messagesPrinted_]);
-    }
     for (; diagnosticsPrinted_ < inst->diagnostics.size(); ++diagnosticsPrinted_)
         out_ << "? " << inst->diagnostics[diagnosticsPrinted_] << "\n";
 }
@@ -221,6 +219,59 @@ bool Session::start(std::string& error) {
     return report(r, error);
 }
 
+// What a command works on, checked in this order before it runs: an open
+// instance, a screen up, a control of that screen named by the next word,
+// and that control taking input.
+enum class Session::Needs { Nothing, Instance, Screen, Control, EnabledControl };
+
+struct Session::Command {
+    const char* word;
+    Needs needs;
+    bool (Session::*run)(Step&);
+};
+
+// One line being run: its words, and what the line's command works on.
+struct Session::Step {
+    Step(const Command& c, LineReader& reader, std::string& e) : command(c), in(reader), error(e) {}
+    const Command& command;
+    LineReader& in;
+    std::string& error;
+    services::Instance* inst = nullptr;
+    dialogs::Dialog* dialog = nullptr;
+    LiveControl* control = nullptr;
+    std::string what;  // the control as the line named it: an id or a caption in quotes
+
+    bool fail(std::string message) {
+        error = std::move(message);
+        return false;
+    }
+    bool wrongKind(const char* wanted) {
+        return fail(std::string(command.word) + ": control " + what + " is a " + dialogs::kindName(control->kind) +
+                    ", not " + wanted);
+    }
+};
+
+const Session::Command* Session::findCommand(const std::string& word) {
+    static const Command kCommands[] = {
+        {"press", Needs::EnabledControl, &Session::press},
+        {"type", Needs::EnabledControl, &Session::type},
+        {"append", Needs::EnabledControl, &Session::append},
+        {"clear", Needs::EnabledControl, &Session::clear},
+        {"check", Needs::EnabledControl, &Session::check},
+        {"select", Needs::EnabledControl, &Session::select},
+        {"preferences", Needs::Instance, &Session::preferences},
+        {"open", Needs::Nothing, &Session::open},
+        {"show", Needs::Instance, &Session::show},
+        {"expect", Needs::Control, &Session::expect},
+        {"expect-row", Needs::Control, &Session::expectRow},
+        {"expect-screen", Needs::Screen, &Session::expectScreen},
+        {"expect-message", Needs::Instance, &Session::expectMessage},
+    };
+    for (const Command& c : kCommands)
+        if (word == c.word) return &c;
+    return nullptr;
+}
+
 bool Session::runLine(const std::string& rawLine, std::string& error) {
     std::string line = rawLine;
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
@@ -230,171 +281,152 @@ bool Session::runLine(const std::string& rawLine, std::string& error) {
         error = "a line starts with a command word";
         return false;
     }
-    std::string cmd = in.word();
-    if (cmd[0] == '#') return true;
-    static const char* const kCommands[] = {"press", "type", "append", "clear", "check", "select", "preferences",
-                                            "open", "show", "expect", "expect-row", "expect-screen", "expect-message"};
-    bool known = false;
-    for (const char* k : kCommands) known = known || cmd == k;
-    if (!known) {
-        error = "unknown command '" + cmd + "'";
+    const std::string word = in.word();
+    if (word[0] == '#') return true;
+    const Command* command = findCommand(word);
+    if (!command) {
+        error = "unknown command '" + word + "'";
         return false;
     }
-    recentMessages_.clear();
+    Step step(*command, in, error);
+    return prepare(step) && (this->*command->run)(step);
+}
 
-    if (cmd == "open") {
-        if (instance()) {
-            error = "an instance is already open";
-            return false;
-        }
-        return start(error);
-    }
-    services::Instance* inst = instance();
-    if (!inst) {
-        error = "no instance is open (the last one was closed; use open)";
-        return false;
-    }
-    if (cmd == "show") {
-        out_ << screenText(*inst);
-        return true;
-    }
-    if (cmd == "preferences") return report(scheduler_.openPreferences(handle_), error);
-    if (cmd == "expect-message") {
-        std::string want;
-        if (!in.text(want, error)) return false;
-        for (const std::string& m : inst->messages)
-            if (m.find(want) != std::string::npos) return true;
-        error = "no message holds " + quoted(want);
-        return false;
-    }
-
-    // Everything else addresses a control of the screen on display.
-    if (!inst->screenUp()) {
-        error = "no screen is up (state " + std::to_string(inst->state) + ")";
-        return false;
-    }
-    dialogs::Dialog& d = *inst->dialog;
-    if (cmd == "expect-screen") {
-        long n = 0;
-        if (!readNumber(in.word(), n)) {
-            error = "expect-screen needs a dialog number";
-            return false;
-        }
-        if (d.number() != n) {
-            error = "dialog " + std::to_string(d.number()) + " is on display, not dialog " + std::to_string(n);
-            return false;
-        }
-        return true;
-    }
+bool Session::prepare(Step& step) {
+    const Needs needs = step.command.needs;
+    if (needs == Needs::Nothing) return true;
+    step.inst = instance();
+    if (!step.inst) return step.fail("no instance is open (the last one was closed; use open)");
+    if (needs == Needs::Instance) return true;
+    if (!step.inst->screenUp()) return step.fail("no screen is up (state " + std::to_string(step.inst->state) + ")");
+    dialogs::Dialog& d = *step.inst->dialog;
+    step.dialog = &d;
+    if (needs == Needs::Screen) return true;
 
     // The control: an id or a caption.
-    LiveControl* c = nullptr;
-    std::string what;
-    if (in.nextIsQuoted()) {
+    if (step.in.nextIsQuoted()) {
         std::string caption;
-        if (!in.quotedText(caption)) {
-            error = "a caption without its closing quote";
-            return false;
-        }
-        c = d.findByCaption(caption);
-        what = quoted(caption);
+        if (!step.in.quotedText(caption)) return step.fail("a caption without its closing quote");
+        step.control = d.findByCaption(caption);
+        step.what = quoted(caption);
     } else {
-        std::string w = in.word();
+        const std::string w = step.in.word();
         long id = 0;
-        if (!readNumber(w, id)) {
-            error = cmd + ": '" + w + "' is neither a control id nor a caption in quotes";
-            return false;
-        }
-        c = d.find(static_cast<int>(id));
-        what = std::to_string(id);
+        if (!readNumber(w, id))
+            return step.fail(std::string(step.command.word) + ": '" + w + "' is neither a control id nor a caption in quotes");
+        step.control = d.find(static_cast<int>(id));
+        step.what = std::to_string(id);
     }
-    if (!c) {
-        error = "dialog " + std::to_string(d.number()) + " has no control " + what;
-        return false;
-    }
-    const int id = c->id();
-    auto wrongKind = [&](const char* wanted) {
-        error = cmd + ": control " + what + " is a " + dialogs::kindName(c->kind) + ", not " + wanted;
-        return false;
-    };
-    if ((cmd == "press" || cmd == "check" || cmd == "type" || cmd == "append" || cmd == "clear" || cmd == "select") &&
-        (c->style() & dialogs::style::WS_DISABLED)) {
-        error = cmd + ": control " + what + " is disabled";
-        return false;
-    }
+    if (!step.control) return step.fail("dialog " + std::to_string(d.number()) + " has no control " + step.what);
+    if (needs == Needs::EnabledControl && (step.control->style() & dialogs::style::WS_DISABLED))
+        return step.fail(std::string(step.command.word) + ": control " + step.what + " is disabled");
+    return true;
+}
 
-    if (cmd == "press" || cmd == "check") {
-        if (c->kind == ControlKind::CheckBox || c->kind == ControlKind::RadioButton) {
-            d.click(id);
-            return true;
-        }
-        if (cmd == "check") return wrongKind("a check box or radio button");
-        if (c->kind != ControlKind::PushButton) return wrongKind("a button");
-        return report(scheduler_.press(handle_, static_cast<std::uint16_t>(id)), error);
-    }
-    if (cmd == "type" || cmd == "append" || cmd == "clear") {
-        if (c->kind != ControlKind::Edit) return wrongKind("an edit");
-        std::string text;
-        if (cmd != "clear" && !in.text(text, error)) return false;
-        dialogs::TypeResult t = cmd == "append" ? d.typeAppending(id, text) : d.typeReplacing(id, text);
-        if (!t.ok) {
-            error = t.message;
-            return false;
-        }
-        if (t.refused) out_ << "(edit " << id << ": " << t.message << ")\n";
+bool Session::open(Step& step) {
+    if (instance()) return step.fail("an instance is already open");
+    return start(step.error);
+}
+
+bool Session::show(Step& step) {
+    out_ << screenText(*step.inst);
+    return true;
+}
+
+bool Session::preferences(Step& step) { return report(scheduler_.openPreferences(handle_), step.error); }
+
+bool Session::expectMessage(Step& step) {
+    std::string want;
+    if (!step.in.text(want, step.error)) return false;
+    for (const std::string& m : step.inst->messages)
+        if (m.find(want) != std::string::npos) return true;
+    return step.fail("no message holds " + quoted(want));
+}
+
+bool Session::expectScreen(Step& step) {
+    long n = 0;
+    if (!readNumber(step.in.word(), n)) return step.fail("expect-screen needs a dialog number");
+    if (step.dialog->number() != n)
+        return step.fail("dialog " + std::to_string(step.dialog->number()) + " is on display, not dialog " +
+                         std::to_string(n));
+    return true;
+}
+
+bool Session::press(Step& step) {
+    const LiveControl& c = *step.control;
+    if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::RadioButton) {
+        step.dialog->click(c.id());
         return true;
     }
-    if (cmd == "select") {
-        if (c->kind != ControlKind::ListBox) return wrongKind("a list");
-        // A row number, or TEXT (quoted, or the rest of the line) that the row starts with.
-        long row = 0;
-        std::string start;
-        if (!in.text(start, error)) return false;
-        const bool number = !in.wasQuoted() && readNumber(start, row);
-        if (!number) {
-            if (start.empty()) {
-                error = "select needs a row number or the text a row starts with";
-                return false;
-            }
-            row = -2;
-            for (std::size_t r = 0; r < c->rows.size() && row == -2; ++r)
-                if (c->shownRow(r).compare(0, start.size(), start) == 0) row = static_cast<long>(r);
-            if (row == -2) {
-                error = "list " + std::to_string(id) + " has no row starting with " + quoted(start);
-                return false;
-            }
-        }
-        if (row < -1 || row >= static_cast<long>(c->rows.size())) {
-            error = "list " + std::to_string(id) + " has no row " + std::to_string(row) + " (it has " +
-                    std::to_string(c->rows.size()) + ")";
-            return false;
-        }
-        d.pick(id, static_cast<int>(row));
-        return true;
+    if (c.kind != ControlKind::PushButton) return step.wrongKind("a button");
+    return report(scheduler_.press(handle_, static_cast<std::uint16_t>(c.id())), step.error);
+}
+
+bool Session::check(Step& step) {
+    const LiveControl& c = *step.control;
+    if (c.kind != ControlKind::CheckBox && c.kind != ControlKind::RadioButton)
+        return step.wrongKind("a check box or radio button");
+    step.dialog->click(c.id());
+    return true;
+}
+
+bool Session::type(Step& step) { return edit(step, Typing::Replace); }
+bool Session::append(Step& step) { return edit(step, Typing::Append); }
+bool Session::clear(Step& step) { return edit(step, Typing::Clear); }
+
+bool Session::edit(Step& step, Typing how) {
+    if (step.control->kind != ControlKind::Edit) return step.wrongKind("an edit");
+    const int id = step.control->id();
+    std::string text;
+    if (how != Typing::Clear && !step.in.text(text, step.error)) return false;
+    const dialogs::TypeResult t =
+        how == Typing::Append ? step.dialog->typeAppending(id, text) : step.dialog->typeReplacing(id, text);
+    if (!t.ok) return step.fail(t.message);
+    if (t.refused) out_ << "(edit " << id << ": " << t.message << ")\n";
+    return true;
+}
+
+bool Session::select(Step& step) {
+    const LiveControl& c = *step.control;
+    if (c.kind != ControlKind::ListBox) return step.wrongKind("a list");
+    const int id = c.id();
+    // A row number, or TEXT (quoted, or the rest of the line) that the row starts with.
+    long row = 0;
+    std::string start;
+    if (!step.in.text(start, step.error)) return false;
+    const bool number = !step.in.wasQuoted() && readNumber(start, row);
+    if (!number) {
+        if (start.empty()) return step.fail("select needs a row number or the text a row starts with");
+        row = -2;
+        for (std::size_t r = 0; r < c.rows.size() && row == -2; ++r)
+            if (c.shownRow(r).compare(0, start.size(), start) == 0) row = static_cast<long>(r);
+        if (row == -2) return step.fail("list " + std::to_string(id) + " has no row starting with " + quoted(start));
     }
-    if (cmd == "expect") {
-        std::string want;
-        if (!in.text(want, error)) return false;
-        if (c->kind == ControlKind::ListBox) return wrongKind("a control with a text (use expect-row)");
-        if (c->text != want) {
-            error = "control " + what + " holds " + quoted(c->text) + ", not " + quoted(want);
-            return false;
-        }
-        return true;
-    }
-    if (cmd == "expect-row") {
-        std::string want;
-        if (!in.text(want, error)) return false;
-        if (c->kind != ControlKind::ListBox) return wrongKind("a list");
-        std::string got = c->selection >= 0 ? c->shownRow(static_cast<std::size_t>(c->selection)) : "(no row selected)";
-        if (got != want) {
-            error = "list " + what + " has " + quoted(got) + " selected, not " + quoted(want);
-            return false;
-        }
-        return true;
-    }
-    error = "unknown command '" + cmd + "'";
-    return false;
+    if (row < -1 || row >= static_cast<long>(c.rows.size()))
+        return step.fail("list " + std::to_string(id) + " has no row " + std::to_string(row) + " (it has " +
+                         std::to_string(c.rows.size()) + ")");
+    step.dialog->pick(id, static_cast<int>(row));
+    return true;
+}
+
+bool Session::expect(Step& step) {
+    const LiveControl& c = *step.control;
+    std::string want;
+    if (!step.in.text(want, step.error)) return false;
+    if (c.kind == ControlKind::ListBox) return step.wrongKind("a control with a text (use expect-row)");
+    if (c.text != want) return step.fail("control " + step.what + " holds " + quoted(c.text) + ", not " + quoted(want));
+    return true;
+}
+
+bool Session::expectRow(Step& step) {
+    const LiveControl& c = *step.control;
+    std::string want;
+    if (!step.in.text(want, step.error)) return false;
+    if (c.kind != ControlKind::ListBox) return step.wrongKind("a list");
+    const std::string got =
+        c.selection >= 0 ? c.shownRow(static_cast<std::size_t>(c.selection)) : "(no row selected)";
+    if (got != want) return step.fail("list " + step.what + " has " + quoted(got) + " selected, not " + quoted(want));
+    return true;
 }
 
 bool Session::runScript(std::istream& in, std::string& error) {

@@ -59,6 +59,28 @@ public:
     services::Instance* instance();
 
 private:
+    // The script's commands: one row a command word, one function a command.
+    struct Step;
+    enum class Needs;
+    struct Command;
+    static const Command* findCommand(const std::string& word);
+    bool prepare(Step& step);
+    bool open(Step& step);
+    bool show(Step& step);
+    bool preferences(Step& step);
+    bool expectMessage(Step& step);
+    bool expectScreen(Step& step);
+    bool press(Step& step);
+    bool check(Step& step);
+    bool type(Step& step);
+    bool append(Step& step);
+    bool clear(Step& step);
+    enum class Typing { Replace, Append, Clear };
+    bool edit(Step& step, Typing how);
+    bool select(Step& step);
+    bool expect(Step& step);
+    bool expectRow(Step& step);
+
     bool report(const scheduler::Report& r, std::string& error);
     void printNewMessages();
 
@@ -67,7 +89,6 @@ private:
     PluginHandle handle_ = 0;
     std::size_t messagesPrinted_ = 0;
     std::size_t diagnosticsPrinted_ = 0;
-    std::vector<std::string> recentMessages_;  // since the last command
 };
 
 // `bbshost --db DB --script FILE|- [--plugin PATH] [--today M/D/YYYY]`,

@@ -65,5 +65,61 @@ TEST_F(Tour, PressesOnControlsThatAreNotThereFailTheStep) {
     EXPECT_EQ(attempt("press \"Nowhere\""), "dialog 1 has no control \"Nowhere\"");
 }
 
+// Every script command, and what each says when it cannot be done; the lines
+// run in order, from the main menu to the search screen and past the exit.
+TEST_F(Tour, ScriptLinesThatCannotBeDoneSayWhy) {
+    struct Line {
+        const char* line;
+        const char* error;  // "" when the line is done
+    };
+    const Line lines[] = {
+        {"", ""},
+        {"   # a note", ""},
+        {"\"press\" 138", "a line starts with a command word"},
+        {"jump 138", "unknown command 'jump'"},
+        {"Press 138", "unknown command 'Press'"},
+        {"open", "an instance is already open"},
+        {"show", ""},
+        {"press x", "press: 'x' is neither a control id nor a caption in quotes"},
+        {"press \"Users", "a caption without its closing quote"},
+        {"check 138", "check: control 138 is a button, not a check box or radio button"},
+        {"clear 138", "clear: control 138 is a button, not an edit"},
+        {"append 136 x", "append: control 136 is a radio button, not an edit"},
+        {"select 136 0", "select: control 136 is a radio button, not a list"},
+        {"expect-row 138 x", "expect-row: control 138 is a button, not a list"},
+        {"expect 138 Nope", "control 138 holds \"&Execute\", not \"Nope\""},
+        {"expect \"e&xit\" E&XIT", ""},
+        {"expect-screen x", "expect-screen needs a dialog number"},
+        {"expect-screen 2", "dialog 1 is on display, not dialog 2"},
+        {"expect-message \"no such words\"", "no message holds \"no such words\""},
+        {"check 135", ""},
+        {"press 136", ""},
+        {"press \"Execute\"", ""},
+        {"expect-screen 2", ""},
+        {"press 101", "press: control 101 is a list, not a button"},
+        {"expect 101 A", "expect: control 101 is a list, not a control with a text (use expect-row)"},
+        {"select 101 26", "list 101 has no row 26 (it has 26)"},
+        {"select 101 -2", "list 101 has no row -2 (it has 26)"},
+        {"select 101 zz", "list 101 has no row starting with \"zz\""},
+        {"select 101 \"\"", "select needs a row number or the text a row starts with"},
+        {"select 101 \"Q\"", ""},
+        {"expect-row 101 A", "list 101 has \"Q\" selected, not \"A\""},
+        {"expect-row 101 Q", ""},
+        {"type 12 \"zed", "a text without its closing quote"},
+        {"type 12 zed", ""},
+        {"append 12 \"d\"", ""},
+        {"expect 12 ZEDD", ""},
+        {"clear 12", ""},
+        {"expect 12 \"\"", ""},
+        {"preferences", ""},
+        {"press 143", ""},
+        {"show", "no instance is open (the last one was closed; use open)"},
+        {"expect-screen 1", "no instance is open (the last one was closed; use open)"},
+        {"open", ""},
+        {"expect-screen 1", ""},
+    };
+    for (const Line& l : lines) EXPECT_EQ(attempt(l.line), l.error) << l.line;
+}
+
 }  // namespace
 }  // namespace integration
