@@ -23,6 +23,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bbs/loader/plugin_library.h"
@@ -191,24 +192,26 @@ const char* scaledTable(const Operation& op) {
 }
 
 // One operation at one size, in this process. Prints one RESULT line.
-int runChild(const std::string& key, const std::string& dbPath, int reps) {
+// dbPath is an SQLite file or a PostgreSQL connection string; keyFile its card key.
+int runChild(const std::string& key, const std::string& dbPath, int reps, const std::string& keyFile) {
     const Operation* op = findOperation(key);
     if (!op) {
         std::fprintf(stderr, "no operation %s\n", key.c_str());
         return 2;
     }
     std::string error;
-    auto store = bbs::store::Store::open(dbPath, error);
+    bbs::store::Store::Options storeOptions;
+    storeOptions.keyFile = keyFile;
+    auto store = bbs::store::Store::open(dbPath, error, storeOptions);
     if (!store) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
-    auto raw = RawDb::open(dbPath, error);
+    auto raw = Floor::open(dbPath, error);
     if (!raw) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
     auto library = bbs::loader::PluginLibrary::load(VELLORAN_PLUGIN_PATH, error);
     if (!library) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
 
-    const std::int64_t benchUser =
-        raw->number(std::string("SELECT id FROM \"user\" WHERE last = '") + kBenchLast + "'", 0, 0);
-    const std::int64_t bigMail = raw->number("SELECT min(ID) FROM mail WHERE userid = ?1", benchUser, 0);
-    const std::int64_t tableRows = raw->number(std::string("SELECT count(*) FROM ") + scaledTable(*op), 0, 0);
+    const std::int64_t benchUser = raw->number("SELECT id FROM \"user\" WHERE last = ?1", {std::string(kBenchLast)}, 0);
+    const std::int64_t bigMail = raw->number("SELECT min(\"ID\") FROM mail WHERE userid = ?1", {benchUser}, 0);
+    const std::int64_t tableRows = raw->number(std::string("SELECT count(*) FROM ") + scaledTable(*op), {}, 0);
 
     bbs::services::Host::Options ho;
     ho.today = benchToday();
@@ -229,8 +232,24 @@ int runChild(const std::string& key, const std::string& dbPath, int reps) {
     };
     const bbs::store::TableDef& table = *bbs::store::findTable(op->table);
 
-    // The credit the delete takes: row 0 of the new-credit list, the oldest new credit.
-    const std::string kFirstNew = "SELECT min(ID) FROM credit WHERE Processed = -2147483648";
+    // The credit the delete takes: row 0 of the new-credit list, the oldest new
+    // credit. It is set aside first and put back after, so every run deletes one.
+    auto oldestNew = [&] {
+        return raw->number("SELECT min(\"ID\") FROM credit WHERE \"Processed\" = ?1", {std::int64_t{kEmpty32}}, 0);
+    };
+    auto setAside = [&](std::int64_t id) {
+        if (!raw->run("CREATE TEMP TABLE IF NOT EXISTS saved AS SELECT * FROM credit WHERE false") ||
+            !raw->run("DELETE FROM saved") || !raw->run("INSERT INTO saved SELECT * FROM credit WHERE \"ID\" = ?1", {id})) {
+            std::fprintf(stderr, "%s: %s\n", key.c_str(), raw->error().c_str());
+            std::exit(1);
+        }
+    };
+    auto putBack = [&] {
+        if (!raw->run("INSERT INTO credit SELECT * FROM saved")) {
+            std::fprintf(stderr, "%s: %s\n", key.c_str(), raw->error().c_str());
+            std::exit(1);
+        }
+    };
     std::int64_t victim = 0;
     // The limits save's texts of this run and of the one before: the floor
     // writes the earlier ones back first (not timed), so its own writes change
@@ -253,19 +272,13 @@ int runChild(const std::string& key, const std::string& dbPath, int reps) {
             return rows;
         }
         case FloorKind::CreditDelete: {
-            const std::int64_t id = raw->number(kFirstNew, 0, 0);
-            raw->exec("CREATE TEMP TABLE IF NOT EXISTS saved AS SELECT * FROM credit WHERE 0");
-            raw->exec("DELETE FROM temp.saved");
-            raw->exec("INSERT INTO temp.saved SELECT * FROM credit WHERE ID = " + std::to_string(id));
+            const std::int64_t id = oldestNew();
+            setAside(id);
             const auto t = Clock::now();
-            sqlite3_stmt* s = nullptr;
-            sqlite3_prepare_v2(raw->get(), "DELETE FROM credit WHERE ID = ?1", -1, &s, nullptr);
-            sqlite3_bind_int64(s, 1, id);
-            sqlite3_step(s);
-            sqlite3_finalize(s);
+            if (!raw->run("DELETE FROM credit WHERE \"ID\" = ?1", {id})) return -1;
             rows = raw->scan(table, op->fields, nullptr, 0);
             ms = msSince(t);
-            raw->exec("INSERT INTO credit SELECT * FROM temp.saved");
+            putBack();
             return rows;
         }
         }
@@ -289,10 +302,8 @@ int runChild(const std::string& key, const std::string& dbPath, int reps) {
         if (op->floor == FloorKind::LimitsSets)
             for (const std::string& line : limitsTyping(parity++)) run(line);
         if (op->floor == FloorKind::CreditDelete) {
-            victim = raw->number(kFirstNew, 0, 0);
-            raw->exec("CREATE TEMP TABLE IF NOT EXISTS saved AS SELECT * FROM credit WHERE 0");
-            raw->exec("DELETE FROM temp.saved");
-            raw->exec("INSERT INTO temp.saved SELECT * FROM credit WHERE ID = " + std::to_string(victim));
+            victim = oldestNew();
+            setAside(victim);
         }
         const std::size_t commandsBefore = session.instance()->commands.size();
         resetPeak();
@@ -327,7 +338,7 @@ int runChild(const std::string& key, const std::string& dbPath, int reps) {
                              lastSets.empty() ? "nothing" : lastSets[0].c_str(), want.c_str());
                 std::exit(1);
             }
-            raw->exec("INSERT INTO credit SELECT * FROM temp.saved");
+            putBack();
         }
         for (const std::string& line : op->back) run(line);
         return ms;
@@ -359,7 +370,7 @@ int runChild(const std::string& key, const std::string& dbPath, int reps) {
     auto bareOnce = [&]() -> double {
         const auto t = Clock::now();
         const bool forUser = op->floor == FloorKind::ScanForUser;
-        if (raw->scan(table, op->fields, forUser ? op->filterField : nullptr, benchUser, RawDb::Join::Without) < 0) {
+        if (raw->scan(table, op->fields, forUser ? op->filterField : nullptr, benchUser, Floor::Join::Without) < 0) {
             std::fprintf(stderr, "%s: no-join floor: %s\n", key.c_str(), raw->error().c_str());
             std::exit(1);
         }
@@ -409,6 +420,12 @@ std::string fixed(double v, int digits) {
 
 struct Options {
     std::int64_t max = 10000000;
+    // The PostgreSQL side: a connection string to a server's maintenance
+    // database (bench/run starts a throwaway cluster and gives it); its
+    // sizes stop at pgMax, since each run loads its databases afresh.
+    std::string pg;
+    std::int64_t pgMax = 10000000;
+    bool sqlite = true, postgres = true;
     std::string only, dbdir = "dbs", out;
     int reps = 0;
 };
@@ -416,69 +433,96 @@ struct Options {
 int usage() {
     std::fprintf(stderr,
                  "usage: velloran_bench [--max ROWS] [--only TEXT] [--dbdir DIR] [--out FILE] [--reps N]\n"
+                 "                      [--pg CONNINFO] [--pg-max ROWS] [--engines sqlite|postgresql|both]\n"
                  "operations:");
     for (const Operation& op : operations()) std::fprintf(stderr, " %s", op.key);
     std::fprintf(stderr, "\n");
     return 2;
 }
 
+// One operation at one size on one database, in a child process: its table
+// row, or empty when it failed.
+std::string measure(const Operation& op, std::int64_t size, const std::string& target, const std::string& keyFile,
+                    int reps) {
+    const std::string cmd = "'" + programPath() + "' --child " + op.key + " '" + target + "' " +
+                            std::to_string(reps) + " '" + keyFile + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    char line[512];
+    std::string result;
+    while (p && std::fgets(line, sizeof line, p))
+        if (std::strncmp(line, "RESULT ", 7) == 0) result = line;
+    const int status = p ? pclose(p) : -1;
+    char name[64];
+    long long rows = 0, floorRows = 0;
+    double ours = 0, floor = 0;
+    std::size_t listed = 0;
+    long peak = 0, baseline = 0;
+    double engine = -1, bare = -1;
+    if (status != 0 || std::sscanf(result.c_str(), "RESULT %63s %lld %lf %lf %zu %lld %ld %ld %lf %lf", name, &rows,
+                                   &ours, &floor, &listed, &floorRows, &peak, &baseline, &engine, &bare) != 10) {
+        std::fprintf(stderr, "%s at %s failed\n", op.key, human(size).c_str());
+        return "";
+    }
+    return "| " + std::string(op.title) + " | " + human(rows) + " | " + std::to_string(listed) + " | " +
+           fixed(ours, ours < 10 ? 2 : 1) + " | " + fixed(floor, floor < 10 ? 2 : 1) + " | " +
+           fixed(floor > 0 ? ours / floor : 0, 2) + " | " +
+           (bare < 0 ? std::string("") : fixed(bare, bare < 10 ? 2 : 1)) + " | " +
+           (bare <= 0 ? std::string("") : fixed(ours / bare, 2)) + " | " +
+           (engine < 0 ? std::string("") : fixed(engine, engine < 10 ? 2 : 1)) + " | " + fixed(peak / 1024.0, 1) +
+           " |";
+}
+
 int runParent(const Options& o) {
-    std::vector<std::string> table;
-    table.push_back(
-        "| operation | table rows | listed | ours ms | floor ms | ratio | no-join ms | ratio to no-join | query alone ms "
-        "| peak RSS MB |");
-    table.push_back("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|");
-    std::printf("%s\n%s\n", table[0].c_str(), table[1].c_str());
-    std::fflush(stdout);
+    const bool postgres = o.postgres && !o.pg.empty();
+    if (o.postgres && !o.sqlite && o.pg.empty()) {
+        std::fprintf(stderr, "velloran_bench: PostgreSQL needs --pg CONNINFO (bench/run starts a server and gives it)\n");
+        return 2;
+    }
+    // Each size of each operation on both engines in turn, so a busy moment
+    // of the machine falls on both alike. Rows go to standard error as they
+    // come, the two tables to standard output at the end.
+    std::vector<std::string> sqliteRows, postgresRows;
     int failures = 0;
     for (const Operation& op : operations()) {
         if (!o.only.empty() && std::string(op.key).find(o.only) == std::string::npos) continue;
         for (std::int64_t size : op.sizes) {
-            if (size > o.max) continue;
+            const bool onSqlite = o.sqlite && size <= o.max, onPostgres = postgres && size <= o.max && size <= o.pgMax;
+            if (!onSqlite && !onPostgres) continue;
             std::string error;
-            const std::string db = ensureDatabase(o.dbdir, sizesFor(op.family, size), error);
-            if (db.empty()) {
+            const DbSizes sizes = sizesFor(op.family, size);
+            const std::string db = ensureDatabase(o.dbdir, sizes, error);
+            const std::string pg = db.empty() || !onPostgres ? "" : ensurePostgres(o.pg, db, sizes, error);
+            if (db.empty() || (onPostgres && pg.empty())) {
                 std::fprintf(stderr, "%s\n", error.c_str());
                 return 1;
             }
             const int reps = o.reps > 0 ? o.reps : size >= 10000000 ? 3 : 5;
-            const std::string cmd =
-                "'" + programPath() + "' --child " + op.key + " '" + db + "' " + std::to_string(reps);
-            FILE* p = popen(cmd.c_str(), "r");
-            char line[512];
-            std::string result;
-            while (p && std::fgets(line, sizeof line, p))
-                if (std::strncmp(line, "RESULT ", 7) == 0) result = line;
-            const int status = p ? pclose(p) : -1;
-            char name[64];
-            long long rows = 0, floorRows = 0;
-            double ours = 0, floor = 0;
-            std::size_t listed = 0;
-            long peak = 0, baseline = 0;
-            double engine = -1, bare = -1;
-            if (status != 0 || std::sscanf(result.c_str(), "RESULT %63s %lld %lf %lf %zu %lld %ld %ld %lf %lf", name,
-                                           &rows, &ours, &floor, &listed, &floorRows, &peak, &baseline, &engine,
-                                           &bare) != 10) {
-                std::fprintf(stderr, "%s at %s failed\n", op.key, human(size).c_str());
-                ++failures;
-                continue;
+            const std::string key = bbs::store::keyFileFor(db);
+            for (const auto& [on, target, rows, engine] :
+                 {std::tuple{onSqlite, db, &sqliteRows, "sqlite"}, std::tuple{onPostgres, pg, &postgresRows, "postgresql"}}) {
+                if (!on) continue;
+                const std::string row = measure(op, size, target, key, reps);
+                if (row.empty()) {
+                    ++failures;
+                    continue;
+                }
+                rows->push_back(row);
+                std::fprintf(stderr, "%-10s %s\n", engine, row.c_str());
             }
-            const std::string row = "| " + std::string(op.title) + " | " + human(rows) + " | " + std::to_string(listed) +
-                                    " | " + fixed(ours, ours < 10 ? 2 : 1) + " | " + fixed(floor, floor < 10 ? 2 : 1) +
-                                    " | " + fixed(floor > 0 ? ours / floor : 0, 2) + " | " +
-                                    (bare < 0 ? std::string("") : fixed(bare, bare < 10 ? 2 : 1)) + " | " +
-                                    (bare <= 0 ? std::string("") : fixed(ours / bare, 2)) + " | " +
-                                    (engine < 0 ? std::string("") : fixed(engine, engine < 10 ? 2 : 1)) + " | " +
-                                    fixed(peak / 1024.0, 1) + " |";
-            table.push_back(row);
-            std::printf("%s\n", row.c_str());
-            std::fflush(stdout);
         }
     }
-    if (!o.out.empty()) {
-        std::ofstream out(o.out);
-        for (const std::string& r : table) out << r << "\n";
+    const std::string header =
+        "| operation | table rows | listed | ours ms | floor ms | ratio | no-join ms | ratio to no-join | query alone ms "
+        "| peak RSS MB |\n|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n";
+    std::string tables;
+    for (const auto& [on, title, rows] : {std::tuple{o.sqlite, "SQLite", &sqliteRows},
+                                          std::tuple{postgres, "PostgreSQL", &postgresRows}}) {
+        if (!on) continue;
+        tables += std::string(tables.empty() ? "" : "\n") + "### " + title + "\n\n" + header;
+        for (const std::string& r : *rows) tables += r + "\n";
     }
+    std::fputs(tables.c_str(), stdout);
+    if (!o.out.empty()) std::ofstream(o.out) << tables;
     return failures ? 1 : 0;
 }
 
@@ -487,7 +531,8 @@ int runParent(const Options& o) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 4 && args[0] == "--child") return bench::runChild(args[1], args[2], std::atoi(args[3].c_str()));
+    if (args.size() == 5 && args[0] == "--child")
+        return bench::runChild(args[1], args[2], std::atoi(args[3].c_str()), args[4]);
     bench::Options o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -498,7 +543,12 @@ int main(int argc, char** argv) {
         else if (a == "--dbdir") o.dbdir = v;
         else if (a == "--out") o.out = v;
         else if (a == "--reps") o.reps = std::atoi(v.c_str());
-        else return bench::usage();
+        else if (a == "--pg") o.pg = v;
+        else if (a == "--pg-max") o.pgMax = std::atoll(v.c_str());
+        else if (a == "--engines" && (v == "sqlite" || v == "postgresql" || v == "both")) {
+            o.sqlite = v != "postgresql";
+            o.postgres = v != "sqlite";
+        } else return bench::usage();
     }
     return bench::runParent(o);
 }

@@ -1,13 +1,16 @@
 #include "bench/databases.h"
 
+#include <libpq-fe.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "bbs/demo/demo.h"
 #include "bbs/store/store.h"
+#include "bbs/store/tables.h"
 #include "bbs/values/values.h"
 
 namespace bench {
@@ -148,6 +151,187 @@ std::string ensureDatabase(const std::string& dir, const DbSizes& sizes, std::st
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "  made in %.1f s\n", s);
     return path;
+}
+
+// ---------------------------------------------------------------- PostgreSQL
+
+namespace {
+
+struct ConnFree {
+    void operator()(PGconn* c) const { PQfinish(c); }
+};
+using Conn = std::unique_ptr<PGconn, ConnFree>;
+struct ResultFree {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultFree>;
+
+std::string oneLine(std::string m) {
+    while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+    for (char& c : m)
+        if (c == '\n') c = ' ';
+    return m;
+}
+
+// Runs sql with its values bound; empty, or why it failed.
+std::string command(PGconn* c, const char* sql, const std::vector<std::string>& values = {}) {
+    std::vector<const char*> params;
+    for (const std::string& v : values) params.push_back(v.c_str());
+    Result r(PQexecParams(c, sql, static_cast<int>(params.size()), nullptr, params.data(), nullptr, nullptr, 0));
+    const ExecStatusType st = PQresultStatus(r.get());
+    return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK ? "" : oneLine(PQresultErrorMessage(r.get()));
+}
+
+// The columns of no fixed type hold on PostgreSQL a text that starts with
+// the value's kind ('i' and the digits, or 't' and the text), as the store
+// writes them; the checksums read through the store after the load check it.
+bool isVariant(const char* table, const std::string& column) {
+    static const std::pair<const char*, const char*> kVariant[] = {
+        {"settings", "value"}, {"journal", "before_value"}, {"journal", "after_value"}, {"journal_kept", "value"}};
+    for (const auto& [t, c] : kVariant)
+        if (std::strcmp(table, t) == 0 && column == c) return true;
+    return false;
+}
+
+// One value in COPY's text format.
+void appendCopyValue(std::string& out, const std::optional<bbs::store::FieldValue>& v, bool variant) {
+    if (!v) {
+        out += "\\N";
+        return;
+    }
+    if (const auto* n = std::get_if<std::int64_t>(&*v)) {
+        if (variant) out += 'i';
+        out += std::to_string(*n);
+        return;
+    }
+    if (variant) out += 't';
+    for (const char c : std::get<std::string>(*v)) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+        }
+    }
+}
+
+// Copies every table of source into the new database on c, in one
+// transaction. The ids come with the rows, so the triggers that number new
+// rows (and the reference checks, the file's rows being whole) are left out.
+std::string copyTables(bbs::store::Store& source, PGconn* c) {
+    std::string why = command(c, "SET session_replication_role = replica");
+    if (why.empty()) why = command(c, "BEGIN");
+    // The settings a new database starts with give way to the file's.
+    if (why.empty()) why = command(c, "DELETE FROM settings");
+    for (const bbs::store::SqlTable& t : bbs::store::bbsTables()) {
+        if (!why.empty()) break;
+        const std::vector<std::string> columns = bbs::store::tableColumns(source, t);
+        std::string sql = std::string("COPY \"") + t.name + "\" (";
+        std::vector<bool> variant;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            sql += (i ? ", \"" : "\"") + columns[i] + "\"";
+            variant.push_back(isVariant(t.name, columns[i]));
+        }
+        sql += ") FROM STDIN";
+        Result started(PQexec(c, sql.c_str()));
+        if (PQresultStatus(started.get()) != PGRES_COPY_IN) {
+            why = oneLine(PQresultErrorMessage(started.get()));
+            break;
+        }
+        std::string chunk;
+        bool sent = true;
+        auto flush = [&] {
+            if (sent && !chunk.empty()) sent = PQputCopyData(c, chunk.data(), static_cast<int>(chunk.size())) == 1;
+            chunk.clear();
+        };
+        const bbs::store::Status read = bbs::store::readTable(source, t, columns, [&](const bbs::store::TableRow& row) {
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                if (i) chunk += '\t';
+                appendCopyValue(chunk, row[i], variant[i]);
+            }
+            chunk += '\n';
+            if (chunk.size() >= 1 << 20) flush();
+        });
+        flush();
+        PQputCopyEnd(c, read && sent ? nullptr : "the source could not be read");
+        Result ended(PQgetResult(c));
+        if (!read) why = read.message;
+        else if (PQresultStatus(ended.get()) != PGRES_COMMAND_OK) why = oneLine(PQresultErrorMessage(ended.get()));
+        while (Result rest{PQgetResult(c)}) {
+        }
+        if (!why.empty()) why = std::string(t.name) + ": " + why;
+    }
+    if (why.empty()) why = command(c, "COMMIT");
+    // A loaded database as a server keeps it: every row visible to all, and statistics for the planner.
+    if (why.empty()) why = command(c, "VACUUM (ANALYZE)");
+    return why;
+}
+
+// Every table of the two reads alike through the store: rows and checksum.
+std::string compareTables(bbs::store::Store& a, bbs::store::Store& b) {
+    for (const bbs::store::SqlTable& t : bbs::store::bbsTables()) {
+        const std::vector<std::string> columns = bbs::store::tableColumns(a, t);
+        bbs::store::TableChecksum sa, sb;
+        const bbs::store::Status ra =
+            bbs::store::readTable(a, t, columns, [&](const bbs::store::TableRow& r) { sa.add(r); });
+        const bbs::store::Status rb =
+            bbs::store::readTable(b, t, columns, [&](const bbs::store::TableRow& r) { sb.add(r); });
+        if (!ra) return ra.message;
+        if (!rb) return rb.message;
+        if (sa.rows() != sb.rows() || sa.hex() != sb.hex())
+            return std::string(t.name) + ": " + std::to_string(sb.rows()) + " rows on PostgreSQL of " +
+                   std::to_string(sa.rows()) + ", or not the same rows";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string ensurePostgres(const std::string& server, const std::string& sqlitePath, const DbSizes& sizes,
+                           std::string& error) {
+    const std::string name = std::string("bench_") + familyName(sizes.family) + "_" + std::to_string(sizes.size);
+    const std::string target = server + " dbname=" + name;
+    Conn admin(PQconnectdb(server.c_str()));
+    if (PQstatus(admin.get()) != CONNECTION_OK) {
+        error = bbs::store::describeTarget(server) + ": " + oneLine(PQerrorMessage(admin.get()));
+        return "";
+    }
+    Result there(PQexecParams(admin.get(), "SELECT 1 FROM pg_database WHERE datname = $1", 1, nullptr,
+                              std::vector<const char*>{name.c_str()}.data(), nullptr, nullptr, 0));
+    if (PQresultStatus(there.get()) == PGRES_TUPLES_OK && PQntuples(there.get()) == 1) return target;
+
+    std::fprintf(stderr, "loading %s into PostgreSQL database %s ...\n", sqlitePath.c_str(), name.c_str());
+    const auto start = std::chrono::steady_clock::now();
+    // As the README says a BBS's database is made. The name is the benchmark's own: letters, digits, '_'.
+    error = command(admin.get(), ("CREATE DATABASE " + name +
+                                  " ENCODING 'SQL_ASCII' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0").c_str());
+    if (!error.empty()) return "";
+    bbs::store::Store::Options options;
+    options.keyFile = bbs::store::keyFileFor(sqlitePath);
+    auto source = bbs::store::Store::open(sqlitePath, error, options);
+    auto copy = source ? bbs::store::Store::create(target, error, options) : nullptr;
+    if (copy) {
+        copy.reset();
+        Conn c(PQconnectdb(target.c_str()));
+        error = PQstatus(c.get()) != CONNECTION_OK ? oneLine(PQerrorMessage(c.get()))
+                                                   : command(c.get(), "SET client_encoding = 'SQL_ASCII'");
+        if (error.empty()) error = copyTables(*source, c.get());
+    }
+    if (error.empty()) {
+        copy = bbs::store::Store::open(target, error, options);
+        if (copy) error = compareTables(*source, *copy);
+        else if (error.empty()) error = "cannot open it";
+    }
+    if (!error.empty()) {
+        error = name + ": " + error;
+        copy.reset();
+        command(admin.get(), ("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)").c_str());
+        return "";
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "  loaded and checked in %.1f s\n", s);
+    return target;
 }
 
 }  // namespace bench

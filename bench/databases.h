@@ -36,4 +36,13 @@ constexpr std::size_t kBigBody = 1024 * 1024;
 // a message on failure.
 std::string ensureDatabase(const std::string& dir, const DbSizes& sizes, std::string& error);
 
+// The same BBS on a PostgreSQL server: a database of its own on the server
+// that server (a connection string to its maintenance database) reaches,
+// made the first time it is asked for from the SQLite file at sqlitePath, row
+// for row, checked table by table by row count and checksum; its card key is
+// the file's (keyFileFor(sqlitePath)). Its connection string; empty with a
+// message on failure.
+std::string ensurePostgres(const std::string& server, const std::string& sqlitePath, const DbSizes& sizes,
+                           std::string& error);
+
 }  // namespace bench

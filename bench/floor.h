@@ -1,15 +1,16 @@
 // The floor of each benchmark: the same rows read (or the same rows written)
-// by SQLite alone, through one bare prepared statement on a connection of
-// its own, with no record packing, no plug-in and no screen.
+// by the database engine alone, through one bare prepared statement on a
+// connection of its own, opened as the host opens its own, with no record
+// packing, no plug-in and no screen: SQLite through its C API, PostgreSQL
+// through libpq. Every value is bound; SQL is written once for both, with
+// parameters as ?1, ?2 ... as the store writes its own.
 #pragma once
-#include <sqlite3.h>
-
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bbs/store/backend.h"
 #include "bbs/store/catalog.h"
 
 namespace bench {
@@ -19,19 +20,22 @@ bool hasNameJoin(const bbs::store::TableDef& table);
 // A column of the table itself, not a name read through the join.
 bool ownColumn(const bbs::store::FieldDef& field);
 
-class RawDb {
-public:
-    // Null with a message when the file cannot be opened.
-    static std::unique_ptr<RawDb> open(const std::string& path, std::string& error);
-    ~RawDb();
-    RawDb(const RawDb&) = delete;
-    RawDb& operator=(const RawDb&) = delete;
+using Values = std::vector<bbs::store::FieldValue>;
 
-    sqlite3* get() { return db_; }
-    // Runs SQL without results; false with the message in error().
-    bool exec(const std::string& sql);
+class Floor {
+public:
+    // An SQLite file or a PostgreSQL connection string (bbs::store::isPostgresTarget).
+    // Null with a message when it cannot be opened.
+    static std::unique_ptr<Floor> open(const std::string& target, std::string& error);
+    virtual ~Floor() = default;
+    Floor(const Floor&) = delete;
+    Floor& operator=(const Floor&) = delete;
+
+    // Runs one statement with its values bound, its rows (if any) dropped;
+    // false with the message in error().
+    virtual bool run(const std::string& sql, const Values& values = {}) = 0;
     // The first column of the first row as a number; fallback when there is none.
-    std::int64_t number(const std::string& sql, std::int64_t bind1, std::int64_t fallback);
+    virtual std::int64_t number(const std::string& sql, const Values& values, std::int64_t fallback) = 0;
     const std::string& error() const { return error_; }
 
     // Every row a host query of table/fields (field names as the screen
@@ -48,13 +52,19 @@ public:
     // Returns the fields written, -1 on error.
     std::int64_t applySets(const std::vector<std::string>& texts);
 
-private:
-    RawDb() = default;
-    sqlite3_stmt* prepared(const std::string& sql);
-    sqlite3* db_ = nullptr;
+protected:
+    Floor() = default;
+    // Reads every row of sql; numeric[c] tells how column c is fetched.
+    // Returns the rows read, -1 on error.
+    virtual std::int64_t readAll(const std::string& sql, const Values& values, const std::vector<bool>& numeric) = 0;
+    // What opens the transaction of one text: the write lock from its start.
+    virtual const char* beginWrite() const = 0;
+
     std::string error_;
     std::uint64_t touchedSink_ = 0;  // keeps the column reads from being optimised away
-    std::map<std::string, sqlite3_stmt*> statements_;
 };
+
+std::unique_ptr<Floor> openSqliteFloor(const std::string& path, std::string& error);
+std::unique_ptr<Floor> openPostgresFloor(const std::string& conninfo, std::string& error);
 
 }  // namespace bench
