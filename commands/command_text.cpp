@@ -185,9 +185,9 @@ static bool FieldValue(PluginHandle h, const StepField& field, char* typed, bool
         DateTextToValue(h, typed, value, valueSize);
         return true;
     case KIND_TEXT:
-    case KIND_TEXT_PADDED:
+    case KIND_QUOTED_ASSIGNMENT:
         ReplaceParentheses(typed);
-        if (field.kind == KIND_TEXT_PADDED && !empty) {
+        if (field.kind == KIND_QUOTED_ASSIGNMENT && !empty) {
             value[0] = '\0';
             AppendText(value, valueSize, " ");
             AppendText(value, valueSize, typed);
@@ -200,7 +200,7 @@ static bool FieldValue(PluginHandle h, const StepField& field, char* typed, bool
     return false;
 }
 
-static bool IsTextKind(ValueKind kind) { return kind == KIND_TEXT || kind == KIND_TEXT_PADDED; }
+static bool IsTextKind(ValueKind kind) { return kind == KIND_TEXT || kind == KIND_QUOTED_ASSIGNMENT; }
 
 // Reads the row's edit into typed (typedSize bytes): with the row's read size,
 // and whole when the text may be longer (an untouched long text, or an edited
@@ -230,7 +230,7 @@ static void ReadRow(PluginHandle h, const StepField& field, const ShownField* sh
 static void DeliveredValue(const StepField& field, const ShownField& shown, char* value, size_t valueSize) {
     if (!IsTextKind(field.kind)) {
         snprintf(value, valueSize, "%ld", static_cast<long>(shown.value));
-    } else if (field.kind == KIND_TEXT_PADDED && shown.text[0] != '\0') {
+    } else if (field.kind == KIND_QUOTED_ASSIGNMENT && shown.text[0] != '\0') {
         // The host takes the blanks around a quoted assignment off again.
         value[0] = '\0';
         AppendText(value, valueSize, " ");
@@ -248,10 +248,36 @@ struct RowsSoFar {
     bool untouched[kMaxRows];
 };
 
+// The row of the quota row's limit, read before it; count when there is none.
+static size_t LimitRow(const SaveStep& step, size_t row) {
+    const uint16_t limit = step.fields[row].limit;
+    if (limit == kNoLimit) return step.count;
+    for (size_t i = 0; i < row && i < RowsSoFar::kMaxRows; ++i)
+        if (step.fields[i].control == limit) return i;
+    return step.count;
+}
+
+// Writes the row's command into command; false when it would not fit whole.
+static bool WriteSetCommand(const SaveStep& step, int32_t recordId, const StepField& field, const char* value,
+                            char* command, size_t commandSize) {
+    char id[16] = "";  // "17," or nothing for the settings
+    if (step.table.byId) snprintf(id, sizeof id, "%ld,", static_cast<long>(recordId));
+    // Field=value, Field="text", or "Field=text" with the whole assignment quoted.
+    const bool text = field.kind == KIND_TEXT;
+    const bool wholeQuoted = field.kind == KIND_QUOTED_ASSIGNMENT;
+    const char* beforeName = wholeQuoted ? "\"" : "";
+    const char* beforeValue = text ? "\"" : "";
+    const char* afterValue = text || wholeQuoted ? "\"" : "";
+    const int written = snprintf(command, commandSize, "[set(%s,%s%s%s=%s%s%s)]", step.table.name, id, beforeName,
+                                 field.name, beforeValue, value, afterValue);
+    return written >= 0 && static_cast<size_t>(written) < commandSize;
+}
+
 // Builds one row's command into command (empty when the row adds none).
-static void BuildRow(PluginHandle h, int32_t recordId, const StepField& field, size_t row, const ShownFields* shown,
+static void BuildRow(PluginHandle h, const SaveStep& step, int32_t recordId, size_t row, const ShownFields* shown,
                      RowsSoFar* rows, char* typed, size_t typedSize, char* value, size_t valueSize, char* command,
                      size_t commandSize) {
+    const StepField& field = step.fields[row];
     command[0] = '\0';
     const ShownField* fill = FindShownField(shown, field.control);
     bool untouched = false;
@@ -260,29 +286,30 @@ static void BuildRow(PluginHandle h, int32_t recordId, const StepField& field, s
         rows->wasEmpty[row] = typed[0] == '\0';
         rows->untouched[row] = untouched;
     }
-    const bool hasLimit = field.limitRow >= 0 && field.limitRow < RowsSoFar::kMaxRows;
-    const bool limitWasEmpty = hasLimit && rows->wasEmpty[field.limitRow];
-    if (untouched && (!hasLimit || rows->untouched[field.limitRow])) {
+    const size_t limitRow = LimitRow(step, row);
+    const bool hasLimit = limitRow < step.count;
+    const bool limitWasEmpty = hasLimit && rows->wasEmpty[limitRow];
+    if (untouched && (!hasLimit || rows->untouched[limitRow])) {
         if (!fill->writable) return;
         DeliveredValue(field, *fill, value, valueSize);
     } else if (!FieldValue(h, field, typed, limitWasEmpty, value, valueSize)) {
         return;
     }
-    snprintf(command, commandSize, field.format, static_cast<long>(recordId), value);
+    if (!WriteSetCommand(step, recordId, field, value, command, commandSize)) command[0] = '\0';
 }
 
-void BuildCommandStep(PluginHandle h, int32_t recordId, const StepField* fields, size_t count,
-                      const ShownFields* shown, CommandText* step) {
+void BuildCommandStep(PluginHandle h, const SaveStep& step, int32_t recordId, const ShownFields* shown,
+                      CommandText* text) {
     RowsSoFar rows = {};
-    ClearCommandText(step);
-    for (size_t i = 0; i < count; ++i) {
+    ClearCommandText(text);
+    for (size_t i = 0; i < step.count; ++i) {
         char typed[kShownTextSize + 2];
         // Text values may be as long as the text read, plus the padding blanks.
         char value[kShownTextSize + 4];
         char command[sizeof value + 64];
-        BuildRow(h, recordId, fields[i], i, shown, &rows, typed, sizeof typed, value, sizeof value, command,
+        BuildRow(h, step, recordId, i, shown, &rows, typed, sizeof typed, value, sizeof value, command,
                  sizeof command);
-        if (command[0] != '\0') AppendCommand(step, command);
+        if (command[0] != '\0') AppendCommand(text, command);
         // The row may have been a typed password.
         WipeText(typed, sizeof typed);
         WipeText(value, sizeof value);

@@ -75,21 +75,23 @@ constexpr EditLimit kEditLimits[] = {
 
 // Save step 1. The text edits are read with one byte more than they take, so
 // a value at full length (as the record can hold it) is saved whole.
-constexpr StepField kPaymentStep[] = {
-    {IDC_EDIT_EXPIRATION_DATE, 12, KIND_DATE, -1, "[set(credit,%ld,Expire=%s)]"},
-    {IDC_EDIT_AMOUNT, 15, KIND_MONEY, -1, "[set(credit,%ld,Amount=%s)]"},
-    {IDC_EDIT_PROCESSED_DATE, 10, KIND_DATE, -1, "[set(credit,%ld,Processed=%s)]"},
-    {IDC_EDIT_CARD_USED, 21, KIND_TEXT, -1, "[set(credit,%ld,Card=\"%s\")]"},
-    {IDC_EDIT_CARD_NUMBER, 21, KIND_TEXT, -1, "[set(credit,%ld,Number=\"%s\")]"},
-    {IDC_EDIT_APPROVAL_CODE, 20, KIND_TEXT, -1, "[set(credit,%ld,Approval=\"%s\")]"},
+constexpr StepField kPaymentFields[] = {
+    {IDC_EDIT_EXPIRATION_DATE, 12, KIND_DATE, "Expire"},
+    {IDC_EDIT_AMOUNT, 15, KIND_MONEY, "Amount"},
+    {IDC_EDIT_PROCESSED_DATE, 10, KIND_DATE, "Processed"},
+    {IDC_EDIT_CARD_USED, 21, KIND_TEXT, "Card"},
+    {IDC_EDIT_CARD_NUMBER, 21, KIND_TEXT, "Number"},
+    {IDC_EDIT_APPROVAL_CODE, 20, KIND_TEXT, "Approval"},
 };
+constexpr SaveStep kPaymentStep = MakeSaveStep(kSaveToCredit, kPaymentFields);
 
 // Save step 2. The address assignment is quoted whole, field name included.
-constexpr StepField kItemStep[] = {
-    {IDC_EDIT_ITEM, 41, KIND_TEXT, -1, "[set(credit,%ld,Item=\"%s\")]"},
-    {IDC_EDIT_HOLDER_NAME, 41, KIND_TEXT, -1, "[set(credit,%ld,Holder=\"%s\")]"},
-    {IDC_EDIT_HOLDER_ADDRESS, 125, KIND_TEXT_PADDED, -1, "[set(credit,%ld,\"Address=%s\")]"},
+constexpr StepField kItemFields[] = {
+    {IDC_EDIT_ITEM, 41, KIND_TEXT, "Item"},
+    {IDC_EDIT_HOLDER_NAME, 41, KIND_TEXT, "Holder"},
+    {IDC_EDIT_HOLDER_ADDRESS, 125, KIND_QUOTED_ASSIGNMENT, "Address"},
 };
+constexpr SaveStep kItemStep = MakeSaveStep(kSaveToCredit, kItemFields);
 
 // Edit screen buttons. UPDATE, DELETE and Users Log work under the record's
 // lock; the others only move the state.
@@ -137,14 +139,13 @@ void SetTextEdit(PluginHandle h, ShownFields* shown, uint16_t control, const uin
 }
 
 // A save step: build, set the next state, then execute, all under the lock.
-int16_t RunSaveStep(PluginHandle h, const StepField* fields, size_t count, uint16_t nextState,
-                    SaveStepPlace place) {
+int16_t RunSaveStep(PluginHandle h, const SaveStep& step, uint16_t nextState, SaveStepPlace place) {
     InstanceRecord* record = LockRecord(h);
-    CommandText step;
-    BuildCommandStep(h, SelectedCreditId(record), fields, count, &record->shown, &step);
+    CommandText text;
+    BuildCommandStep(h, step, SelectedCreditId(record), &record->shown, &text);
     if (place == LAST_SAVE_STEP) ForgetShownFields(&record->shown);
     HostSetState(h, nextState);
-    ExecuteCommandText(h, &step);
+    ExecuteCommandText(h, &text);
     ReleaseRecord(h);
     return PROCESS_MORE;
 }
@@ -202,11 +203,11 @@ void CreditEditFill(PluginHandle h, const uint8_t* credit) {
 int16_t CreditEditPress(PluginHandle h, uint16_t control) { return PressButton(h, kEditButtons, control); }
 
 int16_t CreditSavePayment(PluginHandle h) {
-    return RunSaveStep(h, kPaymentStep, CountOf(kPaymentStep), ST_CREDIT_SAVE_ITEM, MORE_STEPS_FOLLOW);
+    return RunSaveStep(h, kPaymentStep, ST_CREDIT_SAVE_ITEM, MORE_STEPS_FOLLOW);
 }
 
 int16_t CreditSaveItem(PluginHandle h) {
-    return RunSaveStep(h, kItemStep, CountOf(kItemStep), ST_CREDIT_QUERY, LAST_SAVE_STEP);
+    return RunSaveStep(h, kItemStep, ST_CREDIT_QUERY, LAST_SAVE_STEP);
 }
 
 int16_t CreditDeleteOpen(PluginHandle h) { return OpenShowOnlyScreen(h, DLG_CREDIT_DELETE); }

@@ -98,36 +98,41 @@ constexpr ShownNumber kShownNumbers[] = {
 };
 
 // Save steps: one row a command, in the order each step builds them. A
-// remaining-quota row names the row of its period's limit.
-constexpr StepField kSaveTime[] = {
-    {IDC_CALL_TIME, 21, KIND_NUMBER16, -1, "[set(user,%ld,CallTime=%s)]"},
-    {IDC_DAY_TIME, 21, KIND_NUMBER16, -1, "[set(user,%ld,DayTime=%s)]"},
-    {IDC_WEEK_TIME, 21, KIND_NUMBER16, -1, "[set(user,%ld,WeekTime=%s)]"},
-    {IDC_MONTH_TIME, 21, KIND_NUMBER16, -1, "[set(user,%ld,MonthTime=%s)]"},
-    {IDC_FOREVER_TIME, 21, KIND_NUMBER32, -1, "[set(user,%ld,PermTime=%s)]"},
-    {IDC_DAY_TIME_LEFT, 21, KIND_QUOTA16, 1, "[set(user,%ld,DayTimeLeft=%s)]"},
-    {IDC_WEEK_TIME_LEFT, 21, KIND_QUOTA16, 2, "[set(user,%ld,WeekTimeLeft=%s)]"},
-    {IDC_MONTH_TIME_LEFT, 21, KIND_QUOTA16, 3, "[set(user,%ld,MonthTimeLeft=%s)]"},
+// remaining-quota row names its period's limit.
+constexpr StepField kTimeFields[] = {
+    {IDC_CALL_TIME, 21, KIND_NUMBER16, "CallTime"},
+    {IDC_DAY_TIME, 21, KIND_NUMBER16, "DayTime"},
+    {IDC_WEEK_TIME, 21, KIND_NUMBER16, "WeekTime"},
+    {IDC_MONTH_TIME, 21, KIND_NUMBER16, "MonthTime"},
+    {IDC_FOREVER_TIME, 21, KIND_NUMBER32, "PermTime"},
+    {IDC_DAY_TIME_LEFT, 21, KIND_QUOTA16, "DayTimeLeft", IDC_DAY_TIME},
+    {IDC_WEEK_TIME_LEFT, 21, KIND_QUOTA16, "WeekTimeLeft", IDC_WEEK_TIME},
+    {IDC_MONTH_TIME_LEFT, 21, KIND_QUOTA16, "MonthTimeLeft", IDC_MONTH_TIME},
 };
+constexpr SaveStep kSaveTime = MakeSaveStep(kSaveToUser, kTimeFields);
+static_assert(QuotasFollowTheirLimits(kSaveTime));
 
-constexpr StepField kSaveBytes[] = {
-    {IDC_CALL_BYTES, 21, KIND_NUMBER32, -1, "[set(user,%ld,CallByte=%s)]"},
-    {IDC_DAY_BYTES, 21, KIND_NUMBER32, -1, "[set(user,%ld,DayByte=%s)]"},
-    {IDC_WEEK_BYTES, 21, KIND_NUMBER32, -1, "[set(user,%ld,WeekByte=%s)]"},
-    {IDC_MONTH_BYTES, 21, KIND_NUMBER32, -1, "[set(user,%ld,MonthByte=%s)]"},
-    {IDC_FOREVER_BYTES, 21, KIND_NUMBER32, -1, "[set(user,%ld,PermByte=%s)]"},
-    {IDC_DAY_BYTES_LEFT, 21, KIND_QUOTA32, 1, "[set(user,%ld,DayByteLeft=%s)]"},
-    {IDC_WEEK_BYTES_LEFT, 21, KIND_QUOTA32, 2, "[set(user,%ld,WeekByteLeft=%s)]"},
-    {IDC_MONTH_BYTES_LEFT, 21, KIND_QUOTA32, 3, "[set(user,%ld,MonthByteLeft=%s)]"},
+constexpr StepField kBytesFields[] = {
+    {IDC_CALL_BYTES, 21, KIND_NUMBER32, "CallByte"},
+    {IDC_DAY_BYTES, 21, KIND_NUMBER32, "DayByte"},
+    {IDC_WEEK_BYTES, 21, KIND_NUMBER32, "WeekByte"},
+    {IDC_MONTH_BYTES, 21, KIND_NUMBER32, "MonthByte"},
+    {IDC_FOREVER_BYTES, 21, KIND_NUMBER32, "PermByte"},
+    {IDC_DAY_BYTES_LEFT, 21, KIND_QUOTA32, "DayByteLeft", IDC_DAY_BYTES},
+    {IDC_WEEK_BYTES_LEFT, 21, KIND_QUOTA32, "WeekByteLeft", IDC_WEEK_BYTES},
+    {IDC_MONTH_BYTES_LEFT, 21, KIND_QUOTA32, "MonthByteLeft", IDC_MONTH_BYTES},
 };
+constexpr SaveStep kSaveBytes = MakeSaveStep(kSaveToUser, kBytesFields);
+static_assert(QuotasFollowTheirLimits(kSaveBytes));
 
-constexpr StepField kSaveAccount[] = {
-    {IDC_OTHER_MAIL_READABLE, 21, KIND_NUMBER32_PARENS, -1, "[set(user,%ld,OtherMail=%s)]"},
-    {IDC_LOCAL_ID, 21, KIND_TEXT, -1, "[set(user,%ld,LocalNet=\"%s\")]"},
-    {IDC_REMOTE_ID, 60, KIND_TEXT, -1, "[set(user,%ld,NetID=\"%s\")]"},
-    {IDC_BALANCE, 15, KIND_MONEY, -1, "[set(user,%ld,Balance=%s)]"},
-    {IDC_EXPIRATION, 21, KIND_DATE, -1, "[set(user,%ld,expiration=%s)]"},
+constexpr StepField kAccountFields[] = {
+    {IDC_OTHER_MAIL_READABLE, 21, KIND_NUMBER32_PARENS, "OtherMail"},
+    {IDC_LOCAL_ID, 21, KIND_TEXT, "LocalNet"},
+    {IDC_REMOTE_ID, 60, KIND_TEXT, "NetID"},
+    {IDC_BALANCE, 15, KIND_MONEY, "Balance"},
+    {IDC_EXPIRATION, 21, KIND_DATE, "expiration"},
 };
+constexpr SaveStep kSaveAccount = MakeSaveStep(kSaveToUser, kAccountFields);
 
 // Exit and every control not named here are the host's (result 2, nothing touched).
 constexpr ButtonRow kLimitsButtons[] = {
@@ -199,15 +204,15 @@ int16_t LimitsPress(PluginHandle h, uint16_t control) {
 }
 
 int16_t LimitsSaveTime(PluginHandle h) {
-    return RunUserSaveStep(h, kSaveTime, CountOf(kSaveTime), ST_LIMITS_SAVE_BYTES, MORE_STEPS_FOLLOW);
+    return RunUserSaveStep(h, kSaveTime, ST_LIMITS_SAVE_BYTES, MORE_STEPS_FOLLOW);
 }
 
 int16_t LimitsSaveBytes(PluginHandle h) {
-    return RunUserSaveStep(h, kSaveBytes, CountOf(kSaveBytes), ST_LIMITS_SAVE_ACCOUNT, MORE_STEPS_FOLLOW);
+    return RunUserSaveStep(h, kSaveBytes, ST_LIMITS_SAVE_ACCOUNT, MORE_STEPS_FOLLOW);
 }
 
 int16_t LimitsSaveAccount(PluginHandle h) {
-    return RunUserSaveStep(h, kSaveAccount, CountOf(kSaveAccount), ST_LIMITS_DONE, LAST_SAVE_STEP);
+    return RunUserSaveStep(h, kSaveAccount, ST_LIMITS_DONE, LAST_SAVE_STEP);
 }
 
 int16_t LimitsDoneOpen(PluginHandle h) { return OpenShowOnlyScreen(h, DLG_LIMITS_DONE); }

@@ -37,13 +37,12 @@ int16_t OpenUserRecordScreen(PluginHandle h, uint16_t dialog, const EditLimit* l
     return PROCESS_MORE;
 }
 
-int16_t RunUserSaveStep(PluginHandle h, const StepField* rows, size_t count, uint16_t nextState,
-                        SaveStepPlace place) {
+int16_t RunUserSaveStep(PluginHandle h, const SaveStep& step, uint16_t nextState, SaveStepPlace place) {
     InstanceRecord* instance = LockRecord(h);
-    CommandText step;
-    BuildCommandStep(h, instance->currentUserId, rows, count, &instance->shown, &step);
+    CommandText text;
+    BuildCommandStep(h, step, instance->currentUserId, &instance->shown, &text);
     if (place == LAST_SAVE_STEP) ForgetShownFields(&instance->shown);
-    ExecuteCommandText(h, &step);
+    ExecuteCommandText(h, &text);
     HostSetState(h, nextState);
     ReleaseRecord(h);
     return PROCESS_MORE;

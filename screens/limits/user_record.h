@@ -96,9 +96,8 @@ struct EditLimit {
 int16_t OpenUserRecordScreen(PluginHandle h, uint16_t dialog, const EditLimit* limits, size_t count,
                              uint16_t waitState);
 
-struct StepField;
+struct SaveStep;
 
-// One save step of a user screen: build the rows' commands for the current
+// One save step of a user screen: build the step's commands for the current
 // user, hand them to the host once, then move to nextState. Result 1.
-int16_t RunUserSaveStep(PluginHandle h, const StepField* rows, size_t count, uint16_t nextState,
-                        SaveStepPlace place);
+int16_t RunUserSaveStep(PluginHandle h, const SaveStep& step, uint16_t nextState, SaveStepPlace place);

@@ -62,11 +62,11 @@ constexpr SwitchSetting kSwitches[] = {
     {115, HostGetNoAttachments},     // "No &File Attachments"
 };
 
-// The one value the screen writes back. Settings have no record id: "%.0ld"
-// of the id 0 writes nothing.
-constexpr StepField kSaveSteps[] = {
-    {IDC_BBS_NAME, 100, KIND_TEXT, -1, "[set(settings%.0ld,SystemName=\"%s\")]"},
+// The one value the screen writes back.
+constexpr StepField kSaveFields[] = {
+    {IDC_BBS_NAME, 100, KIND_TEXT, "SystemName"},
 };
+constexpr SaveStep kSaveStep = MakeSaveStep(kSaveToSettings, kSaveFields);
 
 }  // namespace
 
@@ -118,10 +118,10 @@ int16_t PreferencesPress(PluginHandle h, uint16_t control) {
 
 int16_t PreferencesSave(PluginHandle h) {
     InstanceRecord* record = LockRecord(h);
-    CommandText step;
-    BuildCommandStep(h, 0, kSaveSteps, CountOf(kSaveSteps), &record->shown, &step);
+    CommandText text;
+    BuildCommandStep(h, kSaveStep, 0 /* the settings name no record */, &record->shown, &text);
     ForgetShownFields(&record->shown);
-    ExecuteCommandText(h, &step);
+    ExecuteCommandText(h, &text);
     HostSetState(h, ST_MAIN_MENU);
     ReleaseRecord(h);
     return PROCESS_MORE;

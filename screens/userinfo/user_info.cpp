@@ -110,26 +110,28 @@ constexpr ShownCount kCounts[] = {
 
 // Save steps: one row a command, in the order each step builds them. The
 // phone edits take 40 characters but at most 20 reach the record.
-constexpr StepField kSaveAddress[] = {
-    {IDC_TITLE, 11, KIND_TEXT, -1, "[set(user,%ld,Title=\"%s\")]"},
-    {IDC_COMPANY, 51, KIND_TEXT, -1, "[set(user,%ld,Company=\"%s\")]"},
-    {IDC_POSITION, 21, KIND_TEXT, -1, "[set(user,%ld,Position=\"%s\")]"},
-    {IDC_ADDRESS, 41, KIND_TEXT, -1, "[set(user,%ld,Address1=\"%s\")]"},
-    {IDC_ADDRESS_LINE2, 41, KIND_TEXT, -1, "[set(user,%ld,Address2=\"%s\")]"},
-    {IDC_CITY, 41, KIND_TEXT, -1, "[set(user,%ld,City=\"%s\")]"},
-    {IDC_STATE, 3, KIND_TEXT, -1, "[set(user,%ld,State=\"%s\")]"},
+constexpr StepField kAddressFields[] = {
+    {IDC_TITLE, 11, KIND_TEXT, "Title"},
+    {IDC_COMPANY, 51, KIND_TEXT, "Company"},
+    {IDC_POSITION, 21, KIND_TEXT, "Position"},
+    {IDC_ADDRESS, 41, KIND_TEXT, "Address1"},
+    {IDC_ADDRESS_LINE2, 41, KIND_TEXT, "Address2"},
+    {IDC_CITY, 41, KIND_TEXT, "City"},
+    {IDC_STATE, 3, KIND_TEXT, "State"},
 };
+constexpr SaveStep kSaveAddress = MakeSaveStep(kSaveToUser, kAddressFields);
 
-constexpr StepField kSaveContact[] = {
-    {IDC_POSTAL, 11, KIND_TEXT, -1, "[set(user,%ld,Postal=\"%s\")]"},
-    {IDC_COUNTRY, 41, KIND_TEXT, -1, "[set(user,%ld,Country=\"%s\")]"},
-    {IDC_PASSWORD, 21, KIND_TEXT, -1, "[set(user,%ld,Password=\"%s\")]"},
-    {IDC_DATE_OF_BIRTH, 21, KIND_DATE, -1, "[set(user,%ld,birth=%s)]"},
-    {IDC_PHONE_HOME, 21, KIND_TEXT, -1, "[set(user,%ld,PhoneHome=\"%s\")]"},
-    {IDC_PHONE_WORK, 21, KIND_TEXT, -1, "[set(user,%ld,PhoneWork=\"%s\")]"},
-    {IDC_PHONE_FAX, 21, KIND_TEXT, -1, "[set(user,%ld,PhoneFax=\"%s\")]"},
-    {IDC_PHONE_BBS, 21, KIND_TEXT, -1, "[set(user,%ld,PhoneBBS=\"%s\")]"},
+constexpr StepField kContactFields[] = {
+    {IDC_POSTAL, 11, KIND_TEXT, "Postal"},
+    {IDC_COUNTRY, 41, KIND_TEXT, "Country"},
+    {IDC_PASSWORD, 21, KIND_TEXT, "Password"},
+    {IDC_DATE_OF_BIRTH, 21, KIND_DATE, "birth"},
+    {IDC_PHONE_HOME, 21, KIND_TEXT, "PhoneHome"},
+    {IDC_PHONE_WORK, 21, KIND_TEXT, "PhoneWork"},
+    {IDC_PHONE_FAX, 21, KIND_TEXT, "PhoneFax"},
+    {IDC_PHONE_BBS, 21, KIND_TEXT, "PhoneBBS"},
 };
+constexpr SaveStep kSaveContact = MakeSaveStep(kSaveToUser, kContactFields);
 
 // Exit and every control not named here are the host's (result 2, nothing touched).
 constexpr ButtonRow kUserInfoButtons[] = {
@@ -202,11 +204,11 @@ int16_t UserInfoPress(PluginHandle h, uint16_t control) {
 }
 
 int16_t UserInfoSaveAddress(PluginHandle h) {
-    return RunUserSaveStep(h, kSaveAddress, CountOf(kSaveAddress), ST_USER_INFO_SAVE_CONTACT, MORE_STEPS_FOLLOW);
+    return RunUserSaveStep(h, kSaveAddress, ST_USER_INFO_SAVE_CONTACT, MORE_STEPS_FOLLOW);
 }
 
 int16_t UserInfoSaveContact(PluginHandle h) {
-    return RunUserSaveStep(h, kSaveContact, CountOf(kSaveContact), ST_USER_INFO_DONE, LAST_SAVE_STEP);
+    return RunUserSaveStep(h, kSaveContact, ST_USER_INFO_DONE, LAST_SAVE_STEP);
 }
 
 int16_t UserInfoDoneOpen(PluginHandle h) { return OpenShowOnlyScreen(h, DLG_USER_INFO_DONE); }

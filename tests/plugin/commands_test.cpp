@@ -128,25 +128,34 @@ TEST(DateTextToValue, EmptyIsTheEmptyValueOtherwiseTheHostsParse) {
 // A step of the shape the user screens use, including the "0" rule.
 namespace {
 
-const StepField kTimeStep[] = {
-    {201, 21, KIND_NUMBER16, -1, "[set(user,%ld,CallTime=%s)]"},
-    {203, 21, KIND_NUMBER16, -1, "[set(user,%ld,DayTime=%s)]"},
-    {205, 21, KIND_NUMBER32, -1, "[set(user,%ld,PermTime=%s)]"},
-    {211, 21, KIND_QUOTA16, 1, "[set(user,%ld,DayTimeLeft=%s)]"},
-    {202, 21, KIND_NUMBER32, -1, "[set(user,%ld,DayByte=%s)]"},
-    {210, 21, KIND_QUOTA32, 4, "[set(user,%ld,DayByteLeft=%s)]"},
-    {159, 41, KIND_TEXT, -1, "[set(user,%ld,City=\"%s\")]"},
-    {235, 21, KIND_NUMBER32_PARENS, -1, "[set(user,%ld,OtherMail=%s)]"},
-    {230, 15, KIND_MONEY, -1, "[set(user,%ld,Balance=%s)]"},
-    {231, 21, KIND_DATE, -1, "[set(user,%ld,expiration=%s)]"},
-    {109, 125, KIND_TEXT_PADDED, -1, "[set(credit,%ld,\"Address=%s\")]"},
+const StepField kUserFields[] = {
+    {201, 21, KIND_NUMBER16, "CallTime"},
+    {203, 21, KIND_NUMBER16, "DayTime"},
+    {205, 21, KIND_NUMBER32, "PermTime"},
+    {211, 21, KIND_QUOTA16, "DayTimeLeft", 203},
+    {202, 21, KIND_NUMBER32, "DayByte"},
+    {210, 21, KIND_QUOTA32, "DayByteLeft", 202},
+    {159, 41, KIND_TEXT, "City"},
+    {235, 21, KIND_NUMBER32_PARENS, "OtherMail"},
+    {230, 15, KIND_MONEY, "Balance"},
+    {231, 21, KIND_DATE, "expiration"},
 };
+constexpr SaveStep kUserStep = MakeSaveStep(kSaveToUser, kUserFields);
+const StepField kAddressFields[] = {{109, 125, KIND_QUOTED_ASSIGNMENT, "Address"}};
+constexpr SaveStep kAddressStep = MakeSaveStep(kSaveToCredit, kAddressFields);
+
+// The user step, then the address step, for record 17.
+std::string BuildSteps() {
+    CommandText user, address;
+    BuildCommandStep(RecordingHost::kHandle, kUserStep, 17, nullptr, &user);
+    BuildCommandStep(RecordingHost::kHandle, kAddressStep, 17, nullptr, &address);
+    return std::string(user.text) + address.text;
+}
 
 std::string BuildStep(RecordingHost& host) {
-    CommandText step;
-    BuildCommandStep(RecordingHost::kHandle, 17, kTimeStep, CountOf(kTimeStep), nullptr, &step);
+    std::string text = BuildSteps();
     host.clearTrace();
-    return step.text;
+    return text;
 }
 
 }  // namespace
@@ -191,9 +200,7 @@ TEST(CommandStep, ValuesAreReadWithTheirReadSizesAndConverted) {
     host.type(230, "$1 250.50");
     host.type(231, "1/2/99");
     host.type(109, "1 Main St\r\nApt (2)");
-    CommandText step;
-    BuildCommandStep(RecordingHost::kHandle, 17, kTimeStep, CountOf(kTimeStep), nullptr, &step);
-    std::string text = step.text;
+    std::string text = BuildSteps();
     EXPECT_NE(text.find("[set(user,17,CallTime=30)][set(user,17,DayTime=-32768)]"), std::string::npos);
     EXPECT_NE(text.find("[set(user,17,City=\"Rome [NY]\")]"), std::string::npos);
     EXPECT_EQ(text.find("OtherMail"), std::string::npos) << "'(5)' becomes '[5]', which fails the check";
@@ -230,11 +237,11 @@ TEST(CommandStep, NumbersAreReadWithTheirReadSizeAndTextsWhole) {
     EXPECT_NE(text.find("Balance=2147483647)"), std::string::npos) << text;
     // A text that fills its read size is read again whole: it is saved as
     // typed (or refused by the host), never cut short without a word.
-    const StepField netId[] = {{241, 60, KIND_TEXT, -1, "[set(user,%ld,NetID=\"%s\")]"}};
+    const StepField netIdField[] = {{241, 60, KIND_TEXT, "NetID"}};
     host.type(241, std::string(60, 'n'));
     host.clearTrace();
     CommandText step;
-    BuildCommandStep(RecordingHost::kHandle, 17, netId, 1, nullptr, &step);
+    BuildCommandStep(RecordingHost::kHandle, MakeSaveStep(kSaveToUser, netIdField), 17, nullptr, &step);
     EXPECT_EQ(std::string(step.text), "[set(user,17,NetID=\"" + std::string(60, 'n') + "\")]");
     EXPECT_TRACE(host, {"HostGetItemText(241,60)", "HostGetItemText(241,260)"});
 }
@@ -246,4 +253,16 @@ TEST(CommandText, ACommandThatWouldNotFitIsLeftOut) {
     AppendCommand(&step, big.c_str());
     AppendCommand(&step, big.c_str());
     EXPECT_EQ(std::string(step.text), big);
+}
+
+TEST(CommandStep, ARowWhoseCommandWouldNotFitWholeAddsNone) {
+    // A cut command would reach the host as a broken one.
+    RecordingHost host;
+    const std::string name(80, 'F');
+    const StepField fields[] = {{159, 300, KIND_TEXT, name.c_str()}, {201, 21, KIND_NUMBER16, "CallTime"}};
+    host.type(159, std::string(255, 'c'));
+    host.type(201, "5");
+    CommandText step;
+    BuildCommandStep(RecordingHost::kHandle, MakeSaveStep(kSaveToUser, fields), 17, nullptr, &step);
+    EXPECT_EQ(std::string(step.text), "[set(user,17,CallTime=5)]");
 }
