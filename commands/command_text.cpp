@@ -243,16 +243,15 @@ static void DeliveredValue(const StepField& field, const ShownField& shown, char
 
 // What the rows before a quota row left: whether each was empty, untouched.
 struct RowsSoFar {
-    enum { kMaxRows = 16 };
-    bool wasEmpty[kMaxRows];
-    bool untouched[kMaxRows];
+    bool wasEmpty[kLimitRows];
+    bool untouched[kLimitRows];
 };
 
 // The row of the quota row's limit, read before it; count when there is none.
 static size_t LimitRow(const SaveStep& step, size_t row) {
     const uint16_t limit = step.fields[row].limit;
     if (limit == kNoLimit) return step.count;
-    for (size_t i = 0; i < row && i < RowsSoFar::kMaxRows; ++i)
+    for (size_t i = 0; i < row && i < kLimitRows; ++i)
         if (step.fields[i].control == limit) return i;
     return step.count;
 }
@@ -282,7 +281,7 @@ static void BuildRow(PluginHandle h, const SaveStep& step, int32_t recordId, siz
     const ShownField* fill = FindShownField(shown, field.control);
     bool untouched = false;
     ReadRow(h, field, fill, typed, typedSize, &untouched);
-    if (row < RowsSoFar::kMaxRows) {
+    if (row < kLimitRows) {
         rows->wasEmpty[row] = typed[0] == '\0';
         rows->untouched[row] = untouched;
     }

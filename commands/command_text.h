@@ -105,6 +105,9 @@ constexpr SaveStep MakeSaveStep(SaveTable table, const StepField (&fields)[N]) {
 
 constexpr bool IsQuota(ValueKind kind) { return kind == KIND_QUOTA16 || kind == KIND_QUOTA32; }
 
+// A quota's limit is looked for among this many first rows of its step.
+enum : size_t { kLimitRows = 16 };
+
 // Every quota row names a limit read before it in the step, and no other row
 // names one; for a static_assert beside the step.
 constexpr bool QuotasFollowTheirLimits(const SaveStep& step) {
@@ -115,7 +118,8 @@ constexpr bool QuotasFollowTheirLimits(const SaveStep& step) {
             continue;
         }
         bool found = false;
-        for (size_t j = 0; j < i; ++j) found = found || (step.fields[j].control == row.limit && !IsQuota(step.fields[j].kind));
+        for (size_t j = 0; j < i && j < kLimitRows; ++j)
+            found = found || (step.fields[j].control == row.limit && !IsQuota(step.fields[j].kind));
         if (!found) return false;
     }
     return true;
