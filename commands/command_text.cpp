@@ -152,6 +152,14 @@ void ExecuteDelete(PluginHandle h, const char* table, int32_t id) {
     HostExecute(h, command);
 }
 
+void ExecuteFlagChange(PluginHandle h, FlagChange change, int32_t userId, const char* flag) {
+    if (!ValueCheckUnquoted(flag)) return;
+    char command[kCommandSize];
+    snprintf(command, sizeof command, "[%s(%ld,%s)]", change == SET_FLAG ? "setflag" : "clearflag",
+             static_cast<long>(userId), flag);
+    HostExecute(h, command);
+}
+
 // Turns one row's typed text into its value; false when the value fails the check.
 static bool FieldValue(PluginHandle h, const StepField& field, char* typed, bool limitWasEmpty,
                        char* value, size_t valueSize) {

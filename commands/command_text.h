@@ -51,6 +51,12 @@ void WipeText(char* text, size_t size);
 // Hands the host "[delete(table,id)]" for one record.
 void ExecuteDelete(PluginHandle h, const char* table, int32_t id);
 
+// Hands the host "[setflag(userId,flag)]" or "[clearflag(userId,flag)]". A
+// flag goes out unquoted: one that fails the value check is not sent, rather
+// than sent as another command.
+enum FlagChange : uint8_t { SET_FLAG, CLEAR_FLAG };
+void ExecuteFlagChange(PluginHandle h, FlagChange change, int32_t userId, const char* flag);
+
 // How a field's typed text becomes its value, and how its command writes it:
 // numbers, amounts and dates as Field=value, texts as Field="text".
 enum ValueKind : uint8_t {

@@ -3,7 +3,6 @@
 // again from fresh host data: header, then the flag record, then show.
 #include "screens/flags/flags.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "commands/command_text.h"
@@ -52,16 +51,13 @@ void QueryFlags(PluginHandle h, const InstanceRecord* record) {
     QueryById(h, "userflag", "all", "id", record->currentUserId);
 }
 
-// Add Flag: the typed flag goes out unquoted, so it must pass the value check;
-// an empty text or one that begins with a space sends nothing.
+// Add Flag: an empty text or one that begins with a space sends nothing.
 void SendTypedFlag(PluginHandle h, const InstanceRecord* record) {
     char flag[kFlagEntryWidth];
     HostGetItemText(h, IDC_FLAG_TO_ADD, flag, sizeof flag);
     flag[kFlagMax] = '\0';
-    if (flag[0] == '\0' || flag[0] == ' ' || !ValueCheckUnquoted(flag)) return;
-    char command[kCommandSize];
-    snprintf(command, sizeof command, "[setflag(%ld,%s)]", static_cast<long>(record->currentUserId), flag);
-    HostExecute(h, command);
+    if (flag[0] == '\0' || flag[0] == ' ') return;
+    ExecuteFlagChange(h, SET_FLAG, record->currentUserId, flag);
 }
 
 }  // namespace
@@ -126,13 +122,7 @@ int16_t FlagClear(PluginHandle h) {
     const size_t n = strnlen(record->flagToClear, kFlagToClearSize - 1);
     memcpy(flag, record->flagToClear, n);
     flag[n] = '\0';
-    // The flag comes from the host's record; one that the command language
-    // cannot carry unquoted is not sent, rather than sent as another command.
-    if (ValueCheckUnquoted(flag)) {
-        char command[kCommandSize];
-        snprintf(command, sizeof command, "[clearflag(%ld,%s)]", static_cast<long>(record->currentUserId), flag);
-        HostExecute(h, command);
-    }
+    ExecuteFlagChange(h, CLEAR_FLAG, record->currentUserId, flag);  // the flag comes from the host's record
     HostSetState(h, ST_SECURITY_OPEN);
     ReleaseRecord(h);
     return PROCESS_MORE;
