@@ -324,7 +324,7 @@ int runChild(const std::string& key, const std::string& dbPath, int reps, const 
         std::size_t written = 0;
         for (std::size_t c = commandsBefore; c < inst.commands.size(); ++c) {
             if (!inst.commands[c].result.committed) {
-                std::fprintf(stderr, "%s: not saved: %s\n", key.c_str(), inst.commands[c].result.error.c_str());
+                std::fprintf(stderr, "%s: not saved: %s\n", key.c_str(), inst.commands[c].result.failure.message.c_str());
                 std::exit(1);
             }
             written += static_cast<std::size_t>(inst.commands[c].result.applied());

@@ -69,9 +69,8 @@ std::string bigBody(std::size_t n) {
 bbs::store::Status addBenchRecords(bbs::store::Store& store) {
     using bbs::store::Status;
     const HostDate today = benchToday();
-    std::string error;
-    auto tx = store.begin(error);
-    if (!tx) return Status::failure(error);
+    auto tx = store.begin();
+    if (!tx) return tx.status();
 
     bbs::store::UserRow u;
     u.first = "Mabel";
@@ -94,7 +93,7 @@ bbs::store::Status addBenchRecords(bbs::store::Store& store) {
     f["LocalNet"] = std::string("mabel");
     f["NetID"] = std::string("mabel@fido.example.net");
     const std::int64_t id = store.insertUser(u);
-    if (!id) return Status::failure("bench user: " + store.lastError());
+    if (!id) return Status::failure(bbs::store::Code::Internal, "bench user: " + store.lastError());
 
     for (int i = 0; i < 100; ++i) {
         bbs::store::CreditRow c;
@@ -108,7 +107,7 @@ bbs::store::Status addBenchRecords(bbs::store::Store& store) {
         c.item = i % 3 ? "1 Month Membership" : "Donation";
         c.holder = "Mabel Zzbench";
         c.address = "9 Elm Road";
-        if (!store.insertCredit(c)) return Status::failure("bench credit: " + store.lastError());
+        if (!store.insertCredit(c)) return Status::failure(bbs::store::Code::Internal, "bench credit: " + store.lastError());
     }
     for (int i = 0; i < kBenchMails; ++i) {
         bbs::store::MailRow m;
@@ -118,7 +117,7 @@ bbs::store::Status addBenchRecords(bbs::store::Store& store) {
         m.received = i % 4 ? m.sent + 90 : kEmpty32;
         m.subject = i == 0 ? "The whole archive" : "Letter " + std::to_string(i);
         m.body = i == 0 ? bigBody(kBigBody) : "Short body " + std::to_string(i) + "\r\nBye.";
-        if (!store.insertMail(m)) return Status::failure("bench mail: " + store.lastError());
+        if (!store.insertMail(m)) return Status::failure(bbs::store::Code::Internal, "bench mail: " + store.lastError());
     }
     return tx->commit();
 }

@@ -113,23 +113,22 @@ HostDate dayStart(HostDate t) { return t - ((t % 1440) + 1440) % 1440; }
 }  // namespace
 
 Status checkSizes(const DemoOptions& o) {
-    if (o.users < 1) return Status::failure("a demo has at least 1 user, the sysop");
-    if (o.credits < 0 || o.log < 0 || o.mail < 0) return Status::failure("a demo cannot hold fewer than 0 rows");
+    if (o.users < 1) return Status::failure(store::Code::Invalid, "a demo has at least 1 user, the sysop");
+    if (o.credits < 0 || o.log < 0 || o.mail < 0) return Status::failure(store::Code::Invalid, "a demo cannot hold fewer than 0 rows");
     return Status::success();
 }
 
 Status fillDemo(store::Store& store, const DemoOptions& o) {
     if (Status s = checkSizes(o); !s) return s;
-    if (store.count(store::userTable()) != 0) return Status::failure("the database already holds users; demo data goes into a new one");
+    if (store.count(store::userTable()) != 0) return Status::failure(store::Code::Conflict, "the database already holds users; demo data goes into a new one");
     Random r(o.seed);
     const HostDate now = o.today == kEmpty32 ? values::today() : o.today;
     const HostDate today = dayStart(now);
     const auto hash = store::hashPassword(kDemoPassword, store.passwordCost());
-    if (!hash) return Status::failure("the demo password could not be hashed");
+    if (!hash) return Status::failure(store::Code::Internal, "the demo password could not be hashed");
 
-    std::string error;
-    auto tx = store.begin(error);
-    if (!tx) return Status::failure(error);
+    auto tx = store.begin();
+    if (!tx) return tx.status();
     std::int64_t sinceCommit = 0;
     auto progress = [&]() -> Status {
         // Commit in slices so a million rows do not pile up in one WAL.
@@ -137,8 +136,8 @@ Status fillDemo(store::Store& store, const DemoOptions& o) {
         sinceCommit = 0;
         Status s = tx->commit();
         if (!s) return s;
-        tx = store.begin(error);
-        return tx ? Status::success() : Status::failure(error);
+        tx = store.begin();
+        return tx.status();
     };
 
     const std::int64_t users = o.users;
@@ -216,9 +215,10 @@ Status fillDemo(store::Store& store, const DemoOptions& o) {
         f["LastCallFrom"] = std::string(r.pick(kCities));
         f["LocalNet"] = std::string(r.chance(50) ? "" : "user" + std::to_string(i));
         f["NetID"] = std::string(r.chance(50) ? "" : "user" + std::to_string(i) + "@fido.example.net");
-        if (store.insertUser(u) == 0) return Status::failure("user " + std::to_string(i) + ": " + store.lastError());
+        if (store.insertUser(u) == 0) return Status::failure(store::Code::Internal, "user " + std::to_string(i) + ": " + store.lastError());
         const int nflags = i == 1 ? 3 : static_cast<int>(r.below(5));
-        for (int k = 0; k < nflags; ++k) store.addFlag(i, i == 1 ? kFlags[k] : r.pick(kFlags));
+        for (int k = 0; k < nflags; ++k)
+            if (Status s = store.addFlag(i, i == 1 ? kFlags[k] : r.pick(kFlags)); !s) return s.within("user flag: ");
         if (Status s = progress(); !s) return s;
     }
 
@@ -239,7 +239,7 @@ Status fillDemo(store::Store& store, const DemoOptions& o) {
         c.expire = *exp;
         c.holder = std::string(r.pick(kFirst)) + " " + r.pick(kLast);
         c.address = std::to_string(1 + r.below(999)) + " Oak Lane\r\n" + r.pick(kCities) + ", " + r.pick(kStates);
-        if (store.insertCredit(c) == 0) return Status::failure("credit: " + store.lastError());
+        if (store.insertCredit(c) == 0) return Status::failure(store::Code::Internal, "credit: " + store.lastError());
         if (Status s = progress(); !s) return s;
     }
 
@@ -252,7 +252,7 @@ Status fillDemo(store::Store& store, const DemoOptions& o) {
         l.date = now - static_cast<HostDate>(span - offset);
         l.second = static_cast<int>(r.below(60));
         l.code = r.pick(kLogCodes);
-        if (store.insertLog(l) == 0) return Status::failure("log: " + store.lastError());
+        if (store.insertLog(l) == 0) return Status::failure(store::Code::Internal, "log: " + store.lastError());
         if (Status s = progress(); !s) return s;
     }
 
@@ -265,7 +265,7 @@ Status fillDemo(store::Store& store, const DemoOptions& o) {
         m.attach = r.chance(20) ? r.pick(kAttachments) : "";
         m.subject = r.pick(kSubjects);
         m.body = r.chance(5) ? "" : mailBody(r, i);
-        if (store.insertMail(m) == 0) return Status::failure("mail: " + store.lastError());
+        if (store.insertMail(m) == 0) return Status::failure(store::Code::Internal, "mail: " + store.lastError());
         if (Status s = progress(); !s) return s;
     }
     return tx->commit();

@@ -230,8 +230,8 @@ int runCopy(const Invocation& in) {
     std::printf("%s: copied from %s; every table's rows and checksum read back alike\n",
                 bbs::store::describeTarget(to).c_str(), bbs::store::describeTarget(from).c_str());
     if (!sourceKey.empty() && !targetKey.empty() && sourceKey != targetKey && ::access(targetKey.c_str(), F_OK) != 0) {
-        const auto key = bbs::store::CardKey::load(sourceKey, error);
-        const bbs::store::Status saved = key ? key->save(targetKey) : bbs::store::Status::failure(error);
+        const auto key = bbs::store::CardKey::load(sourceKey);
+        const bbs::store::Status saved = key ? key->save(targetKey) : key.status();
         if (saved) std::printf("the card key %s is copied to %s\n", sourceKey.c_str(), targetKey.c_str());
         else std::fprintf(stderr, "bbshost copy: the card key was not copied to %s: %s\n", targetKey.c_str(), saved.message.c_str());
     } else if (!sourceKey.empty() && targetKey.empty()) {
@@ -258,10 +258,11 @@ int runClearFlag(const Invocation& in) {
         return usageError(in, "'" + userText + "' is not a user id");
     auto store = openForHistory("clearflag", db);
     if (!store) return 1;
-    auto tx = store->begin(error);
-    bbs::store::Status s = tx ? bbs::store::Status::success() : bbs::store::Status::failure(error);
+    auto tx = store->begin();
+    bbs::store::Status s = tx.status();
     if (s && !store->hasFlag(user, flag))
-        s = bbs::store::Status::failure("user " + std::to_string(user) + " has no such flag; nothing changed");
+        s = bbs::store::Status::failure(bbs::store::Code::NotFound,
+                                        "user " + std::to_string(user) + " has no such flag; nothing changed");
     if (s) {
         bbs::store::Journal journal(*store, bbs::store::Session::ofThisProcess(0));
         bbs::script::Change change;

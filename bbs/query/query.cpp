@@ -191,7 +191,7 @@ QueryRun QueryEngine::run(const std::string& tableName, const std::string& field
         if (per > kMaxRecords) per = kMaxRecords;
         q.perDelivery_ = per;
         q.scan_ = store_.scan(*table, q.columns_, parsed.filterField, parsed.filterValue);
-        if (!q.scan_->ok()) return refuse(std::string(table->name) + ": the database cannot be read: " + q.scan_->error());
+        if (!q.scan_->ok()) return refuse(std::string(table->name) + ": the database cannot be read: " + q.scan_->failure().message);
     }
     return q;
 }

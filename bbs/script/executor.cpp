@@ -64,14 +64,14 @@ int ExecuteResult::applied() const {
 
 int ExecuteResult::rejected() const {
     int n = 0;
-    for (const Outcome& o : outcomes) n += o.result == Outcome::Result::Rejected;
+    for (const Outcome& o : outcomes) n += o.result == Outcome::Result::Rejected || o.result == Outcome::Result::NotSaved;
     return n;
 }
 
 std::string ExecuteResult::messages() const {
     std::string all;
     if (!notice.empty()) all += notice + "\n";
-    if (!error.empty()) all += error + "\n";
+    if (!failure.ok()) all += failure.message + "\n";
     for (const Outcome& o : outcomes)
         if (!o.message.empty()) all += o.message + "\n";
     return all;
@@ -241,20 +241,12 @@ Status Executor::apply(const Change& ch) {
     case Change::Kind::RemoveFlag: return store_.removeFlag(ch.id, ch.name);
     case Change::Kind::DeleteRecord: return store_.deleteRecord(*ch.table, ch.id);
     }
-    return Status::failure("unknown change");
-}
-
-// Why a text could not be saved, for the sysop: a lock held by another
-// session (a second sysop or node saving) is said as such.
-static std::string notSavedBecause(const std::string& error) {
-    if (error.find("locked") != std::string::npos || error.find("busy") != std::string::npos)
-        return "the database is busy: another session is saving or holds it locked; try again";
-    return error;
+    return Status::failure(store::Code::Internal, "unknown change");
 }
 
 ExecuteResult Executor::execute(const std::string& text) {
     ExecuteResult result = executeOnce(text);
-    if (!result.committed && store_.lostLastTransaction()) result = executeOnce(text);
+    if (result.failure.code == store::Code::Lost) result = executeOnce(text);
     result.notice = store_.takeReconnectNotice();
     return result;
 }
@@ -272,12 +264,11 @@ ExecuteResult Executor::executeOnce(const std::string& text) {
             }
         }
     } wipeValues{pieces};
-    std::string error;
-    auto tx = store_.begin(error);
+    auto tx = store_.begin();
     if (!tx) {
-        result.error = notSavedBecause(error);
+        result.failure = tx.status();
         for (const Piece& p : pieces) {
-            result.outcomes.push_back({p.command.text, Outcome::Result::Rejected, "not saved", std::nullopt});
+            result.outcomes.push_back({p.command.text, Outcome::Result::NotSaved, "not saved", std::nullopt});
             hidePasswords(result.outcomes.back().command);
         }
         return result;
@@ -302,24 +293,25 @@ ExecuteResult Executor::executeOnce(const std::string& text) {
         if (s && observer_) s = observer_->onChange(*ch);
         if (s) s = journalChange(journal_, *ch);
         if (s) s = apply(*ch);
+        if (s) s = store_.releaseSavepoint();
         if (s) {
-            store_.releaseSavepoint();
             out.result = Outcome::Result::Applied;
         } else {
-            store_.rollbackToSavepoint();
+            // The transaction goes on without this command; a savepoint that
+            // cannot be rolled back to fails the commit, and with it the text.
+            (void)store_.rollbackToSavepoint();
             out.result = Outcome::Result::Rejected;
-            out.message = s.message;
-            if (out.message.find("not saved") == std::string::npos) out.message += "; not saved";
+            out.message = s.message + "; not saved";
         }
         wipe(secret_);
         result.outcomes.push_back(std::move(out));
     }
     Status committed = tx->commit();
     if (!committed) {
-        result.error = notSavedBecause(committed.message);
+        result.failure = committed;
         for (Outcome& o : result.outcomes)
             if (o.result == Outcome::Result::Applied) {
-                o.result = Outcome::Result::Rejected;
+                o.result = Outcome::Result::NotSaved;
                 o.message = "not saved";
             }
         return result;

@@ -87,10 +87,12 @@ struct MissingRecord {
 };
 
 struct Outcome {
-    enum class Result { Applied, Unchanged, Rejected };
+    // NotSaved: the command would have been applied, but its text's
+    // transaction did not commit (the reason is the ExecuteResult's).
+    enum class Result { Applied, Unchanged, Rejected, NotSaved };
     std::string command;  // as written (shortened for a stretch that is no command)
     Result result = Result::Rejected;
-    std::string message;  // the reason for Rejected, a note for Unchanged, empty for Applied
+    std::string message;  // the reason for Rejected, a note for Unchanged, empty for Applied, "not saved"
     // Rejected because the record it names does not exist (deleted since it
     // was shown, as a rule).
     std::optional<MissingRecord> missing;
@@ -99,10 +101,10 @@ struct Outcome {
 struct ExecuteResult {
     std::vector<Outcome> outcomes;  // one per command or stretch of text, in order
     bool committed = false;         // false: nothing was saved (the transaction failed)
-    std::string error;              // why nothing was saved
+    store::Status failure;          // why nothing was saved (Busy: another session holds the database)
     std::string notice;             // the database server went away meanwhile (and the text was tried again)
     int applied() const;
-    int rejected() const;
+    int rejected() const;  // Rejected and NotSaved
     // The messages, one a line, for the status line or a log.
     std::string messages() const;
 };

@@ -158,9 +158,9 @@ Status ownerStillThere(store::Store& store, store::Journal& journal, const Table
         about.user = user;
         for (const JournalEntry& d : journal.entries(about))
             if (d.action == "delete" && d.table == store::userTable().name && d.record == user)
-                return Status::failure(m + "undo the user's delete (entry #" + std::to_string(d.id) +
+                return Status::failure(store::Code::Conflict, m + "undo the user's delete (entry #" + std::to_string(d.id) +
                                        ") first, then this one; not undone");
-        return Status::failure(m + "it was removed outside this history, and the record cannot be put back "
+        return Status::failure(store::Code::Conflict, m + "it was removed outside this history, and the record cannot be put back "
                                    "without its user; not undone");
     }
     return Status::success();
@@ -171,9 +171,9 @@ Status takeBack(store::Store& store, store::Journal& journal, const JournalEntry
                 std::string& note) {
     const std::string name = "entry #" + std::to_string(e.id);
     if (e.secret == Secret::Password)
-        return Status::failure(name + ": a password change cannot be undone (the history keeps no password); not undone");
+        return Status::failure(store::Code::Invalid, name + ": a password change cannot be undone (the history keeps no password); not undone");
     if (e.secret == Secret::CardNumber)
-        return Status::failure(name + ": the history keeps only the last four digits of a card number, so this "
+        return Status::failure(store::Code::Invalid, name + ": the history keeps only the last four digits of a card number, so this "
                                       "change cannot be undone; not undone");
     const std::string what = e.field.empty() ? printable(e.table) + " " + std::to_string(e.record)
                              : e.table == kSettingsTable ? printable(e.field)
@@ -193,8 +193,8 @@ Status takeBack(store::Store& store, store::Journal& journal, const JournalEntry
     for (const JournalEntry& l : later) {
         if (cancelled.count(l.id)) continue;
         if (l.undoes == e.id)
-            return Status::failure(name + ": already undone by entry #" + std::to_string(l.id) + "; not undone");
-        return Status::failure(changedSince(e, what, l.id));
+            return Status::failure(store::Code::Conflict, name + ": already undone by entry #" + std::to_string(l.id) + "; not undone");
+        return Status::failure(store::Code::Conflict, changedSince(e, what, l.id));
     }
 
     undo.table = e.table;
@@ -204,9 +204,9 @@ Status takeBack(store::Store& store, store::Journal& journal, const JournalEntry
     undo.undoes = e.id;
 
     if (e.table == kSettingsTable) {
-        if (!e.before || !e.after) return Status::failure(name + ": no value kept; not undone");
+        if (!e.before || !e.after) return Status::failure(store::Code::Invalid, name + ": no value kept; not undone");
         const std::optional<std::string> now = store.setting(e.field);
-        if (!now || *now != sameText(*e.after)) return Status::failure(changedSince(e, what, 0));
+        if (!now || *now != sameText(*e.after)) return Status::failure(store::Code::Conflict, changedSince(e, what, 0));
         undo.action = "set";
         undo.before = FieldValue(*now);
         undo.after = e.before;
@@ -215,14 +215,14 @@ Status takeBack(store::Store& store, store::Journal& journal, const JournalEntry
     }
 
     const TableDef* t = store::findTable(e.table);
-    if (!t) return Status::failure(name + ": no table '" + printable(e.table) + "'; not undone");
+    if (!t) return Status::failure(store::Code::NotFound, name + ": no table '" + printable(e.table) + "'; not undone");
 
     if (e.action == "set") {
         const FieldDef* f = t->field(e.field);
-        if (!f || !e.before || !e.after) return Status::failure(name + ": no value kept for " + what + "; not undone");
+        if (!f || !e.before || !e.after) return Status::failure(store::Code::Invalid, name + ": no value kept for " + what + "; not undone");
         const std::optional<FieldValue> now = store.readField(*t, e.record, *f);
-        if (!now) return Status::failure(name + ": " + what + " no longer exists; not undone");
-        if (*now != *e.after) return Status::failure(changedSince(e, what, 0));
+        if (!now) return Status::failure(store::Code::NotFound, name + ": " + what + " no longer exists; not undone");
+        if (*now != *e.after) return Status::failure(store::Code::Conflict, changedSince(e, what, 0));
         undo.action = "set";
         undo.before = now;
         undo.after = e.before;
@@ -232,10 +232,10 @@ Status takeBack(store::Store& store, store::Journal& journal, const JournalEntry
     if (e.action == "setflag" || e.action == "clearflag") {
         const bool wasSet = e.action == "setflag";
         if (!store.exists(store::userTable(), e.record))
-            return Status::failure(name + ": user " + std::to_string(e.record) + " no longer exists; not undone");
-        if (store.hasFlag(e.record, e.field) != wasSet) return Status::failure(changedSince(e, "flag " + printable(e.field), 0));
+            return Status::failure(store::Code::NotFound, name + ": user " + std::to_string(e.record) + " no longer exists; not undone");
+        if (store.hasFlag(e.record, e.field) != wasSet) return Status::failure(store::Code::Conflict, changedSince(e, "flag " + printable(e.field), 0));
         if (!wasSet && store.flags(e.record).size() >= store::kMaxFlags)
-            return Status::failure(name + ": user " + std::to_string(e.record) + " already has " +
+            return Status::failure(store::Code::Conflict, name + ": user " + std::to_string(e.record) + " already has " +
                                    std::to_string(store::kMaxFlags) + " flags; not undone");
         undo.action = wasSet ? "clearflag" : "setflag";
         Status s = journal.append(undo);
@@ -244,7 +244,7 @@ Status takeBack(store::Store& store, store::Journal& journal, const JournalEntry
     }
     if (e.action == "delete") {
         if (store.exists(*t, e.record))
-            return Status::failure(name + ": " + what + " exists again; not undone");
+            return Status::failure(store::Code::Conflict, name + ": " + what + " exists again; not undone");
         const std::vector<store::KeptField> kept = journal.keptRecord(e.id);
         if (Status s = ownerStillThere(store, journal, *t, e, kept); !s) return s;
         undo.action = "restore";
@@ -258,12 +258,12 @@ Status takeBack(store::Store& store, store::Journal& journal, const JournalEntry
         return s;
     }
     if (e.action == "restore") {
-        if (!store.exists(*t, e.record)) return Status::failure(changedSince(e, what, 0));
+        if (!store.exists(*t, e.record)) return Status::failure(store::Code::Conflict, changedSince(e, what, 0));
         undo.action = "delete";
         Status s = journal.append(undo, journal.keepRecord(*t, e.record));
         return s ? store.deleteRecord(*t, e.record) : s;
     }
-    return Status::failure(name + ": '" + printable(e.action) + "' cannot be undone");
+    return Status::failure(store::Code::Invalid, name + ": '" + printable(e.action) + "' cannot be undone");
 }
 
 }  // namespace
@@ -310,11 +310,11 @@ Status journalChange(store::Journal& journal, const Change& ch) {
         e.record = ch.id;
         e.owner = ownerOf(store, *ch.table, ch.id);
         const std::vector<store::KeptField> kept = journal.keepRecord(*ch.table, ch.id);
-        if (kept.empty()) return Status::failure("history: the record to delete could not be read");
+        if (kept.empty()) return Status::failure(store::Code::NotFound, "history: the record to delete could not be read");
         return journal.append(e, kept);
     }
     }
-    return Status::failure("history: unknown change");
+    return Status::failure(store::Code::Internal, "history: unknown change");
 }
 
 std::string historyLine(const JournalEntry& e) {
@@ -349,9 +349,8 @@ std::optional<std::int64_t> parseHistoryDate(const std::string& text) {
 }
 
 Status undoEntry(store::Store& store, const store::Session& session, std::int64_t entryId) {
-    std::string error;
-    auto tx = store.begin(error);
-    if (!tx) return Status::failure("not undone: " + error);
+    auto tx = store.begin();
+    if (!tx) return tx.status().within("not undone: ");
     store::Journal journal(store, session);
     const std::optional<JournalEntry> e = journal.entry(entryId);
     if (!e) {
@@ -360,16 +359,16 @@ Status undoEntry(store::Store& store, const store::Session& session, std::int64_
         if (!range) m += " (the history is empty)";
         else m += " (the history holds #" + std::to_string(range->first) + " to #" + std::to_string(range->second) +
                   "; bbshost --db DB history lists them)";
-        return Status::failure(m + "; not undone");
+        return Status::failure(store::Code::NotFound, m + "; not undone");
     }
     JournalEntry undo;
     std::string note;
     Status s = takeBack(store, journal, *e, undo, note);
     if (!s) return s;  // the transaction rolls back
     s = tx->commit();
-    if (!s) return Status::failure("not undone: " + s.message);
-    return Status{true, "undid #" + std::to_string(e->id) + " as #" + std::to_string(undo.id) + ": " +
-                            describe(undo) + note};
+    if (!s) return s.within("not undone: ");
+    return Status::success("undid #" + std::to_string(e->id) + " as #" + std::to_string(undo.id) + ": " +
+                            describe(undo) + note);
 }
 
 }  // namespace bbs::script

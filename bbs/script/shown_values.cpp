@@ -114,8 +114,8 @@ store::Status ShownValues::onChange(const Change& change) {
     if (!key) return store::Status::success();
     const auto it = shown_.find(*key);
     if (it != shown_.end() && change.before && *change.before != it->second)
-        return store::Status::failure(std::get<3>(*key) +
-                                      ": changed by another session since this screen showed it; not saved");
+        return store::Status::failure(store::Code::Conflict,
+                                      std::get<3>(*key) + ": changed by another session since this screen showed it");
     written_.emplace_back(*key, *change.after);
     return store::Status::success();
 }

@@ -436,12 +436,11 @@ void HostExecute(PluginHandle h, const char* command) {
     host.data().shown().endText(done.result.committed);
     if (!done.result.notice.empty()) inst->tell(done.result.notice);
     if (!done.result.committed)
-        inst->tell("Nothing was saved: " + done.result.error);
-    // When nothing was saved, each command's bare "not saved" says no more than that.
+        inst->tell("Nothing was saved: " + done.result.failure.message);
+    // When nothing was saved, a command that was not saved with it says no more than that.
     // A record deleted since the sysop saw it is said once (a save is several texts), in words.
     for (const bbs::script::Outcome& o : done.result.outcomes) {
-        if (o.result != bbs::script::Outcome::Result::Rejected || (!done.result.committed && o.message == "not saved"))
-            continue;
+        if (o.result != bbs::script::Outcome::Result::Rejected) continue;
         if (!o.missing) {
             inst->tell(o.message);
             continue;

@@ -66,7 +66,7 @@ int runScriptedSession(const SessionOptions& options) {
     }
     for (const std::string& m : store->startMessages()) std::fprintf(stderr, "bbshost: %s\n", m.c_str());
     // History older than the kept days goes at every start.
-    if (const store::Status pruned = store::pruneHistory(*store, std::time(nullptr)); !pruned.ok)
+    if (const store::Status pruned = store::pruneHistory(*store, std::time(nullptr)); !pruned.ok())
         std::fprintf(stderr, "bbshost: keeping history: %s\n", pruned.message.c_str());
     auto library = loader::PluginLibrary::load(loader::findPlugin(options.plugin), error);
     if (!library) {

@@ -13,12 +13,12 @@ Statement& Statement::bind(int index, const std::optional<FieldValue>& value) {
     return value ? bind(index, *value) : bindNull(index);
 }
 
-bool Statement::run() {
+Status Statement::run() {
     Step s;
     while ((s = step()) == Step::Row) {
     }
     reset();
-    return s == Step::Done;
+    return s == Step::Done ? Status::success() : failure();
 }
 
 std::optional<FieldValue> Statement::value(int column) const {

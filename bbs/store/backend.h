@@ -13,19 +13,12 @@
 #include <variant>
 #include <vector>
 
+#include "bbs/store/status.h"
+
 namespace bbs::store {
 
 // A field's value: numbers of every kind as integers, texts as bytes.
 using FieldValue = std::variant<std::int64_t, std::string>;
-
-// Success, or a message a sysop can act on.
-struct Status {
-    bool ok = true;
-    std::string message;
-    static Status success() { return {}; }
-    static Status failure(std::string m) { return {false, std::move(m)}; }
-    explicit operator bool() const { return ok; }
-};
 
 enum class Step : std::uint8_t { Row, Done, Failed };
 enum class ValueKind : std::uint8_t { Null, Integer, Text };
@@ -37,8 +30,8 @@ class Statement {
 public:
     virtual ~Statement() = default;
     virtual bool ok() const = 0;
-    // The last failure of preparing or running it.
-    virtual const std::string& error() const = 0;
+    // The last failure of preparing or running it, coded from the engine's result.
+    virtual const Status& failure() const = 0;
 
     virtual Statement& reset() = 0;  // also clears the bindings
     virtual Statement& bind(int index, std::int64_t value) = 0;
@@ -51,8 +44,8 @@ public:
     virtual Statement& bindVariant(int index, const std::optional<FieldValue>& value) = 0;
 
     virtual Step step() = 0;
-    // Runs to completion; true when it ended without a failure.
-    bool run();
+    // Runs to completion: success, or failure().
+    Status run();
     // Rows the last run of an INSERT, UPDATE or DELETE changed.
     virtual std::int64_t changes() const = 0;
 
@@ -70,9 +63,6 @@ public:
     virtual std::optional<FieldValue> variant(int column) const = 0;
 };
 
-// Why a statement or a transaction failed, where the caller acts on it.
-enum class Failure : std::uint8_t { None, Busy, Gone, Other };
-
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -84,7 +74,9 @@ public:
 
     // A transaction that holds the write lock from its start, waiting for it
     // up to the busy timeout: one writer at a time, as every text must see
-    // the records it checks unchanged until it commits.
+    // the records it checks unchanged until it commits. Code::Busy with
+    // kBusyMessage when another session kept it; Code::Lost (from commit
+    // too) when the connection went and the server rolled the work back.
     virtual Status beginWrite() = 0;
     virtual Status commit() = 0;
     virtual void rollback() = 0;
@@ -94,8 +86,6 @@ public:
     // Inside the migration's transaction.
     virtual Status setSchemaVersion(int version) = 0;
 
-    // What the last failure was.
-    virtual Failure lastFailure() const = 0;
     // The connection was lost and made again since the last call: the
     // statements the store keeps are prepared afresh.
     virtual bool takeReconnected() = 0;

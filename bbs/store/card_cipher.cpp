@@ -39,12 +39,9 @@ CardKey CardKey::generate() {
 
 CardKey::~CardKey() { sodium_memzero(bytes_.data(), bytes_.size()); }
 
-std::optional<CardKey> CardKey::load(const std::string& path, std::string& error) {
+Result<CardKey> CardKey::load(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
+    if (fd < 0) return Status::failure(errno == ENOENT ? Code::NotFound : Code::Internal, path + ": " + std::strerror(errno));
     // A key file others may read ends owner-only, like the database.
     struct stat st {};
     if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0700);
@@ -58,16 +55,13 @@ std::optional<CardKey> CardKey::load(const std::string& path, std::string& error
                                      nullptr) == 0 &&
                       used == kSize;
     sodium_memzero(text, sizeof text);
-    if (!read) {
-        error = path + ": not a card key file (one line of 64 hex digits)";
-        return std::nullopt;
-    }
+    if (!read) return Status::failure(Code::Invalid, path + ": not a card key file (one line of 64 hex digits)");
     return k;
 }
 
 Status CardKey::save(const std::string& path) const {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return Status::failure(path + ": " + std::strerror(errno));
+    if (fd < 0) return Status::failure(errno == EEXIST ? Code::Conflict : Code::Internal, path + ": " + std::strerror(errno));
     ::fchmod(fd, 0600);
     char hex[kSize * 2 + 2];
     sodium_bin2hex(hex, sizeof hex, bytes_.data(), bytes_.size());
@@ -77,7 +71,7 @@ Status CardKey::save(const std::string& path) const {
     ::close(fd);
     if (!written) {
         ::unlink(path.c_str());
-        return Status::failure(path + ": the key could not be written");
+        return Status::failure(Code::Internal, path + ": the key could not be written");
     }
     return Status::success();
 }

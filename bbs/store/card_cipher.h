@@ -23,9 +23,8 @@ public:
 
     // A new random key.
     static CardKey generate();
-    // Reads a key file (one line of 64 hex digits), which ends owner-only;
-    // nullopt with a message.
-    static std::optional<CardKey> load(const std::string& path, std::string& error);
+    // Reads a key file (one line of 64 hex digits), which ends owner-only.
+    static Result<CardKey> load(const std::string& path);
     // Writes the key to a new file, owner-only from its first byte; refused
     // when the file exists.
     Status save(const std::string& path) const;

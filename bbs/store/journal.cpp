@@ -72,18 +72,18 @@ Status Journal::append(JournalEntry& e, const std::vector<KeptField>& kept) {
     Statement& s = store_.cached(
         "INSERT INTO journal(at_time, instance, os_user, action, tbl, record, owner, field, before_value, after_value, "
         "secret, undoes, sysop, pid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14) RETURNING id");
-    if (!s.ok()) return Status::failure("history: " + s.error());
+    if (!s.ok()) return s.failure().within("history: ");
     s.bind(1, e.at).bind(2, e.session.instance).bind(3, e.session.osUser).bind(4, e.action).bind(5, e.table);
     s.bind(6, e.record).bind(7, e.owner).bind(8, e.field);
     s.bindVariant(9, e.before).bindVariant(10, e.after);
     s.bind(11, static_cast<std::int64_t>(e.secret)).bind(12, e.undoes).bind(13, e.session.sysop).bind(14, e.session.pid);
     e.id = store_.insertReturningId(s);
-    if (e.id == 0) return Status::failure("history: " + store_.lastError());
+    if (e.id == 0) return Status::failure(Code::Internal, "history: " + store_.lastError());
     std::int64_t seq = 0;
     for (const KeptField& f : kept) {
         Statement& k = store_.cached("INSERT INTO journal_kept(entry, seq, name, value) VALUES (?1, ?2, ?3, ?4)");
         k.bind(1, e.id).bind(2, ++seq).bind(3, f.first).bindVariant(4, f.second);
-        if (!k.run()) return Status::failure("history: " + k.error());
+        if (Status r = k.run(); !r) return r.within("history: ");
     }
     return Status::success();
 }
@@ -163,7 +163,7 @@ Status Journal::restoreRecord(const TableDef& table, const std::vector<KeptField
     for (const std::string& c : columns)
         for (const KeptField& f : kept)
             if (f.first == c && !isPasswordHash(c)) use.emplace_back(c, &f.second);
-    if (use.empty()) return Status::failure("the kept record is empty; nothing restored");
+    if (use.empty()) return Status::failure(Code::NotFound, "the kept record is empty; nothing restored");
     std::string names, params;
     for (std::size_t i = 0; i < use.size(); ++i) {
         names += (i ? ", " : "") + quoted(use[i].first);
@@ -176,19 +176,17 @@ Status Journal::restoreRecord(const TableDef& table, const std::vector<KeptField
             id = std::get<std::int64_t>(**value);
     std::optional<FieldValue> number;
     Statement& s = store_.cached("INSERT INTO " + quoted(table.sqlTable) + "(" + names + ") VALUES (" + params + ")");
-    if (!s.ok()) return Status::failure(s.error());
+    if (!s.ok()) return s.failure();
     for (std::size_t i = 0; i < use.size(); ++i) {
         const std::optional<FieldValue>* value = use[i].second;
         if (isCardNumber(table, use[i].first) && *value && std::holds_alternative<std::string>(**value)) {
-            std::string error;
-            const auto sealed = store_.sealCardNumber(std::get<std::string>(**value), id, error);
-            number = FieldValue(sealed.value_or(std::string()));  // no key: the restored credit has no number
+            Result<std::string> sealed = store_.sealCardNumber(std::get<std::string>(**value), id);
+            number = FieldValue(sealed ? sealed.take() : std::string());  // no key: the restored credit has no number
             value = &number;
         }
         s.bind(static_cast<int>(i + 1), *value);
     }
-    if (!s.run()) return Status::failure(s.error());
-    return Status::success();
+    return s.run();
 }
 
 int Journal::historyDays() {
@@ -200,26 +198,23 @@ int Journal::historyDays() {
     return static_cast<int>(days);
 }
 
-std::optional<std::int64_t> Journal::prune(std::time_t now, std::string& error) {
+Result<std::int64_t> Journal::prune(std::time_t now) {
     const int days = historyDays();
-    if (days == 0) return 0;
+    if (days == 0) return std::int64_t{0};
     Statement& s = store_.cached("DELETE FROM journal WHERE at_time < ?1");
     s.bind(1, static_cast<std::int64_t>(now) - static_cast<std::int64_t>(days) * 86400);
-    if (!s.run()) {
-        error = "history: " + s.error();
-        return std::nullopt;
-    }
+    if (Status r = s.run(); !r) return r.within("history: ");
     return s.changes();
 }
 
 Status pruneHistory(Store& store, std::time_t now) {
     // Browsing a read-only database is no reason to fail the start.
     if (store.readOnly()) return Status::success();
-    std::string error;
-    auto tx = store.begin(error);
-    if (!tx) return Status::failure("history not pruned: " + error);
+    auto tx = store.begin();
+    if (!tx) return tx.status().within("history not pruned: ");
     Journal journal(store);
-    if (!journal.prune(now, error)) return Status::failure("history not pruned: " + error);
+    Result<std::int64_t> pruned = journal.prune(now);
+    if (!pruned) return pruned.status().within("history not pruned: ");
     return tx->commit();
 }
 

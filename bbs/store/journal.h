@@ -100,9 +100,8 @@ public:
 
     // The HistoryDays setting: days of history to keep; 0 keeps everything.
     int historyDays();
-    // Deletes the entries older than HistoryDays days before now. Returns
-    // how many went, or a failure.
-    std::optional<std::int64_t> prune(std::time_t now, std::string& error);
+    // Deletes the entries older than HistoryDays days before now; how many went.
+    Result<std::int64_t> prune(std::time_t now);
 
 private:
     Store& store_;

@@ -75,7 +75,7 @@ struct Connection {
     bool inTransaction = false;
     bool lostInTransaction = false;
     bool reconnected = false;
-    Failure lastFailure = Failure::None;
+    Code lastFailure = Code::Ok;
     std::uint64_t names = 0;
     std::vector<std::string> unused;  // prepared statements to deallocate
 
@@ -90,19 +90,33 @@ struct Connection {
     // A new connection, once: only outside a transaction, whose work the
     // server has rolled back with the old one.
     bool reconnect();
-    Failure classify(const PGresult* r) const {
-        if (!alive()) return Failure::Gone;
+    // The code of a failed result, from its SQLSTATE: a lock not had in
+    // time, a deadlock or a serialization failure is another session's
+    // doing; a constraint refused the row; a value did not fit.
+    Code classify(const PGresult* r) const {
+        if (!alive()) return Code::Lost;
         const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-        if (state && (std::strcmp(state, "55P03") == 0 || std::strcmp(state, "40P01") == 0)) return Failure::Busy;
-        return Failure::Other;
+        if (!state) return Code::Internal;
+        if (std::strcmp(state, "55P03") == 0 || std::strcmp(state, "40P01") == 0 || std::strcmp(state, "40001") == 0)
+            return Code::Busy;
+        if (std::strncmp(state, "23", 2) == 0) return Code::Conflict;
+        if (std::strncmp(state, "22", 2) == 0) return Code::Invalid;
+        return Code::Internal;
     }
     // Records a failure; a connection lost in a transaction loses the
     // transaction with it, and every statement after fails until it ends.
-    Failure note(const PGresult* r) {
+    Code note(const PGresult* r) {
         lastFailure = classify(r);
-        if (lastFailure == Failure::Gone && inTransaction) lostInTransaction = true;
+        if (lastFailure == Code::Lost && inTransaction) lostInTransaction = true;
         return lastFailure;
     }
+    // The failure just noted, in words.
+    Status noted(const PGresult* r) const {
+        if (lastFailure == Code::Lost) return gone();
+        if (lastFailure == Code::Busy) return Status::failure(Code::Busy, kBusyMessage);
+        return Status::failure(lastFailure, trimmed(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)));
+    }
+    Status gone() const { return Status::failure(Code::Lost, goneMessage()); }
     bool lost() const { return inTransaction && lostInTransaction; }
     std::string goneMessage() const {
         return "the database went away (" + trimmed(PQerrorMessage(conn)) + ")";
@@ -126,7 +140,7 @@ public:
     }
 
     bool ok() const override { return ok_; }
-    const std::string& error() const override { return error_; }
+    const Status& failure() const override { return failure_; }
 
     Statement& reset() override {
         finish();
@@ -206,10 +220,11 @@ private:
     }
     bool prepareIfNeeded();
     bool send();
-    Step fail(const std::string& message);
+    Step fail(Status failure);
 
     std::shared_ptr<Connection> c_;
-    std::string sql_, name_, error_;
+    std::string sql_, name_;
+    Status failure_;
     int params_ = 0;
     bool ok_ = false;
     bool running_ = false;
@@ -240,7 +255,7 @@ Status Connection::setUp() {
     PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
     const char* encoding = PQparameterStatus(conn, "server_encoding");
     if (!encoding || std::strcmp(encoding, "SQL_ASCII") != 0)
-        return Status::failure(std::string("the database's encoding is ") + (encoding ? encoding : "unknown") +
+        return Status::failure(Code::Invalid, std::string("the database's encoding is ") + (encoding ? encoding : "unknown") +
                                "; the BBS keeps its 8-bit texts byte for byte and needs a database made with "
                                "ENCODING 'SQL_ASCII' (see the README)");
     return run("SET client_encoding = 'SQL_ASCII'; SET lock_timeout = " + std::to_string(options.busyTimeoutMs) +
@@ -262,9 +277,9 @@ Status Connection::run(const std::string& sql, Result* out) {
     finishActive();
     for (int attempt = 0;; ++attempt) {
         if (lost() || (!alive() && (attempt > 0 || !reconnect()))) {
-            lastFailure = Failure::Gone;
+            lastFailure = Code::Lost;
             if (inTransaction) lostInTransaction = true;
-            return Status::failure(goneMessage());
+            return gone();
         }
         Result r(PQexec(conn, sql.c_str()));
         const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
@@ -272,11 +287,8 @@ Status Connection::run(const std::string& sql, Result* out) {
             if (out) *out = std::move(r);
             return Status::success();
         }
-        if (note(r.get()) == Failure::Gone) {
-            if (!inTransaction && attempt == 0 && reconnect()) continue;
-            return Status::failure(goneMessage());
-        }
-        return Status::failure(trimmed(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn)));
+        if (note(r.get()) == Code::Lost && !inTransaction && attempt == 0 && reconnect()) continue;
+        return noted(r.get());
     }
 }
 
@@ -287,20 +299,17 @@ bool PgStatement::prepareIfNeeded() {
     c_->finishActive();
     for (int attempt = 0;; ++attempt) {
         if (c_->lost() || (!c_->alive() && (attempt > 0 || !c_->reconnect()))) {
-            c_->lastFailure = Failure::Gone;
+            c_->lastFailure = Code::Lost;
             if (c_->inTransaction) c_->lostInTransaction = true;
-            error_ = c_->goneMessage();
+            failure_ = c_->gone();
             return true;
         }
         Result r(PQprepare(c_->conn, name_.c_str(), sql_.c_str(), params_, nullptr));
         if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK) break;
-        if (c_->note(r.get()) == Failure::Gone) {
-            if (!c_->inTransaction && attempt == 0 && c_->reconnect()) continue;
-            error_ = c_->goneMessage();
-            return true;
-        }
-        error_ = trimmed(PQresultErrorMessage(r.get()));
-        return false;
+        const bool gone = c_->note(r.get()) == Code::Lost;
+        if (gone && !c_->inTransaction && attempt == 0 && c_->reconnect()) continue;
+        failure_ = c_->noted(r.get());
+        return gone;
     }
     Result d(PQdescribePrepared(c_->conn, name_.c_str()));
     names_.clear();
@@ -322,8 +331,8 @@ bool PgStatement::send() {
     return true;
 }
 
-Step PgStatement::fail(const std::string& message) {
-    error_ = message;
+Step PgStatement::fail(Status failure) {
+    failure_ = std::move(failure);
     return Step::Failed;
 }
 
@@ -342,21 +351,22 @@ Step PgStatement::step() {
             if (end && st == PGRES_COMMAND_OK) changes_ = std::strtoll(PQcmdTuples(end.get()), nullptr, 10);
             return Step::Done;
         }
-        return fail(c_->note(end.get()) == Failure::Gone ? c_->goneMessage() : trimmed(PQresultErrorMessage(end.get())));
+        c_->note(end.get());
+        return fail(c_->noted(end.get()));
     }
     for (int attempt = 0;; ++attempt) {
         if (!running_) {
             if (c_->active != this) c_->finishActive();
             if (c_->lost()) {
-                c_->lastFailure = Failure::Gone;
-                return fail(c_->goneMessage());
+                c_->lastFailure = Code::Lost;
+                return fail(c_->gone());
             }
             ok_ = prepareIfNeeded();
             if (!ok_) return Step::Failed;
-            if (preparedIn_ != c_->generation) return fail(error_);  // the connection is gone
+            if (preparedIn_ != c_->generation) return Step::Failed;  // the connection is gone: failure_ says so
             if (!send()) {
-                if (c_->note(nullptr) == Failure::Gone && !c_->inTransaction && attempt == 0 && c_->reconnect()) continue;
-                return fail(c_->goneMessage());
+                if (c_->note(nullptr) == Code::Lost && !c_->inTransaction && attempt == 0 && c_->reconnect()) continue;
+                return fail(c_->gone());
             }
         }
         Result r(PQgetResult(c_->conn));
@@ -372,16 +382,15 @@ Step PgStatement::step() {
             return Step::Done;
         }
         c_->note(r.get());
-        const std::string message =
-            c_->lastFailure == Failure::Gone ? c_->goneMessage() : trimmed(PQresultErrorMessage(r.get()));
-        const bool retry = c_->lastFailure == Failure::Gone && !gaveRow_ && !c_->inTransaction && attempt == 0;
+        Status failure = c_->noted(r.get());
+        const bool retry = c_->lastFailure == Code::Lost && !gaveRow_ && !c_->inTransaction && attempt == 0;
         finish();
         if (retry && c_->reconnect()) {
             ok_ = prepareIfNeeded();
             if (!ok_) return Step::Failed;
             continue;
         }
-        return fail(message);
+        return fail(std::move(failure));
     }
 }
 
@@ -417,17 +426,17 @@ public:
         c_->inTransaction = false;
         c_->lostInTransaction = false;
         if (lost) {
-            c_->lastFailure = Failure::Gone;
-            return Status::failure(c_->goneMessage());
+            c_->lastFailure = Code::Lost;
+            return c_->gone();
         }
         // A transaction that went wrong on the way commits as a rollback.
         if (s && std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
-            return Status::failure("the transaction failed on the way and was rolled back");
+            return Status::failure(Code::Internal, "the transaction failed on the way and was rolled back");
         return s;
     }
     void rollback() override {
         if (!c_->inTransaction) return;
-        if (!c_->lostInTransaction) c_->run("ROLLBACK");
+        if (!c_->lostInTransaction) (void)c_->run("ROLLBACK");  // a failure here ends the transaction all the same
         c_->inTransaction = false;
         c_->lostInTransaction = false;
     }
@@ -448,7 +457,6 @@ public:
                        std::to_string(version) + ")");
     }
 
-    Failure lastFailure() const override { return c_->lastFailure; }
     bool takeReconnected() override {
         const bool r = c_->reconnected;
         c_->reconnected = false;

@@ -17,23 +17,33 @@ struct DbCloser {
 };
 using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
 
-Failure failureOf(int rc) {
+Code codeOf(int rc) {
     switch (rc & 0xff) {
     case SQLITE_OK:
     case SQLITE_ROW:
-    case SQLITE_DONE: return Failure::None;
+    case SQLITE_DONE: return Code::Ok;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return Failure::Busy;
-    default: return Failure::Other;
+    case SQLITE_LOCKED: return Code::Busy;
+    case SQLITE_CONSTRAINT: return Code::Conflict;
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE:
+    case SQLITE_TOOBIG: return Code::Invalid;
+    default: return Code::Internal;
     }
+}
+
+// The connection's last failure as a Status.
+Status failureOf(sqlite3* db, const char* message = nullptr) {
+    const int rc = sqlite3_extended_errcode(db);
+    return Status::failure(codeOf(rc), describeSqliteProblem(rc, message ? message : sqlite3_errmsg(db)));
 }
 
 class SqliteStatement final : public Statement {
 public:
-    SqliteStatement(sqlite3* db, const std::string& sql, Failure& lastFailure) : db_(db), lastFailure_(lastFailure) {
+    SqliteStatement(sqlite3* db, const std::string& sql) : db_(db) {
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
-            error_ = sqlite3_errmsg(db);
+            failure_ = failureOf(db);
             sqlite3_finalize(raw);
             return;
         }
@@ -41,7 +51,7 @@ public:
     }
 
     bool ok() const override { return stmt_ != nullptr; }
-    const std::string& error() const override { return error_; }
+    const Status& failure() const override { return failure_; }
 
     Statement& reset() override {
         if (!stmt_) return *this;
@@ -75,8 +85,7 @@ public:
             changes_ = sqlite3_changes(db_);
             return Step::Done;
         }
-        error_ = describeSqliteProblem(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
-        lastFailure_ = failureOf(rc);
+        failure_ = failureOf(db_);
         sqlite3_reset(stmt_.get());
         return Step::Failed;
     }
@@ -105,9 +114,8 @@ private:
         void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
     };
     sqlite3* db_;
-    Failure& lastFailure_;
     std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
-    std::string error_;
+    Status failure_;
     std::int64_t changes_ = 0;
 };
 
@@ -118,18 +126,16 @@ public:
     const char* name() const override { return "sqlite"; }
 
     std::unique_ptr<Statement> prepare(const std::string& sql) override {
-        return std::make_unique<SqliteStatement>(db_.get(), sql, lastFailure_);
+        return std::make_unique<SqliteStatement>(db_.get(), sql);
     }
 
     Status exec(const std::string& sql) override {
         char* message = nullptr;
         const int rc = sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &message);
         if (rc != SQLITE_OK) {
-            std::string m = describeSqliteProblem(sqlite3_extended_errcode(db_.get()),
-                                                  message ? message : sqlite3_errmsg(db_.get()));
+            Status s = failureOf(db_.get(), message);
             sqlite3_free(message);
-            lastFailure_ = failureOf(rc);
-            return Status::failure(m);
+            return s;
         }
         return Status::success();
     }
@@ -137,10 +143,11 @@ public:
     // BEGIN IMMEDIATE takes the write lock at once (waiting up to the busy timeout).
     Status beginWrite() override { return exec("BEGIN IMMEDIATE"); }
     Status commit() override { return exec("COMMIT"); }
-    void rollback() override { exec("ROLLBACK"); }
+    // Nothing to report: a transaction already ended (by a failure) has nothing to roll back.
+    void rollback() override { (void)exec("ROLLBACK"); }
 
     int schemaVersion() override {
-        SqliteStatement s(db_.get(), "PRAGMA user_version", lastFailure_);
+        SqliteStatement s(db_.get(), "PRAGMA user_version");
         return s.step() == Step::Row ? static_cast<int>(s.integer(0)) : -1;
     }
     // The mark that tells our files from another program's goes with every version.
@@ -150,7 +157,6 @@ public:
     }
     bool readOnly() const override { return readOnly_; }
 
-    Failure lastFailure() const override { return lastFailure_; }
     bool takeReconnected() override { return false; }  // a file is never lost
 
     sqlite3* handle() { return db_.get(); }
@@ -158,7 +164,6 @@ public:
 private:
     DbHandle db_;
     bool readOnly_;
-    Failure lastFailure_ = Failure::None;
 };
 
 bool fileExists(const std::string& path) {
@@ -233,21 +238,21 @@ constexpr const char* kMakeOne = "make a Velloran database with: bbshost init FI
 Status recognise(sqlite3* db) {
     std::string error;
     const auto pages = pragmaNumber(db, "page_count", error);
-    if (!pages) return Status::failure(error + "; " + kMakeOne);
-    if (*pages == 0) return Status::failure(std::string("an empty file, not a Velloran database; ") + kMakeOne);
+    if (!pages) return Status::failure(Code::Internal, error + "; " + kMakeOne);
+    if (*pages == 0) return Status::failure(Code::Invalid, std::string("an empty file, not a Velloran database; ") + kMakeOne);
     const auto application = pragmaNumber(db, "application_id", error);
     const auto version = application ? pragmaNumber(db, "user_version", error) : std::nullopt;
-    if (!version) return Status::failure(error);
+    if (!version) return Status::failure(Code::Internal, error);
     if (*application == kApplicationId) {
         if (*version < 1)
-            return Status::failure("the schema version is " + std::to_string(*version) +
+            return Status::failure(Code::Invalid, "the schema version is " + std::to_string(*version) +
                                    ", which Velloran never writes: another program has changed this database; "
                                    "restore it from a backup");
         return Status::success();
     }
     const std::string leftAlone = "; it was left unchanged. ";
     if (*application != 0)
-        return Status::failure("not a Velloran database (it belongs to another program, application id " +
+        return Status::failure(Code::Invalid, "not a Velloran database (it belongs to another program, application id " +
                                std::to_string(*application) + ")" + leftAlone + kMakeOne);
     // Databases made before the mark (schema 1 to 3) carry our version numbers and tables.
     bool earlier = *version >= 1 && *version <= 3;
@@ -256,7 +261,7 @@ Status recognise(sqlite3* db) {
     earlier = earlier &&
               hasRow(db, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", "user", "PasswordHash");
     if (!earlier)
-        return Status::failure(std::string("not a Velloran database (another program's SQLite file") +
+        return Status::failure(Code::Invalid, std::string("not a Velloran database (another program's SQLite file") +
                                (hasTable(db, "user") ? ", though it has a user table)" : ")") + leftAlone + kMakeOne);
     return Status::success();
 }
@@ -265,6 +270,9 @@ Status recognise(sqlite3* db) {
 
 std::string describeSqliteProblem(int code, const std::string& sqliteMessage) {
     switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return kBusyMessage;
     case SQLITE_FULL:
         return "the disk is full; free some space and try again";
     case SQLITE_READONLY:

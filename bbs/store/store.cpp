@@ -122,16 +122,15 @@ Status Store::checkColumns() {
         for (const FieldDef& f : t->fields) all.push_back(&f);
         const std::unique_ptr<Statement> s = db_->prepare(selectList(*t, all) + " LIMIT 0");
         if (s->ok() && s->step() != Step::Failed) continue;
-        std::string missing = s->error();
-        const std::string prefix = "no such column: ";
-        if (missing.rfind(prefix, 0) == 0) {
-            missing = missing.substr(prefix.size());
-            if (missing.rfind("t.", 0) == 0) missing = missing.substr(2);
-            return Status::failure("table " + std::string(t->sqlTable) + " has no column " + missing +
-                                   " (another program removed it?); restore the database from a backup");
+        // Which column it is, asked one at a time (only now, as it failed).
+        for (const FieldDef* f : all) {
+            const std::unique_ptr<Statement> one = db_->prepare(selectList(*t, {f}) + " LIMIT 0");
+            if (!one->ok() || one->step() == Step::Failed)
+                return Status::failure(Code::Internal, "table " + std::string(t->sqlTable) + " has no column " + f->name +
+                                                           " (another program removed it?); restore the database from a backup");
         }
-        return Status::failure("table " + std::string(t->sqlTable) + " cannot be read (" + missing +
-                               "); restore the database from a backup");
+        return Status::failure(Code::Internal, "table " + std::string(t->sqlTable) + " cannot be read (" +
+                                                   s->failure().message + "); restore the database from a backup");
     }
     return Status::success();
 }
@@ -141,11 +140,11 @@ Status buildDatabase(const std::string& path, const Store::Options& options,
     std::string error;
     if (isPostgresTarget(path)) {
         auto store = Store::open(path, error, options);
-        return store ? fill(*store) : Status::failure(error);
+        return store ? fill(*store) : Status::failure(Code::Internal, error);
     }
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0)
-        return Status::failure(path + ": the file exists already; a new database needs a new name");
+        return Status::failure(Code::Conflict, path + ": the file exists already; a new database needs a new name");
     const std::string partial = path + ".partial-" + std::to_string(::getpid());
     // The key belongs to the database's own name; one there already (a key
     // kept for several databases) is used, one made here goes if the build fails.
@@ -158,21 +157,21 @@ Status buildDatabase(const std::string& path, const Store::Options& options,
     };
     for (const char* suffix : {"", "-wal", "-shm"}) std::remove((partial + suffix).c_str());
     auto store = Store::create(partial, error, withKey);
-    if (!store) return Status::failure(error);
+    if (!store) return Status::failure(Code::Internal, error);
     Status s = fill(*store);
     // Closing the only connection folds the write-ahead log into the file
     // and removes it, so the one file renamed is the whole database.
     if (s) s = store->exec("PRAGMA wal_checkpoint(TRUNCATE)");
     store.reset();
     if (s && ::stat((partial + "-wal").c_str(), &st) == 0)
-        s = Status::failure(partial + ": the write-ahead log was not folded in");
+        s = Status::failure(Code::Internal, partial + ": the write-ahead log was not folded in");
     // Never replaces a file that appeared at path meanwhile.
     if (s && ::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
         // A file system without that rename: a hard link never replaces either.
         const bool linked = errno == EINVAL && ::link(partial.c_str(), path.c_str()) == 0;
         if (linked) ::unlink(partial.c_str());
-        else s = Status::failure(path + ": " + (errno == EEXIST ? std::string("the file exists already")
-                                                                : std::string(std::strerror(errno))));
+        else s = errno == EEXIST ? Status::failure(Code::Conflict, path + ": the file exists already")
+                                 : Status::failure(Code::Internal, path + ": " + std::strerror(errno));
     }
     if (!s) removePartial();
     return s;
@@ -185,13 +184,13 @@ Status Store::exec(const std::string& sql) {
 }
 
 Status Store::failed(const Statement& s) {
-    lastError_ = s.error();
-    return Status::failure(s.error());
+    lastError_ = s.failure().message;
+    return s.failure();
 }
 
 std::int64_t Store::insertReturningId(Statement& s) {
     if (s.step() != Step::Row) {
-        lastError_ = s.error();
+        lastError_ = s.failure().message;
         s.reset();
         return 0;
     }
@@ -203,7 +202,7 @@ std::int64_t Store::insertReturningId(Statement& s) {
 Statement& Store::cached(const std::string& sql) {
     auto it = statements_.find(sql);
     if (it == statements_.end()) it = statements_.emplace(sql, db_->prepare(sql)).first;
-    if (!it->second->ok()) lastError_ = it->second->error();
+    if (!it->second->ok()) lastError_ = it->second->failure().message;
     return it->second->reset();
 }
 
@@ -224,21 +223,21 @@ int Store::latestSchemaVersion() { return migrations().empty() ? 0 : migrations(
 Status Store::migrate() {
     const bool postgres = std::strcmp(db_->name(), "postgresql") == 0;
     const int seen = schemaVersion();
-    if (seen < 0) return Status::failure("the schema version cannot be read");
+    if (seen < 0) return Status::failure(Code::Internal, "the schema version cannot be read");
     if (db_->readOnly() && seen < latestSchemaVersion())
-        return Status::failure("the database is read-only here and was written by an older version (schema " +
+        return Status::failure(Code::Invalid, "the database is read-only here and was written by an older version (schema " +
                                std::to_string(seen) + "); open it once with write access to bring it up to date");
     if (seen > latestSchemaVersion())
-        return Status::failure("the database has schema version " + std::to_string(seen) +
+        return Status::failure(Code::Invalid, "the database has schema version " + std::to_string(seen) +
                                ", newer than this program knows (" + std::to_string(latestSchemaVersion()) + ")");
     for (const Migration& m : migrations()) {
         if (m.version <= seen) continue;
         // Read inside each transaction: another host may be migrating the same database.
         Status s = db_->beginWrite();
         const int current = s ? schemaVersion() : -1;
-        if (s && current < 0) s = Status::failure("the schema version cannot be read");
+        if (s && current < 0) s = Status::failure(Code::Internal, "the schema version cannot be read");
         if (s && current > latestSchemaVersion())
-            s = Status::failure("the database has schema version " + std::to_string(current) +
+            s = Status::failure(Code::Invalid, "the database has schema version " + std::to_string(current) +
                                 ", newer than this program knows (" + std::to_string(latestSchemaVersion()) + ")");
         if (s && m.version <= current) {
             db_->rollback();
@@ -250,7 +249,7 @@ Status Store::migrate() {
         if (!s) {
             db_->rollback();
             if (current > latestSchemaVersion() || current < 0) return s;
-            return Status::failure("schema migration " + std::to_string(m.version) + " failed: " + s.message);
+            return s.within("schema migration " + std::to_string(m.version) + " failed: ");
         }
     }
     return Status::success();
@@ -276,9 +275,8 @@ Store::Transaction::~Transaction() {
 Status Store::Transaction::commit() {
     Store* s = store_;
     store_ = nullptr;
-    if (!s) return Status::failure("the transaction has already ended");
+    if (!s) return Status::failure(Code::Internal, "the transaction has already ended");
     Status st = s->db_->commit();
-    s->lostLastTransaction_ = !st && s->db_->lastFailure() == Failure::Gone;
     if (!st) {
         s->lastError_ = st.message;
         s->db_->rollback();
@@ -286,17 +284,12 @@ Status Store::Transaction::commit() {
     return st;
 }
 
-std::optional<Store::Transaction> Store::begin(std::string& error) {
-    if (readOnly()) {
-        error = describeSqliteProblem(SQLITE_READONLY, "");
-        lastError_ = error;
-        return std::nullopt;
-    }
-    Status s = db_->beginWrite();
+Result<Store::Transaction> Store::begin() {
+    Status s = readOnly() ? Status::failure(Code::Invalid, describeSqliteProblem(SQLITE_READONLY, ""))
+                          : db_->beginWrite();
     if (!s) {
-        error = db_->lastFailure() == Failure::Busy ? kBusyMessage : s.message;
-        lastError_ = error;
-        return std::nullopt;
+        lastError_ = s.message;
+        return s;
     }
     return Transaction(this);
 }
@@ -362,17 +355,16 @@ std::optional<FieldValue> Store::readField(const TableDef& table, std::int64_t k
 // ---------------------------------------------------------------- writes
 
 Status Store::writeField(const TableDef& table, std::int64_t key, const FieldDef& field, const FieldValue& value) {
-    if (!field.writable) return Status::failure(std::string(field.name) + " cannot be changed");
+    if (!field.writable) return Status::failure(Code::Invalid, std::string(field.name) + " cannot be changed");
     if (field.kind == FieldKind::Password) {
-        if (!std::holds_alternative<std::string>(value)) return Status::failure("Password: not a text");
+        if (!std::holds_alternative<std::string>(value)) return Status::failure(Code::Invalid, "Password: not a text");
         return setPassword(key, std::get<std::string>(value));
     }
     std::optional<FieldValue> stored = value;
     if (&field == cardNumberField() && std::holds_alternative<std::string>(value)) {
-        std::string error;
-        const auto sealed = sealCardNumber(std::get<std::string>(value), key, error);
-        if (!sealed) return Status::failure(error);
-        stored = FieldValue(*sealed);
+        Result<std::string> sealed = sealCardNumber(std::get<std::string>(value), key);
+        if (!sealed) return sealed.status();
+        stored = FieldValue(sealed.take());
     }
     Statement& s = cached("UPDATE " + quoted(table.sqlTable) + " SET " + quoted(field.name) + " = ?1 WHERE " +
                           quoted(plainKey(table)) + " = ?2");
@@ -423,7 +415,7 @@ Status Store::removeFlag(std::int64_t userId, const std::string& flag) {
 
 Status Store::setPassword(std::int64_t userId, const std::string& password) {
     const auto hash = hashPassword(password, options_.passwordCost);
-    if (!hash) return Status::failure("Password: the password could not be hashed; not saved");
+    if (!hash) return Status::failure(Code::Internal, "Password: the password could not be hashed");
     Statement& s = cached("UPDATE \"user\" SET \"PasswordHash\" = ?1 WHERE id = ?2");
     s.bind(1, *hash).bind(2, userId);
     if (!s.run()) return failed(s);
@@ -513,7 +505,7 @@ std::int64_t Store::insertCredit(const CreditRow& r) {
         const Status s = writeField(creditTable(), id, *cardNumberField(), FieldValue(r.number));
         if (!s) {
             lastError_ = s.message;
-            deleteRecord(creditTable(), id);
+            (void)deleteRecord(creditTable(), id);  // the failure said is the first one
             return 0;
         }
         return id;
@@ -597,12 +589,9 @@ std::string Store::cardNumberProblem(std::int64_t creditId) {
     return problem;
 }
 
-std::optional<std::string> Store::sealCardNumber(const std::string& number, std::int64_t creditId, std::string& error) {
+Result<std::string> Store::sealCardNumber(const std::string& number, std::int64_t creditId) {
     if (number.empty()) return number;
-    if (!cardKey_) {
-        error = "Number: " + cardProblem_ + "; not saved";
-        return std::nullopt;
-    }
+    if (!cardKey_) return Status::failure(Code::NotFound, "Number: " + cardProblem_);
     return cardKey_->seal(number, creditId);
 }
 
@@ -631,22 +620,22 @@ Status Store::setUpCardKey() {
     keyFile_ = options_.keyFile.empty() ? keyFileFor(path_) : options_.keyFile;
     const std::optional<std::string> check = setting(kKeyCheckSetting);
     const auto fits = [&](const CardKey& k) { return check && !check->empty() && k.check() == *check; };
-    std::string error;
     std::optional<CardKey> key;
     if (keyFile_.empty()) {
         // A private database in memory keeps a key of its own; a PostgreSQL
         // target without a named key file reads no numbers.
         if (path_ == ":memory:") key = CardKey::generate();
     } else if (::access(keyFile_.c_str(), F_OK) == 0) {
-        key = CardKey::load(keyFile_, error);
-        if (!key) cardProblem_ = error;
+        Result<CardKey> loaded = CardKey::load(keyFile_);
+        if (loaded) key = loaded.take();
+        else cardProblem_ = loaded.message();
     }
     // A key change that committed but did not get its new key into place finishes here.
     const std::string pending = keyFile_ + ".new";
     if (!keyFile_.empty() && check && (!key || !fits(*key)) && ::access(pending.c_str(), F_OK) == 0) {
-        std::optional<CardKey> fresh = CardKey::load(pending, error);
+        Result<CardKey> fresh = CardKey::load(pending);
         if (fresh && fits(*fresh) && ::rename(pending.c_str(), keyFile_.c_str()) == 0) {
-            key = fresh;
+            key = fresh.take();
             cardProblem_.clear();
             notices_.push_back("the key change was finished: " + keyFile_ + " holds the new key");
         }
@@ -674,7 +663,7 @@ Status Store::setUpCardKey() {
         }
         if (!key && !keyFile_.empty() && cardProblem_.empty()) {
             key = CardKey::generate();
-            if (Status s = key->save(keyFile_); !s) return Status::failure("the card key cannot be made: " + s.message);
+            if (Status s = key->save(keyFile_); !s) return s.within("the card key cannot be made: ");
         }
         if (!key) {
             if (cardProblem_.empty()) cardProblem_ = "no card key file is named for this database (give --key FILE or "
@@ -685,26 +674,25 @@ Status Store::setUpCardKey() {
         cardKey_ = key;
     }
     // Clear numbers (an earlier version, or another program) are sealed once, in one transaction.
-    auto tx = begin(error);
-    if (!tx) return Status::failure("card numbers not encrypted: " + error);
+    auto tx = begin();
+    if (!tx) return tx.status().within("card numbers not encrypted: ");
     Status s = sealClearNumbers(*cardKey_);
     if (s) s = tx->commit();
-    return s ? s : Status::failure("card numbers not encrypted: " + s.message);
+    return s ? s : s.within("card numbers not encrypted: ");
 }
 
 Status Store::rekey() {
-    if (!cardKey_) return Status::failure(cardProblem_.empty() ? "there is no card key" : cardProblem_);
-    if (keyFile_.empty()) return Status::failure("no card key file is named for this database");
+    if (!cardKey_) return Status::failure(Code::NotFound, cardProblem_.empty() ? "there is no card key" : cardProblem_);
+    if (keyFile_.empty()) return Status::failure(Code::NotFound, "no card key file is named for this database");
     const CardKey fresh = CardKey::generate();
     const std::string pending = keyFile_ + ".new";
     std::remove(pending.c_str());
     // The new key is on disk before the database depends on it.
     if (Status s = fresh.save(pending); !s) return s;
-    std::string error;
-    auto tx = begin(error);
+    auto tx = begin();
     if (!tx) {
         std::remove(pending.c_str());
-        return Status::failure(error);
+        return tx.status();
     }
     std::vector<std::pair<std::int64_t, std::string>> sealed;
     {
@@ -717,7 +705,7 @@ Status Store::rekey() {
     for (const auto& [id, value] : sealed) {
         std::optional<std::string> number = isSealed(value) ? cardKey_->open(value, id) : value;
         if (!number) {
-            s = Status::failure("credit " + std::to_string(id) + ": the card number fails its check; nothing changed");
+            s = Status::failure(Code::Conflict, "credit " + std::to_string(id) + ": the card number fails its check; nothing changed");
             break;
         }
         u.bind(1, fresh.seal(*number, id)).bind(2, id);
@@ -737,11 +725,11 @@ Status Store::rekey() {
     const std::string old = keyFile_ + ".old";
     std::remove(old.c_str());
     if (::link(keyFile_.c_str(), old.c_str()) != 0 || ::rename(pending.c_str(), keyFile_.c_str()) != 0)
-        return Status::failure("the numbers are sealed with the new key in " + pending +
+        return Status::failure(Code::Internal, "the numbers are sealed with the new key in " + pending +
                                ", but it could not replace " + keyFile_ + "; move it there by hand");
     cardKey_ = fresh;
-    return Status{true, std::to_string(sealed.size()) + " card numbers encrypted with a new key in " + keyFile_ +
-                            " (the old key is kept in " + old + " for older backups)"};
+    return Status::success(std::to_string(sealed.size()) + " card numbers encrypted with a new key in " + keyFile_ +
+                            " (the old key is kept in " + old + " for older backups)");
 }
 
 }  // namespace bbs::store

@@ -49,9 +49,9 @@ public:
     // number read (fewer than limit at the end of the table).
     std::size_t fetch(std::size_t limit, const std::function<void(const Row&)>& onRow);
     bool ok() const { return stmt_ && stmt_->ok(); }
-    // The rows of the last fetch ended in a failure (error() says which).
+    // The rows of the last fetch ended in a failure (failure() says which).
     bool failed() const { return failed_; }
-    const std::string& error() const { return stmt_->error(); }
+    const Status& failure() const { return stmt_->failure(); }
 
 private:
     friend class Store;
@@ -163,14 +163,17 @@ public:
         Transaction(Transaction&& other) noexcept;
         Transaction& operator=(Transaction&& other) noexcept;
         ~Transaction();
+        // Lost when the connection to the server went meanwhile: the server
+        // rolled the transaction back whole, so it may be run again.
         Status commit();
     private:
         friend class Store;
         explicit Transaction(Store* s) : store_(s) {}
         Store* store_;
     };
-    // Takes the write lock at once (waiting up to the busy timeout).
-    std::optional<Transaction> begin(std::string& error);
+    // Takes the write lock at once (waiting up to the busy timeout): Busy
+    // when another session kept it, Invalid on a read-only database.
+    Result<Transaction> begin();
     Status savepoint();
     Status releaseSavepoint();
     Status rollbackToSavepoint();
@@ -230,9 +233,6 @@ public:
     // Once after the connection to a database server was lost and made
     // again: words for the sysop. Empty otherwise (and always on SQLite).
     std::string takeReconnectNotice();
-    // The last transaction failed because the connection to the server was
-    // lost: the server rolled it back whole, so it may be run again.
-    bool lostLastTransaction() const { return lostLastTransaction_; }
     // "sqlite" or "postgresql".
     const char* backendName() const { return db_->name(); }
     const std::string& lastError() const { return lastError_; }
@@ -267,7 +267,6 @@ private:
     int numberSetting(const char* name);
 
     std::unique_ptr<Backend> db_;
-    bool lostLastTransaction_ = false;
     Options options_;
     std::map<std::string, std::unique_ptr<Statement>> statements_;
     std::string lastError_;
@@ -279,7 +278,7 @@ private:
     // Seals the clear numbers (a database of an earlier version) and the key check.
     Status sealClearNumbers(const CardKey& key);
     // The value to store for a card number; failure without a key.
-    std::optional<std::string> sealCardNumber(const std::string& number, std::int64_t creditId, std::string& error);
+    Result<std::string> sealCardNumber(const std::string& number, std::int64_t creditId);
     friend class Row;
 };
 

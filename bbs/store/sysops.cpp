@@ -22,41 +22,38 @@ std::optional<std::string> badSysopPassword(const std::string& password) {
 
 namespace {
 Status hashed(const std::string& password, PasswordCost cost, std::string& hash) {
-    if (auto why = badSysopPassword(password)) return Status::failure(*why);
+    if (auto why = badSysopPassword(password)) return Status::failure(Code::Invalid, *why);
     auto h = hashPassword(password, cost);
-    if (!h) return Status::failure("the password could not be hashed (out of memory?)");
+    if (!h) return Status::failure(Code::Internal, "the password could not be hashed (out of memory?)");
     hash = std::move(*h);
     return Status::success();
 }
 }  // namespace
 
 Status SysopAccounts::add(const std::string& name, const std::string& password) {
-    if (auto why = badSysopName(name)) return Status::failure(*why);
-    if (credentials(name)) return Status::failure("there is already a sysop '" + name + "'");
+    if (auto why = badSysopName(name)) return Status::failure(Code::Invalid, *why);
+    if (credentials(name)) return Status::failure(Code::Conflict, "there is already a sysop '" + name + "'");
     std::string hash;
     if (Status s = hashed(password, store_.passwordCost(), hash); !s) return s;
     Statement& s = store_.cached("INSERT INTO sysop(name, hash, created) VALUES (?1, ?2, ?3)");
     s.bind(1, name).bind(2, hash).bind(3, static_cast<std::int64_t>(std::time(nullptr)));
-    if (!s.ok() || !s.run()) return Status::failure("sysop " + name + ": " + store_.failed(s).message);
-    return Status::success();
+    return s.run().within("sysop " + name + ": ");
 }
 
 Status SysopAccounts::setPassword(const std::string& name, const std::string& password) {
-    if (!credentials(name)) return Status::failure("there is no sysop '" + name + "'");
+    if (!credentials(name)) return Status::failure(Code::NotFound, "there is no sysop '" + name + "'");
     std::string hash;
     if (Status s = hashed(password, store_.passwordCost(), hash); !s) return s;
     Statement& s = store_.cached("UPDATE sysop SET hash = ?2 WHERE lower(name) = lower(?1)");
     s.bind(1, name).bind(2, hash);
-    if (!s.ok() || !s.run()) return Status::failure("sysop " + name + ": " + store_.failed(s).message);
-    return Status::success();
+    return s.run().within("sysop " + name + ": ");
 }
 
 Status SysopAccounts::remove(const std::string& name) {
-    if (!credentials(name)) return Status::failure("there is no sysop '" + name + "'");
+    if (!credentials(name)) return Status::failure(Code::NotFound, "there is no sysop '" + name + "'");
     Statement& s = store_.cached("DELETE FROM sysop WHERE lower(name) = lower(?1)");
     s.bind(1, name);
-    if (!s.ok() || !s.run()) return Status::failure("sysop " + name + ": " + store_.failed(s).message);
-    return Status::success();
+    return s.run().within("sysop " + name + ": ");
 }
 
 std::vector<SysopAccount> SysopAccounts::list() {

@@ -49,7 +49,7 @@ Status readTable(Store& store, const SqlTable& table, const std::vector<std::str
     sql += " FROM " + quoted(table.name) + " ORDER BY " + table.orderBy;
     // A statement of its own: a copy reads tables while the target's statements run.
     const auto s = TableAccess::ownStatement(store, sql);
-    if (!s->ok()) return Status::failure(std::string(table.name) + ": " + s->error());
+    if (!s->ok()) return s->failure().within(std::string(table.name) + ": ");
     std::vector<bool> variant;
     for (const std::string& c : columns) variant.push_back(isVariant(table, c));
     TableRow row(columns.size());
@@ -59,7 +59,7 @@ Status readTable(Store& store, const SqlTable& table, const std::vector<std::str
             row[i] = variant[i] ? s->variant(static_cast<int>(i)) : s->value(static_cast<int>(i));
         onRow(row);
     }
-    if (step == Step::Failed) return Status::failure(std::string(table.name) + ": " + s->error());
+    if (step == Step::Failed) return s->failure().within(std::string(table.name) + ": ");
     return Status::success();
 }
 
@@ -109,33 +109,32 @@ std::int64_t rowsOf(Store& store, const SqlTable& table) {
 Status copyBbs(Store& from, Store& to, std::vector<CopiedTable>& copied) {
     copied.clear();
     if (from.schemaVersion() != to.schemaVersion())
-        return Status::failure("the two databases have different schema versions");
+        return Status::failure(Code::Invalid, "the two databases have different schema versions");
     std::vector<std::vector<std::string>> columns;
     for (const SqlTable& t : bbsTables()) {
         columns.push_back(tableColumns(from, t));
-        if (columns.back().empty()) return Status::failure(std::string("the source has no table ") + t.name);
+        if (columns.back().empty()) return Status::failure(Code::NotFound, std::string("the source has no table ") + t.name);
         std::vector<std::string> theirs = tableColumns(to, t), ours = columns.back();
         std::sort(theirs.begin(), theirs.end());
         std::sort(ours.begin(), ours.end());
-        if (theirs != ours) return Status::failure(std::string("the table ") + t.name + " differs between the two databases");
+        if (theirs != ours) return Status::failure(Code::Invalid, std::string("the table ") + t.name + " differs between the two databases");
     }
 
-    std::string error;
     // The source's write lock keeps its writers out, so its tables are read as of one moment.
-    auto reading = from.begin(error);
-    if (!reading) return Status::failure("the source: " + error);
-    auto writing = to.begin(error);
-    if (!writing) return Status::failure("the target: " + error);
+    auto reading = from.begin();
+    if (!reading) return reading.status().within("the source: ");
+    auto writing = to.begin();
+    if (!writing) return writing.status().within("the target: ");
     for (const SqlTable& t : bbsTables()) {
         if (std::strcmp(t.name, "settings") == 0) continue;
         const std::int64_t n = rowsOf(to, t);
         if (n != 0)
-            return Status::failure("the target already holds a BBS (" + std::to_string(n) + " rows in " + t.name +
+            return Status::failure(Code::Conflict, "the target already holds a BBS (" + std::to_string(n) + " rows in " + t.name +
                                    "); copy goes into a new, empty database");
     }
     // The settings a new database starts with give way to the source's.
     Statement& clear = TableAccess::statement(to, "DELETE FROM settings");
-    if (!clear.run()) return Status::failure("the target: " + clear.error());
+    if (Status s = clear.run(); !s) return s.within("the target: ");
 
     for (std::size_t k = 0; k < bbsTables().size(); ++k) {
         const SqlTable& t = bbsTables()[k];
@@ -147,7 +146,7 @@ Status copyBbs(Store& from, Store& to, std::vector<CopiedTable>& copied) {
         }
         sql += ") VALUES (" + params + ")";
         Statement& insert = TableAccess::statement(to, sql);
-        if (!insert.ok()) return Status::failure(std::string(t.name) + ": " + insert.error());
+        if (!insert.ok()) return insert.failure().within(std::string(t.name) + ": ");
         std::vector<bool> variant;
         for (const std::string& c : cols) variant.push_back(isVariant(t, c));
         TableChecksum sum;
@@ -160,10 +159,10 @@ Status copyBbs(Store& from, Store& to, std::vector<CopiedTable>& copied) {
                 if (variant[i]) insert.bindVariant(at, row[i]);
                 else insert.bind(at, row[i]);
             }
-            if (!insert.run()) failed = Status::failure(std::string(t.name) + ": " + insert.error());
+            if (Status s = insert.run(); !s) failed = s.within(std::string(t.name) + ": ");
         });
-        if (!read) return Status::failure("the source: " + read.message);
-        if (!failed) return Status::failure("the target: " + failed.message);
+        if (!read) return read.within("the source: ");
+        if (!failed) return failed.within("the target: ");
         copied.push_back({t.name, sum.rows(), sum.hex()});
     }
 
@@ -171,15 +170,15 @@ Status copyBbs(Store& from, Store& to, std::vector<CopiedTable>& copied) {
     for (std::size_t k = 0; k < bbsTables().size(); ++k) {
         TableChecksum sum;
         Status read = readTable(to, bbsTables()[k], columns[k], [&](const TableRow& row) { sum.add(row); });
-        if (!read) return Status::failure("the target: " + read.message);
+        if (!read) return read.within("the target: ");
         const std::string hex = sum.hex();
         if (sum.rows() != copied[k].rows || hex != copied[k].checksum)
-            return Status::failure(std::string("the copy of ") + copied[k].table + " does not match (" +
+            return Status::failure(Code::Internal, std::string("the copy of ") + copied[k].table + " does not match (" +
                                    std::to_string(sum.rows()) + " rows read back of " +
                                    std::to_string(copied[k].rows) + "); nothing was copied");
     }
     const Status committed = writing->commit();
-    if (!committed) return Status::failure("the target: " + committed.message + "; nothing was copied");
+    if (!committed) return Status{committed.code, "the target: " + committed.message + "; nothing was copied"};
     return Status::success();
 }
 

@@ -186,7 +186,7 @@ int consoleMain(const char* program, std::string db, const std::string& pluginGi
         std::fprintf(stderr, "bbshost: making the demo database %s\n", db.c_str());
         const store::Status s = store::buildDatabase(
             db, {}, [](store::Store& made) { return demo::fillDemo(made, demo::DemoOptions{}); });
-        if (!s.ok) {
+        if (!s.ok()) {
             std::fprintf(stderr, "bbshost: %s\n", s.message.c_str());
             return 1;
         }
@@ -198,7 +198,7 @@ int consoleMain(const char* program, std::string db, const std::string& pluginGi
     }
     for (const std::string& m : store->startMessages()) std::fprintf(stderr, "bbshost: %s\n", m.c_str());
     // History older than the kept days goes at every start.
-    if (const store::Status pruned = store::pruneHistory(*store, std::time(nullptr)); !pruned.ok)
+    if (const store::Status pruned = store::pruneHistory(*store, std::time(nullptr)); !pruned.ok())
         std::fprintf(stderr, "bbshost: keeping history: %s\n", pruned.message.c_str());
 
     auto library = loader::PluginLibrary::load(loader::findPlugin(pluginGiven), error);

@@ -159,7 +159,7 @@ public:
             store_ = store::Store::open(options_.db, error);
             if (!store_) return false;
             for (const std::string& m : store_->startMessages()) std::fprintf(stderr, "bbshost serve: %s\n", m.c_str());
-            if (const store::Status pruned = store::pruneHistory(*store_, std::time(nullptr)); !pruned.ok)
+            if (const store::Status pruned = store::pruneHistory(*store_, std::time(nullptr)); !pruned.ok())
                 std::fprintf(stderr, "bbshost serve: keeping history: %s\n", pruned.message.c_str());
             if (store::SysopAccounts(*store_).list().empty())
                 std::fprintf(stderr,

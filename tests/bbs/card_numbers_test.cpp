@@ -86,16 +86,16 @@ TEST(CardKey, TheKeyFileIsTheOwnersOnlyAndNeverOverwritten) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_FALSE(CardKey::generate().save(path)) << "an existing key file is never replaced";
-    std::string error;
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-    const auto loaded = CardKey::load(path, error);
-    ASSERT_TRUE(loaded) << error;
+    const auto loaded = CardKey::load(path);
+    ASSERT_TRUE(loaded) << loaded.message();
     EXPECT_EQ(loaded->check(), key.check());
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "a key file others could read ends owner-only";
     std::ofstream(path, std::ios::trunc) << "not a key\n";
-    EXPECT_FALSE(CardKey::load(path, error));
-    EXPECT_NE(error.find("not a card key file"), std::string::npos) << error;
+    const auto refused = CardKey::load(path);
+    EXPECT_EQ(refused.code(), bbs::store::Code::Invalid);
+    EXPECT_NE(refused.message().find("not a card key file"), std::string::npos) << refused.message();
     std::remove(path.c_str());
 }
 

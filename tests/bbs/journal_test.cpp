@@ -169,7 +169,7 @@ TEST(JournalWriting, EveryAppliedCommandAndNothingElse) {
         SCOPED_TRACE(c.text);
         auto db = fixture();
         const auto r = Executor(*db).execute(c.text);
-        ASSERT_TRUE(r.committed) << r.error;
+        ASSERT_TRUE(r.committed) << r.failure.message;
         EXPECT_EQ(journalTexts(*db), c.entries);
     }
 }
@@ -193,7 +193,7 @@ TEST(JournalWriting, DeleteKeepsTheWholeRecordButOnlyTheCardsLastFourDigits) {
 TEST(JournalWriting, NoEntryWithoutItsChange) {
     struct Refuse : script::ChangeObserver {
         store::Status onChange(const script::Change& c) override {
-            if (c.field && std::string(c.field->name) == "City") return store::Status::failure("City: changed meanwhile; not saved");
+            if (c.field && std::string(c.field->name) == "City") return store::Status::failure(store::Code::Conflict, "City: changed meanwhile");
             return store::Status::success();
         }
     } refuse;
@@ -241,7 +241,7 @@ TEST(ObserverList, AsksEachInOrderUntilOneRefuses) {
         Named(std::string n, bool r, std::vector<std::string>* h) : name(std::move(n)), refuse(r), heard(h) {}
         store::Status onChange(const script::Change&) override {
             heard->push_back(name);
-            return refuse ? store::Status::failure(name + " says no") : store::Status::success();
+            return refuse ? store::Status::failure(store::Code::Conflict, name + " says no") : store::Status::success();
         }
     };
     std::vector<std::string> heard;

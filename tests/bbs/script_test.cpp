@@ -176,7 +176,7 @@ TEST(CommandTable, EachTextGivesItsOutcomesAndState) {
         auto db = commandFixture();
         Executor ex(*db);
         const script::ExecuteResult r = ex.execute(c.text);
-        EXPECT_TRUE(r.committed) << r.error;
+        EXPECT_TRUE(r.committed) << r.failure.message;
         EXPECT_EQ(results(r), c.results);
         std::vector<std::string> messages;
         for (const Outcome& o : r.outcomes)
@@ -232,7 +232,7 @@ TEST(CommandObserver, SeesEveryChangeAndMayRefuseOne) {
             case script::Change::Kind::DeleteRecord: line = std::string("delete ") + c.table->name + " " + std::to_string(c.id); break;
             }
             lines.push_back(line);
-            if (c.field && std::string(c.field->name) == "City") return store::Status::failure("City: changed meanwhile; not saved");
+            if (c.field && std::string(c.field->name) == "City") return store::Status::failure(store::Code::Conflict, "City: changed meanwhile");
             return store::Status::success();
         }
     } recorder;

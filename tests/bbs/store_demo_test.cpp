@@ -190,7 +190,8 @@ TEST(StoreFile, AReadOnlyDatabaseIsBrowsedAndSaysWhyNothingSaves) {
     EXPECT_TRUE(store::pruneHistory(*db, std::time(nullptr))) << "pruning does not fail the start";
     const auto r = script::Executor(*db).execute("[set(user,1,City=\"Rome\")]");
     EXPECT_FALSE(r.committed);
-    EXPECT_NE(r.error.find("the database is read-only here, so nothing can be saved"), std::string::npos) << r.error;
+    EXPECT_NE(r.failure.message.find("the database is read-only here, so nothing can be saved"), std::string::npos)
+        << r.failure.message;
     removeDb(path);
 
     // Read-only and older than this program: it cannot be brought up to date.
@@ -460,7 +461,7 @@ TEST_F(DemoTest, AnswersTheScreensQueriesAndCommands) {
     };
     for (const std::string& t : texts) {
         const auto r = ex.execute(t);
-        EXPECT_TRUE(r.committed) << r.error;
+        EXPECT_TRUE(r.committed) << r.failure.message;
         EXPECT_EQ(r.rejected(), 0) << t << "\n" << r.messages();
     }
     EXPECT_EQ(db->systemName(), "The [Board]");

@@ -29,7 +29,7 @@ std::string dump(const std::string& target) {
     std::string out;
     for (const bbs::store::SqlTable& t : bbs::store::bbsTables()) {
         out += std::string("[") + t.name + "]\n";
-        bbs::store::readTable(*db, t, bbs::store::tableColumns(*db, t), [&](const bbs::store::TableRow& row) {
+        const bbs::store::Status read = bbs::store::readTable(*db, t, bbs::store::tableColumns(*db, t), [&](const bbs::store::TableRow& row) {
             for (const auto& v : row) {
                 if (!v) out += "n:";
                 else if (const auto* n = std::get_if<std::int64_t>(&*v)) out += "i:" + std::to_string(*n);
@@ -38,6 +38,7 @@ std::string dump(const std::string& target) {
             }
             out += '\n';
         });
+        if (!read) out += "(" + read.message + ")\n";
     }
     return out;
 }

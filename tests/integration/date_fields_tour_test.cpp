@@ -41,7 +41,7 @@ class DateFieldTour : public Tour {
 protected:
     std::int64_t idOf(const DateField& f) { return &f.table() == &userTable() ? known.userId : known.creditId; }
     void store(const DateField& f, std::int64_t value) {
-        ASSERT_TRUE(db().writeField(f.table(), idOf(f), *f.table().field(f.field), value).ok);
+        ASSERT_TRUE(db().writeField(f.table(), idOf(f), *f.table().field(f.field), value).ok());
     }
     std::int64_t stored(const DateField& f) { return number(f.table(), idOf(f), f.field); }
     // From the main menu to the field's screen.

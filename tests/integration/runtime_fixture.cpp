@@ -44,7 +44,7 @@ void Tour::SetUp() {
     demo.mail = 40;
     demo.today = TourToday();
     bbs::store::Status filled = bbs::demo::fillDemo(*store_, demo);
-    ASSERT_TRUE(filled.ok) << filled.message;
+    ASSERT_TRUE(filled.ok()) << filled.message;
 
     const HostDate today = TourToday();
     bbs::store::UserRow quill;
@@ -64,8 +64,8 @@ void Tour::SetUp() {
     quill.fields["Title"] = std::string("Dr.");
     known.userId = store_->insertUser(quill);
     ASSERT_NE(known.userId, 0) << store_->lastError();
-    ASSERT_TRUE(store_->setPassword(known.userId, "secret").ok);
-    ASSERT_TRUE(store_->addFlag(known.userId, "sysop").ok);
+    ASSERT_TRUE(store_->setPassword(known.userId, "secret").ok());
+    ASSERT_TRUE(store_->addFlag(known.userId, "sysop").ok());
 
     bbs::store::UserRow ada;
     ada.first = "Ada";

@@ -9,7 +9,7 @@ using bbs::store::userTable;
 
 TEST_F(Tour, AScreenWhoseRecordIsGoneIsReportedNotWaitedFor) {
     ASSERT_TRUE(toListing());
-    ASSERT_TRUE(db().deleteRecord(userTable(), known.userId).ok);
+    ASSERT_TRUE(db().deleteRecord(userTable(), known.userId).ok());
     const std::string words = "user " + std::to_string(known.userId) + " was deleted since the list was shown";
     EXPECT_EQ(attempt("press \"Limits\""), words);
     EXPECT_TRUE(run({"expect-message " + words, "expect-screen 3"}));
@@ -17,7 +17,7 @@ TEST_F(Tour, AScreenWhoseRecordIsGoneIsReportedNotWaitedFor) {
 
 TEST_F(Tour, AQueryAskedAgainForWhatIsNotThereIsStopped) {
     ASSERT_TRUE(toListing());
-    ASSERT_TRUE(db().deleteRecord(userTable(), known.userId).ok);
+    ASSERT_TRUE(db().deleteRecord(userTable(), known.userId).ok());
     // The name lookup keeps its state after asking, so a host that kept
     // calling would ask for ever.
     const std::size_t before = inst().queries.size();

@@ -41,7 +41,7 @@ protected:
             {"birth", date(1937, 2, 10)},
         };
         for (const auto& [name, value] : user)
-            ASSERT_TRUE(db().writeField(userTable(), known.userId, *userTable().field(name), value).ok) << name;
+            ASSERT_TRUE(db().writeField(userTable(), known.userId, *userTable().field(name), value).ok()) << name;
         const std::map<std::string, FieldValue> credit = {
             {"Amount", std::int64_t{25000000}},
             {"Item", std::string("Gold (1 yr)")},
@@ -51,8 +51,8 @@ protected:
             {"Expire", date(2045, 1, 31)},
         };
         for (const auto& [name, value] : credit)
-            ASSERT_TRUE(db().writeField(creditTable(), known.creditId, *creditTable().field(name), value).ok) << name;
-        ASSERT_TRUE(db().setSetting("SystemName", std::string("Joe (Rome) BBS")).ok);
+            ASSERT_TRUE(db().writeField(creditTable(), known.creditId, *creditTable().field(name), value).ok()) << name;
+        ASSERT_TRUE(db().setSetting("SystemName", std::string("Joe (Rome) BBS")).ok());
     }
 
     struct Snapshot {
@@ -128,7 +128,7 @@ TEST_F(Untouched, AnEditOfOneFieldChangesThatFieldAlone) {
         for (const auto& [field, value] : changed(onUser ? after.user : after.credit, onUser ? before.user : before.credit)) {
             const bbs::store::FieldDef* f = c.table->field(field);
             FieldValue v = f->isNumber() ? FieldValue(std::stoll(value)) : FieldValue(value);
-            ASSERT_TRUE(db().writeField(*c.table, onUser ? known.userId : known.creditId, *f, v).ok);
+            ASSERT_TRUE(db().writeField(*c.table, onUser ? known.userId : known.creditId, *f, v).ok());
         }
         if (!attempt("press \"Main\"").empty()) attempt("press \"Main Menu\"");
         ASSERT_EQ(screenNumber(), 1);

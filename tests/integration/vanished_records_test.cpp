@@ -42,7 +42,7 @@ protected:
         std::string out;
         for (const bbs::store::SqlTable& t : bbs::store::bbsTables()) {
             out += std::string("[") + t.name + "]\n";
-            bbs::store::readTable(*db, t, bbs::store::tableColumns(*db, t), [&](const bbs::store::TableRow& row) {
+            const bbs::store::Status read = bbs::store::readTable(*db, t, bbs::store::tableColumns(*db, t), [&](const bbs::store::TableRow& row) {
                 for (const auto& v : row) {
                     if (!v) out += "NULL";
                     else if (const auto* n = std::get_if<std::int64_t>(&*v)) out += std::to_string(*n);
@@ -51,6 +51,7 @@ protected:
                 }
                 out += '\n';
             });
+            if (!read) out += "(" + read.message + ")\n";
         }
         return out;
     }
@@ -67,7 +68,7 @@ protected:
         quill.last = "Zedd";
         quill.handle = "QuillZ";
         known.userId = db().insertUser(quill);
-        ASSERT_TRUE(db().addFlag(known.userId, "sysop").ok);
+        ASSERT_TRUE(db().addFlag(known.userId, "sysop").ok());
     }
     // Back to the main menu from wherever the last case ended.
     bool home() { return screenNumber() == 1 || run({"press \"Main\"", "expect-screen 1"}); }
@@ -86,7 +87,7 @@ TEST_F(Vanish, AUserDeletedUnderTheListingBringsTheListingBack) {
         ASSERT_NO_FATAL_FAILURE(bringBackQuill());
         ASSERT_TRUE(toListing());
         ASSERT_TRUE(run({"select 101 \"Zedd, Quill\""}));
-        ASSERT_TRUE(other().deleteRecord(userTable(), known.userId).ok);
+        ASSERT_TRUE(other().deleteRecord(userTable(), known.userId).ok());
         const std::string before = dump();
 
         const std::string error = attempt(std::string("press \"") + button + "\"");
@@ -108,7 +109,7 @@ TEST_F(Vanish, AUserDeletedUnderOneOfHisScreensGoesBackPastThemToTheListing) {
     ASSERT_TRUE(toListing());
     ASSERT_TRUE(run({"select 101 \"Zedd, Quill\"", "press \"Limits\"", "expect-screen 5", "press \"Security\"",
                      "expect-screen 4"}));
-    ASSERT_TRUE(other().deleteRecord(userTable(), known.userId).ok);
+    ASSERT_TRUE(other().deleteRecord(userTable(), known.userId).ok());
     EXPECT_EQ(attempt("press \"User Info\""), user() + " was deleted since the list was shown");
     EXPECT_EQ(screenNumber(), 3);
     EXPECT_FALSE(listed(101, "Zedd, Quill"));
@@ -118,7 +119,7 @@ TEST_F(Vanish, WithNoScreenToGoBackToAFreshMainMenuComes) {
     ASSERT_TRUE(toListing());
     ASSERT_TRUE(run({"select 101 \"Zedd, Quill\""}));
     inst().wayBack.clear();
-    ASSERT_TRUE(other().deleteRecord(userTable(), known.userId).ok);
+    ASSERT_TRUE(other().deleteRecord(userTable(), known.userId).ok());
     EXPECT_EQ(attempt("press \"Limits\""), user() + " was deleted since the list was shown");
     EXPECT_EQ(screenNumber(), 1);
     ASSERT_TRUE(run({"press \"Execute\"", "expect-screen 2"}));
@@ -143,7 +144,7 @@ TEST_F(Vanish, ASaveOfAUserDeletedMeanwhileSavesNothingAndGoesBack) {
         ASSERT_TRUE(toListing());
         ASSERT_TRUE(run({"select 101 \"Zedd, Quill\"", std::string("press \"") + c.button + "\"",
                          "expect-screen " + std::to_string(c.screen), c.typed}));
-        ASSERT_TRUE(other().deleteRecord(userTable(), known.userId).ok);
+        ASSERT_TRUE(other().deleteRecord(userTable(), known.userId).ok());
         const std::string before = dump();
         ASSERT_TRUE(run({"press \"UPDATE\""}));
         EXPECT_EQ(screenNumber(), 3) << out();
@@ -182,7 +183,7 @@ TEST_F(Vanish, ACreditDeletedUnderTheListIsSaidAndTheListBuiltAgain) {
         ASSERT_TRUE(toListing());
         ASSERT_TRUE(run({"select 101 \"Zedd, Quill\"", "press \"Credits\"", "expect-screen 9", "select 114 0"}));
         ASSERT_TRUE(listed(114, "Gold membership"));
-        ASSERT_TRUE(other().deleteRecord(creditTable(), known.creditId).ok);
+        ASSERT_TRUE(other().deleteRecord(creditTable(), known.creditId).ok());
         const std::string before = dump();
         for (const std::string& line : c.lines) attempt(line);
         EXPECT_EQ(inst().messages.back(), words);
@@ -196,7 +197,7 @@ TEST_F(Vanish, ACreditDeletedWhileItsEditScreenIsUpIsNotSavedAndTheListComesBack
     ASSERT_TRUE(toListing());
     ASSERT_TRUE(run({"select 101 \"Zedd, Quill\"", "press \"Credits\"", "select 114 0", "press \"EDIT\"",
                      "expect-screen 10", "type 102 Silver"}));
-    ASSERT_TRUE(other().deleteRecord(creditTable(), known.creditId).ok);
+    ASSERT_TRUE(other().deleteRecord(creditTable(), known.creditId).ok());
     const std::string before = dump();
     ASSERT_TRUE(run({"press \"UPDATE\"", "expect-screen 9"}));
     EXPECT_EQ(inst().messages.back(),
@@ -210,7 +211,7 @@ TEST_F(Vanish, ACallLogEntryAlreadyDeletedIsSaidAndTheListBuiltAgain) {
     ASSERT_EQ(rows(114).size(), 2u);
     // The list is in the order of the entries: row 0 is the older one.
     ASSERT_TRUE(run({"select 114 0"}));
-    ASSERT_TRUE(other().deleteRecord(logTable(), known.logIds[0]).ok);
+    ASSERT_TRUE(other().deleteRecord(logTable(), known.logIds[0]).ok());
     const std::string before = dump();
     ASSERT_TRUE(run({"press \"DELETE\"", "expect-screen 16", "press 6", "expect-screen 15"}));
     EXPECT_EQ(inst().messages.back(), "call-log entry " + std::to_string(known.logIds[0]) + " was already deleted");
@@ -241,7 +242,7 @@ TEST_F(Vanish, MailDeletedUnderTheListIsSaidAndTheListBuiltAgain) {
         const auto row = std::find_if(r.begin(), r.end(), [&](const std::string& s) { return s.find(subject) != std::string::npos; });
         ASSERT_NE(row, r.end());
         ASSERT_TRUE(run({"select 104 " + std::to_string(row - r.begin())}));
-        ASSERT_TRUE(other().deleteRecord(mailTable(), mail).ok);
+        ASSERT_TRUE(other().deleteRecord(mailTable(), mail).ok());
         const std::string before = dump();
         for (const std::string& line : c.lines) attempt(line);
         EXPECT_EQ(inst().messages.back(), "mail " + std::to_string(mail) + c.words);
@@ -266,12 +267,12 @@ TEST_F(Vanish, AFlagRemovedOrMovedMeanwhileRemovesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.otherRemoves);
-        for (const std::string& f : db().flags(known.userId)) ASSERT_TRUE(db().removeFlag(known.userId, f).ok);
-        for (const char* f : {"sysop", "a", "b", "c"}) ASSERT_TRUE(db().addFlag(known.userId, f).ok);
+        for (const std::string& f : db().flags(known.userId)) ASSERT_TRUE(db().removeFlag(known.userId, f).ok());
+        for (const char* f : {"sysop", "a", "b", "c"}) ASSERT_TRUE(db().addFlag(known.userId, f).ok());
         ASSERT_TRUE(home());
         ASSERT_TRUE(toListing());
         ASSERT_TRUE(run({"select 101 \"Zedd, Quill\"", "press \"Security\"", "expect-screen 4", "select 106 \"b\""}));
-        ASSERT_TRUE(other().removeFlag(known.userId, c.otherRemoves).ok);
+        ASSERT_TRUE(other().removeFlag(known.userId, c.otherRemoves).ok());
         const std::string before = dump();
         ASSERT_TRUE(run({"press \"Delete Flag\"", "expect-screen 4"}));
         EXPECT_EQ(inst().messages.back(), c.words);
@@ -301,7 +302,7 @@ TEST_F(Vanish, AFlagChangeForAUserDeletedMeanwhileGoesBackToTheListing) {
         ASSERT_NO_FATAL_FAILURE(bringBackQuill());
         ASSERT_TRUE(toListing());
         ASSERT_TRUE(run({"select 101 \"Zedd, Quill\"", "press \"Security\"", "expect-screen 4"}));
-        ASSERT_TRUE(other().deleteRecord(userTable(), known.userId).ok);
+        ASSERT_TRUE(other().deleteRecord(userTable(), known.userId).ok());
         const std::string before = dump();
         std::string error;
         for (const std::string& line : c.lines) error = attempt(line);

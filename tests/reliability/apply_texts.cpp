@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     for (int n = 1; n <= reliability::kTexts; ++n) {
         const auto result = executor.execute(reliability::crashText(n));
         if (!result.committed || result.rejected() != 0) {
-            std::fprintf(stderr, "reliability_apply: text %d: %s%s\n", n, result.error.c_str(),
+            std::fprintf(stderr, "reliability_apply: text %d: %s%s\n", n, result.failure.message.c_str(),
                          result.messages().c_str());
             return 1;
         }

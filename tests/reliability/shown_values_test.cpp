@@ -136,7 +136,7 @@ TEST_F(ShownValuesTable, LaterSavesKeepOtherSessionsChanges) {
         std::string aText = withUser(r.aSaves, user_);
         if (const auto at = aText.find("%S"); at != std::string::npos) aText.replace(at, 2, name);
         const auto result = a.save(1, aText);
-        ASSERT_TRUE(result.committed) << result.error;
+        ASSERT_TRUE(result.committed) << result.failure.message;
         const std::string now = *r.field ? a.field(user_, r.field) : a.store->systemName();
         EXPECT_EQ(now, r.expected);
         if (*r.aMessage) EXPECT_NE(result.messages().find(r.aMessage), std::string::npos) << result.messages();

@@ -204,8 +204,9 @@ TEST_F(TwoSysops, ALockedDatabaseSavesNothingAndSaysSo) {
     std::string error;
     auto other = Store::open(db_, error);
     ASSERT_TRUE(other) << error;
-    auto held = other->begin(error);
-    ASSERT_TRUE(held) << error;
+    auto begun = other->begin();
+    ASSERT_TRUE(begun) << begun.message();
+    std::optional<Store::Transaction> held(begun.take());
     a.send({"type " + std::to_string(kCallTime) + " 45"});
     save(a);
     held.reset();
@@ -225,7 +226,7 @@ TEST_F(TwoSysops, AUserDeletedByAnotherProgramStopsTheScriptWithWords) {
         std::string error;
         auto other = Store::open(db_, error);
         ASSERT_TRUE(other) << error;
-        ASSERT_TRUE(other->deleteRecord(bbs::store::userTable(), user_).ok) << other->lastError();
+        ASSERT_TRUE(other->deleteRecord(bbs::store::userTable(), user_).ok()) << other->lastError();
     }
     a.send({"press \"Limits\""});
     const std::string words = "user " + std::to_string(user_) + " was deleted since the list was shown";
@@ -276,7 +277,7 @@ TEST_F(TwoSysops, AFlagTheOtherRemovedIsNotReplacedByItsNeighbour) {
         std::string error;
         auto s = Store::open(db_, error);
         ASSERT_TRUE(s) << error;
-        for (const char* f : {"a", "b", "c"}) ASSERT_TRUE(s->addFlag(user_, f).ok);
+        for (const char* f : {"a", "b", "c"}) ASSERT_TRUE(s->addFlag(user_, f).ok());
     }
     HostProcess a(db_), b(db_);
     for (HostProcess* p : {&a, &b}) {

@@ -1,0 +1,98 @@
+// Failures carry their code from where they are known: the engine's own
+// result (a lock another session holds, a row that is there already), not
+// the words of its message, so callers act alike on every engine.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "bbs/script/executor.h"
+#include "bbs/store/journal.h"
+#include "fixture.h"
+
+namespace bbs::testing {
+namespace {
+
+using store::Code;
+
+// Two connections to one database of the engine under test.
+class TwoConnections : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* dir = std::getenv("TMPDIR");
+        path_ = std::string(dir ? dir : "/tmp") + "/bbs_codes_" + std::to_string(getpid()) + ".db";
+        removeFiles();
+        std::string error;
+        target_ = freshTarget(path_, error);
+        ASSERT_FALSE(target_.empty()) << error;
+        store::Store::Options options;
+        options.passwordCost = store::PasswordCost::Minimum;
+        options.busyTimeoutMs = 50;  // the other session's lock is held throughout: no need to wait long
+        first_ = onPostgres() ? store::Store::open(target_, error, options) : store::Store::create(target_, error, options);
+        ASSERT_TRUE(first_) << error;
+        second_ = store::Store::open(target_, error, options);
+        ASSERT_TRUE(second_) << error;
+        store::UserRow u;
+        u.id = 17;
+        u.last = "Quill";
+        u.fields["CallTime"] = std::int64_t{30};
+        ASSERT_EQ(first_->insertUser(u), 17);
+    }
+    void TearDown() override {
+        second_.reset();
+        first_.reset();
+        removeFiles();
+    }
+    void removeFiles() {
+        for (const char* suffix : {"", "-wal", "-shm", ".key"}) std::remove((path_ + suffix).c_str());
+    }
+
+    std::string path_, target_;
+    std::unique_ptr<store::Store> first_, second_;
+};
+
+TEST_F(TwoConnections, AWriteLockHeldElsewhereIsBusyForTheStoreAndTheExecutor) {
+    auto held = first_->begin();
+    ASSERT_TRUE(held) << held.message();
+
+    const auto refused = second_->begin();
+    EXPECT_EQ(refused.code(), Code::Busy);
+    EXPECT_EQ(refused.message(), store::kBusyMessage);
+
+    const script::ExecuteResult r = script::Executor(*second_).execute("[set(user,17,CallTime=45)][setflag(17,vip)]");
+    EXPECT_FALSE(r.committed);
+    EXPECT_EQ(r.failure.code, Code::Busy);
+    EXPECT_EQ(r.failure.message, store::kBusyMessage);
+    ASSERT_EQ(r.outcomes.size(), 2u);
+    for (const script::Outcome& o : r.outcomes) EXPECT_EQ(o.result, script::Outcome::Result::NotSaved) << o.command;
+    EXPECT_EQ(r.rejected(), 2);
+
+    ASSERT_TRUE(held->commit());
+    const script::ExecuteResult again = script::Executor(*second_).execute("[set(user,17,CallTime=45)]");
+    EXPECT_TRUE(again.committed) << again.messages();
+    EXPECT_TRUE(again.failure.ok());
+}
+
+// A row whose key is taken: the engine's constraint says so, on either engine.
+TEST_F(TwoConnections, ARecordPutBackOverOneThatIsThereIsAConflict) {
+    store::Journal journal(*first_);
+    const std::vector<store::KeptField> kept = journal.keepRecord(store::userTable(), 17);
+    ASSERT_FALSE(kept.empty());
+    auto tx = first_->begin();
+    ASSERT_TRUE(tx) << tx.message();
+    const store::Status s = journal.restoreRecord(store::userTable(), kept);
+    EXPECT_EQ(s.code, Code::Conflict) << s.message;
+}
+
+TEST(FailureCodes, WithinKeepsTheCodeAndLeavesSuccessAlone) {
+    const store::Status busy = store::Status::failure(Code::Busy, "held");
+    EXPECT_EQ(busy.within("the target: ").code, Code::Busy);
+    EXPECT_EQ(busy.within("the target: ").message, "the target: held");
+    const store::Status fine = store::Status::success();
+    EXPECT_TRUE(fine.within("the target: "));
+    EXPECT_EQ(fine.within("the target: ").message, "");
+}
+
+}  // namespace
+}  // namespace bbs::testing
