@@ -29,6 +29,7 @@ NameCache::NameCache(store::Store& store) : store_(store) {
 }
 
 std::uint32_t NameCache::newRun() {
+    if (slots_.empty()) slots_.resize(kSlots);
     if (++runs_ == 0) {
         // After four billion runs the numbers start again: forget every slot.
         for (UserNames& slot : slots_) slot.run = 0;
@@ -37,10 +38,8 @@ std::uint32_t NameCache::newRun() {
     return runs_;
 }
 
-const UserNames& NameCache::names(std::int64_t id, std::uint32_t run) {
-    if (slots_.empty()) slots_.resize(kSlots);
+const UserNames& NameCache::read(std::int64_t id, std::uint32_t run) {
     UserNames& slot = slots_[static_cast<std::uint64_t>(id) % kSlots];
-    if (slot.run == run && slot.id == id) return slot;
     // Record ids are 32-bit; an id outside that range is no user.
     slot.id = static_cast<std::int32_t>(id);
     slot.run = run;

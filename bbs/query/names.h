@@ -44,13 +44,19 @@ public:
 
     explicit NameCache(store::Store& store);
     // A number for a new query run: names read in an earlier run are read again.
+    // Called before names() of that run.
     std::uint32_t newRun();
     // The user's names as this run first read them; empty for a user that does not exist.
-    const UserNames& names(std::int64_t id, std::uint32_t run);
+    const UserNames& names(std::int64_t id, std::uint32_t run) {
+        const UserNames& slot = slots_[static_cast<std::uint64_t>(id) % kSlots];
+        return slot.run == run && slot.id == id ? slot : read(id, run);
+    }
 
 private:
+    const UserNames& read(std::int64_t id, std::uint32_t run);
+
     store::Store& store_;
-    std::vector<UserNames> slots_;  // made at the first use
+    std::vector<UserNames> slots_;  // made by the first run
     std::vector<const store::FieldDef*> fields_;
     std::uint32_t runs_ = 0;
 };

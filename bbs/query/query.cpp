@@ -41,13 +41,20 @@ QueryRun::~QueryRun() = default;
 void QueryRun::pack(const store::Row& row, std::vector<std::uint8_t>& out) const {
     const std::size_t start = out.size();
     out.resize(start + recordSize_, 0);
+    // A record's names mostly belong to one user (a mail's to two): looked up once for all its parts.
+    const UserNames* user = nullptr;
+    int userColumn = -1;
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         const FieldDef& f = *slots_[i].field;
         const int column = slots_[i].column;
         // out may grow for a body, so the record is addressed afresh each time.
         std::uint8_t* at = out.data() + start + slots_[i].offset;
         if (slots_[i].name != kNoName) {
-            putText(at, f.width, names_->names(row.integer(column), namesRun_).part(slots_[i].name));
+            if (column != userColumn) {
+                user = &names_->names(row.integer(column), namesRun_);
+                userColumn = column;
+            }
+            putText(at, f.width, user->part(slots_[i].name));
             continue;
         }
         switch (f.kind) {

@@ -470,6 +470,10 @@ private:
 }  // namespace
 
 std::unique_ptr<Backend> openPostgres(const std::string& conninfo, const PostgresOptions& options, std::string& error) {
+    if (std::string why; !loadLibpq(why)) {
+        error = "PostgreSQL: " + why;
+        return nullptr;
+    }
     auto c = std::make_shared<Connection>();
     c->conninfo = conninfo;
     c->options = options;
@@ -488,6 +492,7 @@ std::unique_ptr<Backend> openPostgres(const std::string& conninfo, const Postgre
 
 std::string describeTarget(const std::string& target) {
     if (!isPostgresTarget(target)) return target;
+    if (std::string why; !loadLibpq(why)) return "PostgreSQL";
     char* err = nullptr;
     PQconninfoOption* options = PQconninfoParse(target.c_str(), &err);
     if (!options) {

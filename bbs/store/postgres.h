@@ -18,4 +18,9 @@ struct PostgresOptions {
 // that never repeats a password.
 std::unique_ptr<Backend> openPostgres(const std::string& conninfo, const PostgresOptions& options, std::string& error);
 
+// Loads the PostgreSQL client library (libpq_loader.cpp) if it is not yet;
+// false with the reason when the machine has none. Call it before any libpq
+// function: openPostgres does.
+bool loadLibpq(std::string& error);
+
 }  // namespace bbs::store

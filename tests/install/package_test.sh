@@ -21,7 +21,7 @@ step "dpkg-deb --info"
 dpkg-deb --info "$deb"
 depends=$(dpkg-deb --field "$deb" Depends)
 depends_names=$(tr ',' '\n' <<<"$depends" | awk '{ print $1 }')
-for lib in libsqlite3-0 libsodium23 libfinal0 libstdc++6 libc6 adduser; do
+for lib in libsqlite3-0 libsodium23 libpq5 libfinal0 libstdc++6 libc6 adduser; do
   grep -qxF "$lib" <<<"$depends_names" || { echo "Depends lacks $lib: $depends" >&2; exit 1; }
 done
 # (Lists are read whole before grep -q looks: with pipefail, a writer cut off early fails the pipe.)
