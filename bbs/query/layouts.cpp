@@ -1,46 +1,72 @@
 #include "bbs/query/layouts.h"
 
+#include "screens/calllog/log_layout.h"
+#include "screens/credits/credit_layouts.h"
+#include "screens/limits/user_layout.h"
+#include "screens/mail/mail_layouts.h"
+
 namespace bbs::query {
 namespace {
 
-// Offsets 168 (4 bytes) and 196 (2 bytes) are not used and stay zero.
+// The offsets are the plug-in's: each record's layout header beside the
+// screen that reads it is the one definition, and the host packs to it.
+// The fields it leaves out (two in the user record, two in the credit
+// record) stay zero.
 const RecordLayout kUserRecord{
     "UserRecord",
-    {{"id", 0},           {"BytesUploaded", 4}, {"FilesUploaded", 8},   {"BytesDownloaded", 10},
-     {"FilesDownloaded", 14}, {"Balance", 16},  {"TotalRevenue", 20},   {"LastCall", 24},
-     {"TotalCalls", 28},  {"DayByteLeft", 30},  {"WeekByteLeft", 34},   {"MonthByteLeft", 38},
-     {"PermByte", 42},    {"DayTimeLeft", 46},  {"WeekTimeLeft", 48},   {"MonthTimeLeft", 50},
-     {"PermTime", 52},    {"first", 56},        {"middle", 77},         {"last", 98},
-     {"handle", 119},     {"FirstCall", 160},   {"expiration", 164},    {"CallByte", 172},
-     {"DayByte", 176},    {"WeekByte", 180},    {"MonthByte", 184},     {"CallTime", 188},
-     {"DayTime", 190},    {"WeekTime", 192},    {"MonthTime", 194},     {"birth", 198},
-     {"OtherMail", 202},  {"Password", 206},    {"Title", 227},         {"Position", 238},
-     {"Company", 259},    {"Address1", 310},    {"Address2", 351},      {"City", 392},
-     {"State", 433},      {"Country", 436},     {"Postal", 477},        {"PhoneHome", 488},
-     {"PhoneWork", 509},  {"PhoneFax", 530},    {"PhoneBBS", 551},      {"FirstCallFrom", 572},
-     {"LastCallFrom", 593}, {"LocalNet", 614},  {"NetID", 635}},
-    696};
+    [] {
+        using namespace user_record;
+        return std::vector<LayoutField>{
+            {"id", kId}, {"BytesUploaded", kBytesUploaded}, {"FilesUploaded", kFilesUploaded},
+            {"BytesDownloaded", kBytesDownloaded}, {"FilesDownloaded", kFilesDownloaded}, {"Balance", kBalance},
+            {"TotalRevenue", kTotalRevenue}, {"LastCall", kLastCall}, {"TotalCalls", kTotalCalls},
+            {"DayByteLeft", kDayByteLeft}, {"WeekByteLeft", kWeekByteLeft}, {"MonthByteLeft", kMonthByteLeft},
+            {"PermByte", kPermByte}, {"DayTimeLeft", kDayTimeLeft}, {"WeekTimeLeft", kWeekTimeLeft},
+            {"MonthTimeLeft", kMonthTimeLeft}, {"PermTime", kPermTime}, {"first", kFirst}, {"middle", kMiddle},
+            {"last", kLast}, {"handle", kHandle}, {"FirstCall", kFirstCall}, {"expiration", kExpiration},
+            {"CallByte", kCallByte}, {"DayByte", kDayByte}, {"WeekByte", kWeekByte}, {"MonthByte", kMonthByte},
+            {"CallTime", kCallTime}, {"DayTime", kDayTime}, {"WeekTime", kWeekTime}, {"MonthTime", kMonthTime},
+            {"birth", kBirth}, {"OtherMail", kOtherMail}, {"Password", kPassword}, {"Title", kTitle},
+            {"Position", kPosition}, {"Company", kCompany}, {"Address1", kAddress1}, {"Address2", kAddress2},
+            {"City", kCity}, {"State", kState}, {"Country", kCountry}, {"Postal", kPostal},
+            {"PhoneHome", kPhoneHome}, {"PhoneWork", kPhoneWork}, {"PhoneFax", kPhoneFax}, {"PhoneBBS", kPhoneBBS},
+            {"FirstCallFrom", kFirstCallFrom}, {"LastCallFrom", kLastCallFrom}, {"LocalNet", kLocalNet},
+            {"NetID", kNetID}};
+    }(),
+    user_record::kSize};
 
-// Offsets 29-49 and 71-111 are not used and stay zero.
 const RecordLayout kCreditRecord{
     "CreditRecord",
-    {{"ID", 0}, {"UserID", 4}, {"First", 8}, {"Last", 50}, {"Expire", 112}, {"Amount", 116},
-     {"Date", 120}, {"Processed", 124}, {"Card", 128}, {"Number", 149}, {"Approval", 170},
-     {"Item", 181}, {"Holder", 222}, {"Address", 263}},
-    519};
+    [] {
+        using namespace credit_record;
+        return std::vector<LayoutField>{
+            {"ID", kId}, {"UserID", kUserId}, {"First", kFirst}, {"Last", kLast}, {"Expire", kExpire},
+            {"Amount", kAmount}, {"Date", kDate}, {"Processed", kProcessed}, {"Card", kCard}, {"Number", kNumber},
+            {"Approval", kApproval}, {"Item", kItem}, {"Holder", kHolder}, {"Address", kAddress}};
+    }(),
+    credit_record::kSize};
 
 const RecordLayout kLogListRecord{
     "LogListRecord",
-    {{"ID", 0}, {"UserID", 4}, {"First", 8}, {"Middle", 29}, {"Last", 50}, {"Handle", 71},
-     {"Date", 112}, {"Second", 116}, {"Code", 117}},
-    118};
+    [] {
+        using namespace log_list_record;
+        return std::vector<LayoutField>{{"ID", kId},         {"UserID", kUserId}, {"First", kFirst},
+                                        {"Middle", kMiddle}, {"Last", kLast},     {"Handle", kHandle},
+                                        {"Date", kDate},     {"Second", kSecond}, {"Code", kCode}};
+    }(),
+    log_list_record::kSize};
 
 const RecordLayout kMailRecord{
     "MailRecord",
-    {{"ID", 0}, {"userid", 4}, {"first", 8}, {"middle", 29}, {"last", 50}, {"handle", 71},
-     {"fromid", 112}, {"sendfirst", 116}, {"sendmiddle", 137}, {"sendlast", 158}, {"sendhandle", 179},
-     {"sent", 220}, {"received", 224}, {"attach", 228}, {"subject", 484}, {"body", 525}},
-    525};
+    [] {
+        using namespace mail_record;
+        return std::vector<LayoutField>{
+            {"ID", kId}, {"userid", kUserId}, {"first", kFirst}, {"middle", kMiddle}, {"last", kLast},
+            {"handle", kHandle}, {"fromid", kFromId}, {"sendfirst", kSendFirst}, {"sendmiddle", kSendMiddle},
+            {"sendlast", kSendLast}, {"sendhandle", kSendHandle}, {"sent", kSent}, {"received", kReceived},
+            {"attach", kAttach}, {"subject", kSubject}, {"body", {kBody, 0}}};
+    }(),
+    mail_record::kBody};
 
 }  // namespace
 

@@ -1,33 +1,29 @@
 // The full records that the field list "all" delivers, as named offsets.
-// Bytes between fields are zero. Other field lists pack their fields one
-// after the other at the widths of the catalog (bbs/store/catalog.h).
 //
-// Record sizes:
-//   UserIndexRecord   "id,last,first,handle"                         87
-//   UserBriefRecord   "id,first,middle,last,handle,city,state,country" 193
-//   UserNameRecord    "first,middle,last"                            63
-//   UserFlagRecord    userflag "all": 6 + 11 per flag (see below)
-//   UserRecord        user "all"                                     696 (NetID 61 wide at 635)
-//   CreditListRecord  "ID,UserID,First,Last,Amount,Date,Processed,Approval,Item" 114
-//   CreditRecord      Credit "all"                                   519 (Address 256 wide at 263)
-//   LogListRecord     Log "all" or "ID,UserID,First,Middle,Last,Handle,Date,Second,Code" 118
-//   MailListRecord    "ID,first,middle,last,handle,sent,sendfirst,sendlast,received,subject" 199
-//   MailRecord        mail "all" or "0,...,15": 525 + body length + 1
-//
-// UserFlagRecord: 0 user id (4), 4 flag count (unsigned 16-bit), 6 + 11 * i
-// flag i (10 characters and a NUL), in the order the flags were added.
+// One definition: the layouts are the plug-in's, in the header beside the
+// screen that reads each record (screens/limits/user_layout.h,
+// screens/credits/credit_layouts.h, screens/calllog/log_layout.h,
+// screens/mail/mail_layouts.h, screens/flags/flag_layout.h), and the host
+// packs to them. Bytes between fields are zero. Other field lists pack their
+// fields one after the other at the widths of the catalog
+// (bbs/store/catalog.h), which is how the plug-in's other layouts are chained.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "bbs/store/catalog.h"
+#include "host/records.h"
+#include "screens/flags/flag_layout.h"
 
 namespace bbs::query {
 
 struct LayoutField {
-    const char* field;  // catalog name
+    LayoutField(const char* name, RecordField at)
+        : field(name), offset(static_cast<std::uint16_t>(at.offset)), width(static_cast<std::uint16_t>(at.width)) {}
+    const char* field;     // catalog name
     std::uint16_t offset;
+    std::uint16_t width;   // as the plug-in reads it; 0 for a body, which runs to its NUL
 };
 
 struct RecordLayout {
@@ -39,6 +35,6 @@ struct RecordLayout {
 // The "all" record of a table; null for userflag, which has its own shape.
 const RecordLayout* fullRecordLayout(const store::TableDef& table);
 
-constexpr std::size_t kUserFlagHeader = 6;
+static_assert(store::kFlagWidth == user_flag_record::kEntryWidth, "a stored flag fills one entry of the record");
 
 }  // namespace bbs::query

@@ -96,11 +96,14 @@ bool QueryRun::next(Delivery& out) {
             if (found) {
                 const std::vector<std::string> flags = store_->flags(key_);
                 const std::size_t n = flags.size() < store::kMaxFlags ? flags.size() : store::kMaxFlags;
-                out.bytes.assign(kUserFlagHeader + store::kFlagWidth * n, 0);
-                putInt32(out.bytes.data(), static_cast<std::int32_t>(key_));
-                putInt16(out.bytes.data() + 4, static_cast<std::int16_t>(n));
-                for (std::size_t i = 0; i < n; ++i)
-                    putText(out.bytes.data() + kUserFlagHeader + store::kFlagWidth * i, store::kFlagWidth, flags[i]);
+                namespace flag = user_flag_record;
+                out.bytes.assign(flag::SizeFor(n), 0);
+                putInt32(out.bytes.data() + flag::kUserId.offset, static_cast<std::int32_t>(key_));
+                putInt16(out.bytes.data() + flag::kCount.offset, static_cast<std::int16_t>(n));
+                for (std::size_t i = 0; i < n; ++i) {
+                    const RecordField entry = flag::Entry(i);
+                    putText(out.bytes.data() + entry.offset, entry.width, flags[i]);
+                }
             }
         } else {
             found = store_->readRecord(*table_, key_, columns_, [&](const store::Row& r) { pack(r, out.bytes); });

@@ -14,6 +14,7 @@
 #include "screens/shared/states.h"
 #include "commands/text.h"
 #include "screens/shared/user_buttons.h"
+#include "screens/calllog/log_layout.h"
 
 namespace {
 
@@ -50,21 +51,8 @@ enum : int16_t {
 
 enum : HostDate { kEarliestFrom = 1440 };
 
-// LogListRecord: one record of the log query, 118 bytes.
+namespace layout = log_list_record;
 constexpr char kLogTable[] = "Log";
-constexpr char kLogFields[] = "ID,UserID,First,Middle,Last,Handle,Date,Second,Code";
-enum : size_t {
-    kLogRecordSize = 118,
-    kLogId = 0,
-    kLogUserId = 4,
-    kLogFirst = 8, kLogFirstWidth = 21,
-    kLogMiddle = 29, kLogMiddleWidth = 21,
-    kLogLast = 50, kLogLastWidth = 21,
-    kLogHandle = 71, kLogHandleWidth = 41,  // not shown
-    kLogDate = 112,
-    kLogSecond = 116,                       // not shown
-    kLogCode = 117,
-};
 
 enum : size_t {
     kDateReadSize = 11,      // at most 10 characters of a typed date
@@ -159,12 +147,10 @@ void ReadFilter(PluginHandle h, InstanceRecord* record) {
 // ---------------------------------------------------------------- list fill
 
 bool SameDay(PluginHandle h, HostDate a, HostDate b) {
-    char textA[kSameDayTextSize] = "";
-    char textB[kSameDayTextSize] = "";
-    HostFormatDate(h, a, textA, sizeof textA);
-    HostFormatDate(h, b, textB, sizeof textB);
-    textA[sizeof textA - 1] = '\0';
-    textB[sizeof textB - 1] = '\0';
+    char textA[kSameDayTextSize];
+    char textB[kSameDayTextSize];
+    FormatDate(h, a, textA, sizeof textA);
+    FormatDate(h, b, textB, sizeof textB);
     return strcmp(textA, textB) == 0;
 }
 
@@ -189,12 +175,12 @@ const char* LeadingBlanks(size_t dateLength) {
 
 void ComposeRow(const char* dateText, const char* timeText, const char* label, const uint8_t* entry,
                 char* row, size_t rowSize) {
-    char first[kLogFirstWidth + 1];
-    char middle[kLogMiddleWidth + 1];
-    char last[kLogLastWidth + 1];
-    RecordText(entry, kLogFirst, kLogFirstWidth, first, sizeof first);
-    RecordText(entry, kLogMiddle, kLogMiddleWidth, middle, sizeof middle);
-    RecordText(entry, kLogLast, kLogLastWidth, last, sizeof last);
+    char first[layout::kFirst.width + 1];
+    char middle[layout::kMiddle.width + 1];
+    char last[layout::kLast.width + 1];
+    RecordText(entry, layout::kFirst, first, sizeof first);
+    RecordText(entry, layout::kMiddle, middle, sizeof middle);
+    RecordText(entry, layout::kLast, last, sizeof last);
 
     const char* blanks = LeadingBlanks(strlen(dateText));
     snprintf(row, rowSize, "%s%s\t%s%s\t\t%s%s, %s %s", blanks, dateText, blanks[0] ? "\t" : "", timeText, label,
@@ -212,23 +198,21 @@ void ComposeSummary(const InstanceRecord* record, char* summary, size_t size) {
 }
 
 void FillOne(PluginHandle h, InstanceRecord* record, const uint8_t* entry) {
-    const HostDate date = RecordInt32(entry, kLogDate);
-    char dateText[kColumnTextSize] = "";
-    char timeText[kColumnTextSize] = "";
-    HostFormatDate(h, date, dateText, sizeof dateText);
-    HostFormatTime(h, date, timeText, sizeof timeText);
-    dateText[sizeof dateText - 1] = '\0';
-    timeText[sizeof timeText - 1] = '\0';
+    const HostDate date = RecordInt32(entry, layout::kDate);
+    char dateText[kColumnTextSize];
+    char timeText[kColumnTextSize];
+    FormatDate(h, date, dateText, sizeof dateText);
+    FormatTime(h, date, timeText, sizeof timeText);
 
     if (!DatePasses(h, record, date)) return;
     // With no kind ticked the list falls back to new users, and says so.
     if (!AnyKindShown(record)) record->logShowNewUsers = 1;
-    const LogKind* kind = ShownKind(record, RecordUInt8(entry, kLogCode));
+    const LogKind* kind = ShownKind(record, RecordUInt8(entry, layout::kCode));
     if (!kind) return;
 
     char row[kRowTextSize];
     ComposeRow(dateText, timeText, kind->label, entry, row, sizeof row);
-    AddListRow(h, record, IDC_LIST_ROWS, row, RecordInt32(entry, kLogUserId), RecordInt32(entry, kLogId));
+    AddListRow(h, record, IDC_LIST_ROWS, row, RecordInt32(entry, layout::kUserId), RecordInt32(entry, layout::kId));
 }
 
 // ---------------------------------------------------------------- list buttons
@@ -294,9 +278,9 @@ int16_t LogQuery(PluginHandle h) {
     record->rowsAdded = 0;
     record->rowCount = 0;
     if (record->logForUser == 1) {
-        QueryById(h, kLogTable, kLogFields, "UserID", record->currentUserId);
+        QueryById(h, kLogTable, layout::kFields, "UserID", record->currentUserId);
     } else {
-        HostQuery(h, kLogTable, kLogFields, nullptr);
+        HostQuery(h, kLogTable, layout::kFields, nullptr);
     }
     ReleaseRecord(h);
     return PROCESS_MORE;
@@ -318,7 +302,7 @@ void LogListFill(PluginHandle h, int16_t more, const uint8_t* block) {
 
     const int32_t count = block ? ResultBlockCount(block) : 0;
     for (int32_t i = 0; i < count && record->rowsAdded < kRowCap; ++i) {
-        FillOne(h, record, ResultBlockRecord(block, kLogRecordSize, i));
+        FillOne(h, record, ResultBlockRecord(block, layout::kSize, i));
     }
     record->rowCount = record->rowsAdded;
 

@@ -14,6 +14,7 @@
 #include "screens/shared/user_buttons.h"
 #include "commands/money_display.h"
 #include "commands/shown_fields.h"
+#include "screens/credits/credit_layouts.h"
 
 namespace {
 
@@ -40,25 +41,7 @@ enum : uint16_t {
     IDC_EDIT_MAIN = 130,
 };
 
-// CreditRecord: the single record of "Credit" / "all" / "ID==%ld". Only these
-// fields are read; the rest of the record is the host's.
-enum : size_t {
-    kCreditUserId = 4,
-    kCreditFirst = 8, kCreditFirstWidth = 21,
-    kCreditLast = 50, kCreditLastWidth = 21,
-    kCreditExpire = 112,
-    kCreditAmount = 116,
-    kCreditDate = 120,
-    kCreditProcessed = 124,
-    kCreditCard = 128, kCreditCardWidth = 21,
-    kCreditNumber = 149, kCreditNumberWidth = 21,
-    kCreditApproval = 170, kCreditApprovalWidth = 11,
-    kCreditItem = 181, kCreditItemWidth = 41,
-    kCreditHolder = 222, kCreditHolderWidth = 41,
-    // NUL-terminated, of a width the host decides: read up to 255 characters,
-    // so that a longer address than the edit takes is still written back whole.
-    kCreditAddress = 263, kCreditAddressWidth = 256,
-};
+using namespace credit_record;
 
 enum : uint32_t { kEditDateTextSize = 11, kProcessedDateTextSize = 10 };
 
@@ -113,29 +96,12 @@ int32_t SelectedCreditId(const InstanceRecord* record) {
     return (row >= 0 && row < kRowCapacity) ? record->rowRecordIds[row] : 0;
 }
 
-void SetDateText(PluginHandle h, uint16_t control, HostDate date) {
-    char text[kEditDateTextSize] = "";
-    HostFormatDate(h, date, text, sizeof text);
-    text[sizeof text - 1] = '\0';
-    HostSetItemText(h, control, text);
-}
-
-// The processed date's edit takes 9 characters: its buffer holds no more than
-// the edit, so the host gives it the short form of a date.
-void SetDateEdit(PluginHandle h, ShownFields* shown, uint16_t control, HostDate date, uint32_t size) {
-    char text[kEditDateTextSize] = "";
-    HostFormatDate(h, date, text, size);
-    text[sizeof text - 1] = '\0';
-    ShowValueEdit(h, shown, control, text, date);
-}
-
-// The address has no width of its own here: one that reaches the most this
+// The address has no width of its own: one that reaches the most this
 // screen reads may go on, and is not written back untouched.
-void SetTextEdit(PluginHandle h, ShownFields* shown, uint16_t control, const uint8_t* credit, size_t offset,
-                 size_t width) {
-    char text[kCreditAddressWidth + 1];
-    RecordText(credit, offset, width, text, sizeof text);
-    ShowTextEdit(h, shown, control, text, offset != kCreditAddress || !FillsWidth(text, width));
+void ShowAddress(PluginHandle h, ShownFields* shown, const uint8_t* credit) {
+    char text[kAddress.width + 1];
+    RecordText(credit, kAddress, text, sizeof text);
+    ShowTextEdit(h, shown, IDC_EDIT_HOLDER_ADDRESS, text, !FillsWidth(text, kAddress.width));
 }
 
 // A save step: build, set the next state, then execute, all under the lock.
@@ -156,7 +122,7 @@ int16_t CreditEditOpen(PluginHandle h) {
     LoadScreen(h, DLG_CREDIT_EDIT);  // not examined: the fill goes on
     for (const EditLimit& limit : kEditLimits) HostLimitItemText(h, limit.control, limit.maxChars);
     InstanceRecord* record = LockRecord(h);
-    QueryById(h, "Credit", "all", "ID", SelectedCreditId(record));
+    QueryById(h, "Credit", kFields, "ID", SelectedCreditId(record));
     ReleaseRecord(h);
     return PROCESS_MORE;
 }
@@ -165,34 +131,34 @@ void CreditEditFill(PluginHandle h, const uint8_t* credit) {
     if (!credit) return;
     InstanceRecord* record = LockRecord(h);
 
-    char number[16];
-    snprintf(number, sizeof number, "%ld", static_cast<long>(RecordInt32(credit, kCreditUserId)));
-    HostSetItemText(h, IDC_EDIT_USER_NUMBER, number);
+    SetNumber(h, IDC_EDIT_USER_NUMBER, RecordInt32(credit, kUserId));
 
-    char first[kCreditFirstWidth + 1];
-    char last[kCreditLastWidth + 1];
-    RecordText(credit, kCreditFirst, kCreditFirstWidth, first, sizeof first);
-    RecordText(credit, kCreditLast, kCreditLastWidth, last, sizeof last);
+    char first[kFirst.width + 1];
+    char last[kLast.width + 1];
+    RecordText(credit, kFirst, first, sizeof first);
+    RecordText(credit, kLast, last, sizeof last);
     char name[kUserNameSize];
     snprintf(name, sizeof name, "%s  %s", first, last);
     HostSetItemText(h, IDC_EDIT_USER_NAME, name);
     CopyText(record->currentUserName, sizeof record->currentUserName, name);
 
-    SetDateText(h, IDC_EDIT_PURCHASE_DATE, RecordInt32(credit, kCreditDate));
+    SetDateText(h, IDC_EDIT_PURCHASE_DATE, RecordInt32(credit, kDate));
     ShownFields* shown = &record->shown;
     ForgetShownFields(shown);
     char money[kMoneyTextSize];
-    ShownMoneyText(h, RecordInt32(credit, kCreditAmount), money);
-    ShowValueEdit(h, shown, IDC_EDIT_AMOUNT, money, RecordInt32(credit, kCreditAmount));
+    ShownMoneyText(h, RecordInt32(credit, kAmount), money);
+    ShowValueEdit(h, shown, IDC_EDIT_AMOUNT, money, RecordInt32(credit, kAmount));
 
-    SetTextEdit(h, shown, IDC_EDIT_ITEM, credit, kCreditItem, kCreditItemWidth);
-    SetDateEdit(h, shown, IDC_EDIT_PROCESSED_DATE, RecordInt32(credit, kCreditProcessed), kProcessedDateTextSize);
-    SetTextEdit(h, shown, IDC_EDIT_CARD_USED, credit, kCreditCard, kCreditCardWidth);
-    SetTextEdit(h, shown, IDC_EDIT_CARD_NUMBER, credit, kCreditNumber, kCreditNumberWidth);
-    SetDateEdit(h, shown, IDC_EDIT_EXPIRATION_DATE, RecordInt32(credit, kCreditExpire), kEditDateTextSize);
-    SetTextEdit(h, shown, IDC_EDIT_HOLDER_NAME, credit, kCreditHolder, kCreditHolderWidth);
-    SetTextEdit(h, shown, IDC_EDIT_HOLDER_ADDRESS, credit, kCreditAddress, kCreditAddressWidth);
-    SetTextEdit(h, shown, IDC_EDIT_APPROVAL_CODE, credit, kCreditApproval, kCreditApprovalWidth);
+    ShowRecordTextEdit(h, shown, IDC_EDIT_ITEM, credit, kItem);
+    // The processed date's edit takes 9 characters: its buffer holds no more
+    // than the edit, so the host gives it the short form of a date.
+    ShowDateEdit(h, shown, IDC_EDIT_PROCESSED_DATE, RecordInt32(credit, kProcessed), kProcessedDateTextSize);
+    ShowRecordTextEdit(h, shown, IDC_EDIT_CARD_USED, credit, kCard);
+    ShowRecordTextEdit(h, shown, IDC_EDIT_CARD_NUMBER, credit, kNumber);
+    ShowDateEdit(h, shown, IDC_EDIT_EXPIRATION_DATE, RecordInt32(credit, kExpire), kEditDateTextSize);
+    ShowRecordTextEdit(h, shown, IDC_EDIT_HOLDER_NAME, credit, kHolder);
+    ShowAddress(h, shown, credit);
+    ShowRecordTextEdit(h, shown, IDC_EDIT_APPROVAL_CODE, credit, kApproval);
 
     ReleaseRecord(h);
     HostSetState(h, ST_CREDIT_EDIT);

@@ -13,6 +13,7 @@
 #include "commands/text.h"
 #include "screens/shared/user_buttons.h"
 #include "commands/money_display.h"
+#include "screens/credits/credit_layouts.h"
 
 namespace {
 
@@ -51,20 +52,7 @@ enum : int16_t {
 
 enum : HostDate { kEarliestFrom = 1440 };
 
-// CreditListRecord: one record of the list query, 114 bytes.
-constexpr char kCreditListFields[] = "ID,UserID,First,Last,Amount,Date,Processed,Approval,Item";
-enum : size_t {
-    kListRecordSize = 114,
-    kListId = 0,
-    kListUserId = 4,
-    kListFirst = 8, kListFirstWidth = 21,
-    kListLast = 29, kListLastWidth = 21,
-    kListAmount = 50,
-    kListDate = 54,
-    kListProcessed = 58,
-    kListApproval = 62, kListApprovalWidth = 11,
-    kListItem = 73, kListItemWidth = 41,
-};
+namespace layout = credit_list_record;
 
 enum : size_t {
     kListDateTextSize = 20,
@@ -115,7 +103,7 @@ void ReadRange(PluginHandle h, InstanceRecord* record) {
 // The item test: the search text (already folded, searchLength long) must
 // equal the folded item at one of the positions 0 to itemLength - searchLength.
 bool ItemMatches(const char* item, char* itemFilter, size_t searchLength) {
-    char folded[kListItemWidth + 1];
+    char folded[layout::kItem.width + 1];
     CopyText(folded, sizeof folded, item);
     const size_t itemLength = strlen(folded);
     if (searchLength > itemLength) return false;
@@ -148,28 +136,28 @@ bool CreditPasses(const InstanceRecord* record, char* itemFilter, const FillTest
     bool passes = (record->dateMode == kDateModeProcessed && processed) ||
                   (record->dateMode == kDateModeNew && !processed);
     if (passes && test.dateTest) {
-        const uint32_t date = static_cast<uint32_t>(RecordInt32(credit, kListDate));
+        const uint32_t date = static_cast<uint32_t>(RecordInt32(credit, layout::kDate));
         passes = static_cast<uint32_t>(record->fromDate) <= date && date <= static_cast<uint32_t>(record->toDate);
     }
     if (passes && test.searchLength > 0) passes = ItemMatches(item, itemFilter, test.searchLength);
-    if (record->creditForUser) passes = RecordInt32(credit, kListUserId) == record->currentUserId;
+    if (record->creditForUser) passes = RecordInt32(credit, layout::kUserId) == record->currentUserId;
     return passes;
 }
 
 void AddCreditRow(PluginHandle h, InstanceRecord* record, const uint8_t* credit, const char* dateText,
                   const char* item) {
-    char approval[kListApprovalWidth + 1];
-    RecordText(credit, kListApproval, kListApprovalWidth, approval, sizeof approval);
-    const HostMoney amount = RecordInt32(credit, kListAmount);
+    char approval[layout::kApproval.width + 1];
+    RecordText(credit, layout::kApproval, approval, sizeof approval);
+    const HostMoney amount = RecordInt32(credit, layout::kAmount);
     char money[kMoneyTextSize] = "";
     if (AmountIsShown(amount)) {
         AddToTotal(record, amount);
         ShownMoneyText(h, amount, money);
     }
-    char first[kListFirstWidth + 1];
-    char last[kListLastWidth + 1];
-    RecordText(credit, kListFirst, kListFirstWidth, first, sizeof first);
-    RecordText(credit, kListLast, kListLastWidth, last, sizeof last);
+    char first[layout::kFirst.width + 1];
+    char last[layout::kLast.width + 1];
+    RecordText(credit, layout::kFirst, first, sizeof first);
+    RecordText(credit, layout::kLast, last, sizeof last);
 
     char row[kRowTextSize] = "";
     if (strlen(dateText) <= 7) AppendText(row, sizeof row, "  ");
@@ -184,7 +172,7 @@ void AddCreditRow(PluginHandle h, InstanceRecord* record, const uint8_t* credit,
     AppendText(row, sizeof row, last);
     AppendText(row, sizeof row, ", ");
     AppendText(row, sizeof row, first);
-    AddListRow(h, record, IDC_LIST_ROWS, row, RecordInt32(credit, kListUserId), RecordInt32(credit, kListId));
+    AddListRow(h, record, IDC_LIST_ROWS, row, RecordInt32(credit, layout::kUserId), RecordInt32(credit, layout::kId));
 }
 
 void WriteSummary(PluginHandle h, const InstanceRecord* record) {
@@ -274,9 +262,9 @@ int16_t CreditQuery(PluginHandle h) {
     record->rowsAdded = 0;
     record->rowCount = 0;
     if (record->creditForUser) {
-        QueryById(h, "Credit", kCreditListFields, "UserID", record->currentUserId);
+        QueryById(h, "Credit", layout::kFields, "UserID", record->currentUserId);
     } else {
-        HostQuery(h, "Credit", kCreditListFields, nullptr);
+        HostQuery(h, "Credit", layout::kFields, nullptr);
     }
     // Only now: a delivery inside HostQuery must not meet the waiting state.
     HostSetState(h, ST_CREDIT_LIST_WAIT);
@@ -302,15 +290,13 @@ void CreditListFill(PluginHandle h, int16_t more, const uint8_t* block) {
     else if (record->fromDate == 0 && record->toDate != 0) record->fromDate = kEarliestFrom;
 
     for (int32_t i = 0; i < count && record->rowsAdded < kRowCap; ++i) {
-        const uint8_t* credit = ResultBlockRecord(block, kListRecordSize, i);
-        char dateText[kListDateTextSize] = "";
-        char processedText[kListDateTextSize] = "";
-        HostFormatDate(h, RecordInt32(credit, kListDate), dateText, sizeof dateText);
-        HostFormatDate(h, RecordInt32(credit, kListProcessed), processedText, sizeof processedText);
-        dateText[sizeof dateText - 1] = '\0';
-        processedText[sizeof processedText - 1] = '\0';
-        char item[kListItemWidth + 1];
-        RecordText(credit, kListItem, kListItemWidth, item, sizeof item);
+        const uint8_t* credit = ResultBlockRecord(block, layout::kSize, i);
+        char dateText[kListDateTextSize];
+        char processedText[kListDateTextSize];
+        FormatDate(h, RecordInt32(credit, layout::kDate), dateText, sizeof dateText);
+        FormatDate(h, RecordInt32(credit, layout::kProcessed), processedText, sizeof processedText);
+        char item[layout::kItem.width + 1];
+        RecordText(credit, layout::kItem, item, sizeof item);
         if (CreditPasses(record, record->itemFilter, test, credit, processedText, item)) {
             AddCreditRow(h, record, credit, dateText, item);
         }

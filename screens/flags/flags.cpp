@@ -14,6 +14,8 @@
 #include "screens/shared/screen.h"
 #include "screens/shared/states.h"
 #include "screens/shared/user_buttons.h"
+#include "screens/flags/flag_layout.h"
+#include "screens/users/user_layouts.h"
 
 namespace {
 
@@ -25,14 +27,9 @@ enum : uint16_t {
     IDC_DELETE_FLAG = 141,
 };
 
-// UserFlagRecord: table "userflag", fields "all". The first four bytes are not ours.
-enum : size_t {
-    kFlagCount = 4,       // unsigned 16-bit
-    kFlagEntries = 6,     // entry i at kFlagEntries + kFlagEntryWidth * i
-    kFlagEntryWidth = 11, // up to 10 characters
-};
+namespace layout = user_flag_record;
 
-constexpr int16_t kFlagMax = kFlagEntryWidth - 1;
+constexpr int16_t kFlagMax = layout::kEntryWidth - 1;
 
 constexpr ButtonRow kFlagButtons[] = {
     {IDC_ADD_FLAG, ST_SECURITY_OPEN},
@@ -48,12 +45,12 @@ constexpr ButtonRow kFlagButtons[] = {
 };
 
 void QueryFlags(PluginHandle h, const InstanceRecord* record) {
-    QueryById(h, "userflag", "all", "id", record->currentUserId);
+    QueryById(h, "userflag", layout::kFields, "id", record->currentUserId);
 }
 
 // Add Flag: an empty text or one that begins with a space sends nothing.
 void SendTypedFlag(PluginHandle h, const InstanceRecord* record) {
-    char flag[kFlagEntryWidth];
+    char flag[layout::kEntryWidth];
     HostGetItemText(h, IDC_FLAG_TO_ADD, flag, sizeof flag);
     flag[kFlagMax] = '\0';
     if (flag[0] == '\0' || flag[0] == ' ') return;
@@ -67,7 +64,7 @@ int16_t SecurityOpen(PluginHandle h) {
     HostLimitItemText(h, IDC_FLAG_TO_ADD, kFlagMax);
     InstanceRecord* record = LockRecord(h);
     HostSetState(h, ST_FLAGS_HEADER_WAIT);
-    QueryById(h, "user", "id,first,middle,last,handle,city,state,country", "id", record->currentUserId);
+    QueryById(h, "user", user_brief_record::kFields, "id", record->currentUserId);
     ReleaseRecord(h);
     return PROCESS_MORE;
 }
@@ -83,10 +80,10 @@ int16_t FlagsQuery(PluginHandle h) {
 void FlagsFill(PluginHandle h, const uint8_t* rec) {
     if (!rec) return;  // the screen is shown only once the flags arrive
     // Row n of the list is entry n of the record; nothing is selected.
-    const uint16_t count = RecordUInt16(rec, kFlagCount);
+    const uint16_t count = RecordUInt16(rec, layout::kCount);
     for (uint16_t i = 0; i < count; ++i) {
-        char flag[kFlagEntryWidth];
-        RecordText(rec, kFlagEntries + kFlagEntryWidth * i, kFlagEntryWidth, flag, sizeof flag);
+        char flag[layout::kEntryWidth];
+        RecordText(rec, layout::Entry(i), flag, sizeof flag);
         HostListAddString(h, IDC_FLAG_LIST, flag);
     }
     HostShowDialog(h);
@@ -106,9 +103,8 @@ void FlagPick(PluginHandle h, const uint8_t* rec) {
     if (!rec) return;
     InstanceRecord* record = LockRecord(h);
     const int32_t row = record->selectedRow;
-    if (row >= 0 && row < RecordUInt16(rec, kFlagCount)) {
-        RecordText(rec, kFlagEntries + kFlagEntryWidth * static_cast<size_t>(row), kFlagEntryWidth,
-                   record->flagToClear, kFlagToClearSize);
+    if (row >= 0 && row < RecordUInt16(rec, layout::kCount)) {
+        RecordText(rec, layout::Entry(static_cast<size_t>(row)), record->flagToClear, kFlagToClearSize);
         HostSetState(h, ST_FLAG_CLEAR);
     } else {
         HostSetState(h, ST_SECURITY_OPEN);

@@ -12,6 +12,7 @@
 #include "host/records.h"
 #include "instance/instance_record.h"
 #include "screens/shared/buttons.h"
+#include "screens/shared/controls.h"
 #include "screens/shared/screen.h"
 #include "screens/shared/states.h"
 #include "screens/shared/user_buttons.h"
@@ -74,27 +75,26 @@ constexpr EditLimit kEditLimits[] = {
 // value (the empty value among them) shows an empty field.
 struct ShownNumber {
     uint16_t control;
-    size_t offset;
-    bool wide;  // 32-bit; otherwise 16-bit
+    RecordField field;  // 16 or 32 bits
 };
 constexpr ShownNumber kShownNumbers[] = {
-    {IDC_CALL_TIME, kCallTime, false},
-    {IDC_DAY_TIME, kDayTime, false},
-    {IDC_WEEK_TIME, kWeekTime, false},
-    {IDC_MONTH_TIME, kMonthTime, false},
-    {IDC_FOREVER_TIME, kPermTime, true},
-    {IDC_CALL_BYTES, kCallByte, true},
-    {IDC_DAY_BYTES, kDayByte, true},
-    {IDC_WEEK_BYTES, kWeekByte, true},
-    {IDC_MONTH_BYTES, kMonthByte, true},
-    {IDC_FOREVER_BYTES, kPermByte, true},
-    {IDC_DAY_TIME_LEFT, kDayTimeLeft, false},
-    {IDC_WEEK_TIME_LEFT, kWeekTimeLeft, false},
-    {IDC_MONTH_TIME_LEFT, kMonthTimeLeft, false},
-    {IDC_DAY_BYTES_LEFT, kDayByteLeft, true},
-    {IDC_WEEK_BYTES_LEFT, kWeekByteLeft, true},
-    {IDC_MONTH_BYTES_LEFT, kMonthByteLeft, true},
-    {IDC_OTHER_MAIL_READABLE, kOtherMail, true},
+    {IDC_CALL_TIME, kCallTime},
+    {IDC_DAY_TIME, kDayTime},
+    {IDC_WEEK_TIME, kWeekTime},
+    {IDC_MONTH_TIME, kMonthTime},
+    {IDC_FOREVER_TIME, kPermTime},
+    {IDC_CALL_BYTES, kCallByte},
+    {IDC_DAY_BYTES, kDayByte},
+    {IDC_WEEK_BYTES, kWeekByte},
+    {IDC_MONTH_BYTES, kMonthByte},
+    {IDC_FOREVER_BYTES, kPermByte},
+    {IDC_DAY_TIME_LEFT, kDayTimeLeft},
+    {IDC_WEEK_TIME_LEFT, kWeekTimeLeft},
+    {IDC_MONTH_TIME_LEFT, kMonthTimeLeft},
+    {IDC_DAY_BYTES_LEFT, kDayByteLeft},
+    {IDC_WEEK_BYTES_LEFT, kWeekByteLeft},
+    {IDC_MONTH_BYTES_LEFT, kMonthByteLeft},
+    {IDC_OTHER_MAIL_READABLE, kOtherMail},
 };
 
 // Save steps: one row a command, in the order each step builds them. A
@@ -140,17 +140,11 @@ constexpr ButtonRow kLimitsButtons[] = {
     kToNewUser, kToSecurity, kToUserInfo, kToCredits, kToUsersMail, kToUsersLog, kToMain,
 };
 
-void ShowNumber(PluginHandle h, ShownFields* shown, const uint8_t* record, const ShownNumber& field) {
-    long value = field.wide ? RecordInt32(record, field.offset) : RecordInt16(record, field.offset);
+void ShowNumber(PluginHandle h, ShownFields* shown, const uint8_t* record, const ShownNumber& number) {
+    const int32_t value = RecordNumber(record, number.field);
     char text[16] = "";
-    if (value >= 0) snprintf(text, sizeof text, "%ld", value);
-    ShowValueEdit(h, shown, field.control, text, static_cast<int32_t>(value));
-}
-
-void ShowTextField(PluginHandle h, ShownFields* shown, const uint8_t* record, uint16_t control, TextField field) {
-    char text[kLongestText];
-    UserText(record, field, text, sizeof text);
-    ShowTextEdit(h, shown, control, text);
+    if (value >= 0) snprintf(text, sizeof text, "%ld", static_cast<long>(value));
+    ShowValueEdit(h, shown, number.control, text, value);
 }
 
 }  // namespace
@@ -163,36 +157,32 @@ void LimitsFill(PluginHandle h, const uint8_t* record) {
     InstanceRecord* instance = LockRecord(h);
     UserDisplayName(record, instance->currentUserName, sizeof instance->currentUserName);
 
-    char text[160];
-    snprintf(text, sizeof text, "%ld", static_cast<long>(RecordInt32(record, kId)));
-    HostSetItemText(h, IDC_USER_NUMBER, text);
+    SetNumber(h, IDC_USER_NUMBER, RecordInt32(record, kId));
     HostSetItemText(h, IDC_NAME, instance->currentUserName);
-    UserText(record, kHandle, text, sizeof text);
-    HostSetItemText(h, IDC_HANDLE, text);
+    SetRecordText(h, IDC_HANDLE, record, kHandle);
 
     char city[kCity.width + 1], state[kState.width + 1], country[kCountry.width + 1];
-    UserText(record, kCity, city, sizeof city);
-    UserText(record, kState, state, sizeof state);
-    UserText(record, kCountry, country, sizeof country);
-    snprintf(text, sizeof text, "%s, %s   %s", city, state, country);
-    HostSetItemText(h, IDC_LOCATION, text);
+    RecordText(record, kCity, city, sizeof city);
+    RecordText(record, kState, state, sizeof state);
+    RecordText(record, kCountry, country, sizeof country);
+    char location[160];
+    snprintf(location, sizeof location, "%s, %s   %s", city, state, country);
+    HostSetItemText(h, IDC_LOCATION, location);
 
     ForgetShownFields(&instance->shown);
     for (const ShownNumber& field : kShownNumbers) ShowNumber(h, &instance->shown, record, field);
 
     // Dates are always the host's text, the empty date too, so an untouched
     // field reads back to the value it came from.
-    enum { kExpirationTextSize = 20 };
-    char date[kExpirationTextSize] = "";
-    HostFormatDate(h, RecordInt32(record, kExpiration), date, sizeof date);
-    ShowValueEdit(h, &instance->shown, IDC_EXPIRATION, date, RecordInt32(record, kExpiration));
+    enum : uint32_t { kExpirationTextSize = 20 };
+    ShowDateEdit(h, &instance->shown, IDC_EXPIRATION, RecordInt32(record, kExpiration), kExpirationTextSize);
 
     char money[kMoneyTextSize];
     ShownMoneyText(h, RecordInt32(record, kBalance), money);
     ShowValueEdit(h, &instance->shown, IDC_BALANCE, money, RecordInt32(record, kBalance));
 
-    ShowTextField(h, &instance->shown, record, IDC_LOCAL_ID, kLocalNet);
-    ShowTextField(h, &instance->shown, record, IDC_REMOTE_ID, kNetID);
+    ShowRecordTextEdit(h, &instance->shown, IDC_LOCAL_ID, record, kLocalNet);
+    ShowRecordTextEdit(h, &instance->shown, IDC_REMOTE_ID, record, kNetID);
 
     ReleaseRecord(h);
     HostShowDialog(h);

@@ -11,18 +11,14 @@
 #include "screens/shared/screen.h"
 #include "screens/shared/states.h"
 
-void UserText(const uint8_t* record, user_record::TextField field, char* out, size_t outSize) {
-    RecordText(record, field.offset, field.width, out, outSize);
-}
-
 void UserDisplayName(const uint8_t* record, char* out, size_t outSize) {
     // A field may fill its whole width without a NUL; keep every character.
     char first[user_record::kFirst.width + 1];
     char middle[user_record::kMiddle.width + 1];
     char last[user_record::kLast.width + 1];
-    UserText(record, user_record::kFirst, first, sizeof first);
-    UserText(record, user_record::kMiddle, middle, sizeof middle);
-    UserText(record, user_record::kLast, last, sizeof last);
+    RecordText(record, user_record::kFirst, first, sizeof first);
+    RecordText(record, user_record::kMiddle, middle, sizeof middle);
+    RecordText(record, user_record::kLast, last, sizeof last);
     snprintf(out, outSize, "%s, %s %s", last, first, middle);
 }
 
@@ -32,7 +28,7 @@ int16_t OpenUserRecordScreen(PluginHandle h, uint16_t dialog, const EditLimit* l
     LoadScreen(h, dialog);
     for (size_t i = 0; i < count; ++i) HostLimitItemText(h, limits[i].control, limits[i].maxChars);
     HostSetState(h, waitState);
-    QueryById(h, "user", "all", "id", instance->currentUserId);
+    QueryById(h, "user", user_record::kFields, "id", instance->currentUserId);
     ReleaseRecord(h);
     return PROCESS_MORE;
 }

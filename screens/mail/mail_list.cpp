@@ -12,6 +12,8 @@
 #include "screens/shared/screen.h"
 #include "screens/shared/states.h"
 #include "screens/shared/user_buttons.h"
+#include "screens/mail/mail_layouts.h"
+#include "screens/users/user_layouts.h"
 
 namespace {
 
@@ -27,22 +29,8 @@ enum : uint16_t {
 
 enum : int16_t { kRowCap = 500 };
 
-constexpr char kUserTable[] = "user";
-constexpr char kUserBriefFields[] = "id,first,middle,last,handle,city,state,country";
-
-// MailListRecord: one record of the mail query, 199 bytes. first, middle,
-// last and handle name the addressee and are not shown.
+namespace layout = mail_list_record;
 constexpr char kMailTable[] = "mail";
-constexpr char kMailListFields[] = "ID,first,middle,last,handle,sent,sendfirst,sendlast,received,subject";
-enum : size_t {
-    kMailListRecordSize = 199,
-    kListId = 0,
-    kListSent = 108,
-    kListSendFirst = 112, kListSendFirstWidth = 21,
-    kListSendLast = 133, kListSendLastWidth = 21,
-    kListReceived = 154,
-    kListSubject = 158, kListSubjectWidth = 41,
-};
 
 enum : size_t {
     kDateTextSize = 20,
@@ -66,16 +54,15 @@ const char* LeadingBlanks(size_t dateLength) {
 }
 
 void ComposeRow(PluginHandle h, const uint8_t* mail, char* row, size_t rowSize) {
-    char dateText[kDateTextSize] = "";
-    HostFormatDate(h, RecordInt32(mail, kListSent), dateText, sizeof dateText);
-    dateText[sizeof dateText - 1] = '\0';
-    char first[kListSendFirstWidth + 1];
-    char last[kListSendLastWidth + 1];
-    char subject[kListSubjectWidth + 1];
-    RecordText(mail, kListSendFirst, kListSendFirstWidth, first, sizeof first);
-    RecordText(mail, kListSendLast, kListSendLastWidth, last, sizeof last);
-    RecordText(mail, kListSubject, kListSubjectWidth, subject, sizeof subject);
-    const char* received = RecordInt32(mail, kListReceived) != kEmpty32 ? "    YES" : "       ";
+    char dateText[kDateTextSize];
+    FormatDate(h, RecordInt32(mail, layout::kSent), dateText, sizeof dateText);
+    char first[layout::kSendFirst.width + 1];
+    char last[layout::kSendLast.width + 1];
+    char subject[layout::kSubject.width + 1];
+    RecordText(mail, layout::kSendFirst, first, sizeof first);
+    RecordText(mail, layout::kSendLast, last, sizeof last);
+    RecordText(mail, layout::kSubject, subject, sizeof subject);
+    const char* received = RecordInt32(mail, layout::kReceived) != kEmpty32 ? "    YES" : "       ";
     snprintf(row, rowSize, "%s%s%s\t%s %s - %s", LeadingBlanks(strlen(dateText)), dateText, received, first, last,
              subject);
 }
@@ -90,7 +77,7 @@ int16_t MailOpen(PluginHandle h) {
     record->currentMailId = 0;
     LoadScreen(h, DLG_MAIL_LIST);  // not examined: the header and list calls go ahead
     HostSetState(h, ST_MAIL_HEADER_WAIT);
-    QueryById(h, kUserTable, kUserBriefFields, "id", record->currentUserId);
+    QueryById(h, "user", user_brief_record::kFields, "id", record->currentUserId);
     ReleaseRecord(h);
     return PROCESS_MORE;  // shown in ST_MAIL_LIST, once header and list are in
 }
@@ -100,7 +87,7 @@ int16_t MailQuery(PluginHandle h) {
     const long user = record->currentUserId;
     ReleaseRecord(h);
     HostSetState(h, ST_MAIL_LIST_FILL);
-    QueryById(h, kMailTable, kMailListFields, "userid", user);
+    QueryById(h, kMailTable, layout::kFields, "userid", user);
     return PROCESS_MORE;
 }
 
@@ -108,10 +95,10 @@ void MailListFill(PluginHandle h, int16_t more, const uint8_t* block) {
     InstanceRecord* record = LockRecord(h);
     const int32_t count = block ? ResultBlockCount(block) : 0;
     for (int32_t i = 0; i < count && record->rowsAdded < kRowCap; ++i) {
-        const uint8_t* mail = ResultBlockRecord(block, kMailListRecordSize, i);
+        const uint8_t* mail = ResultBlockRecord(block, layout::kSize, i);
         char row[kRowTextSize];
         ComposeRow(h, mail, row, sizeof row);
-        AddListRow(h, record, IDC_MAIL_ROWS, row, record->currentUserId, RecordInt32(mail, kListId));
+        AddListRow(h, record, IDC_MAIL_ROWS, row, record->currentUserId, RecordInt32(mail, layout::kId));
     }
     record->rowCount = record->rowsAdded;
     if (more == 0) {

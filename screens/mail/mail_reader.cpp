@@ -13,6 +13,7 @@
 #include "commands/text.h"
 #include "screens/shared/user_buttons.h"
 #include "screens/mail/mail_body.h"
+#include "screens/mail/mail_layouts.h"
 
 namespace {
 
@@ -32,32 +33,12 @@ enum : uint16_t {
     IDC_READ_DELETE_MAIL = 106,
 };
 
-// MailRecord: fields 0 to 15 of one mail, asked for by number. The body
-// runs from offset 525 to the end of the record, which the host sizes.
+namespace layout = mail_record;
 constexpr char kMailTable[] = "mail";
-constexpr char kMailFields[] = "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15";
-enum : size_t {
-    kMailId = 0,                                     // not shown
-    kMailToNumber = 4,
-    kMailToFirst = 8, kMailToFirstWidth = 21,
-    kMailToMiddle = 29,                              // not shown
-    kMailToLast = 50, kMailToLastWidth = 21,
-    kMailToHandle = 71,                              // not shown
-    kMailFromNumber = 112,
-    kMailFromFirst = 116, kMailFromFirstWidth = 21,
-    kMailFromMiddle = 137,                           // not shown
-    kMailFromLast = 158, kMailFromLastWidth = 21,
-    kMailFromHandle = 179,                           // not shown
-    kMailSent = 220,
-    kMailReceived = 224,
-    kMailAttach = 228, kMailAttachWidth = 256,
-    kMailSubject = 484, kMailSubjectWidth = 41,
-    kMailBody = 525,
-};
 
 // The host hands over the record without its length: the body ends at its
 // NUL, and nothing past that NUL is read.
-constexpr size_t kMailBodyBound = SIZE_MAX - kMailBody;
+constexpr size_t kMailBodyBound = SIZE_MAX - layout::kBody;
 
 enum : size_t {
     kDateTextSize = 10,
@@ -74,33 +55,24 @@ constexpr ButtonRow kReaderButtons[] = {
 };
 
 // "first  last", two blanks between.
-void PersonName(const uint8_t* mail, size_t first, size_t firstWidth, size_t last, size_t lastWidth, char* out,
-                size_t outSize) {
-    char firstText[kMailToFirstWidth + 1];
-    char lastText[kMailToLastWidth + 1];
-    RecordText(mail, first, firstWidth, firstText, sizeof firstText);
-    RecordText(mail, last, lastWidth, lastText, sizeof lastText);
+void PersonName(const uint8_t* mail, RecordField first, RecordField last, char* out, size_t outSize) {
+    char firstText[kNameWidth + 1];
+    char lastText[kNameWidth + 1];
+    RecordText(mail, first, firstText, sizeof firstText);
+    RecordText(mail, last, lastText, sizeof lastText);
     snprintf(out, outSize, "%s  %s", firstText, lastText);
 }
 
 // Date, two blanks, time, for any value the field holds (the not-received
 // value included: the host gives its texts).
 void SetStamp(PluginHandle h, uint16_t control, HostDate value) {
-    char date[kDateTextSize] = "";
-    char time[kTimeTextSize] = "";
-    HostFormatDate(h, value, date, sizeof date);
-    date[sizeof date - 1] = '\0';
-    HostFormatTime(h, value, time, sizeof time);
-    time[sizeof time - 1] = '\0';
+    char date[kDateTextSize];
+    char time[kTimeTextSize];
+    FormatDate(h, value, date, sizeof date);
+    FormatTime(h, value, time, sizeof time);
     char stamp[kStampSize];
     snprintf(stamp, sizeof stamp, "%s  %s", date, time);
     HostSetItemText(h, control, stamp);
-}
-
-void SetRecordText(PluginHandle h, uint16_t control, const uint8_t* mail, size_t offset, size_t width) {
-    char text[kMailAttachWidth + 1];
-    RecordText(mail, offset, width, text, sizeof text);
-    HostSetItemText(h, control, text);
 }
 
 struct BodySink {
@@ -117,7 +89,7 @@ int16_t MailReadOpen(PluginHandle h) {
     InstanceRecord* record = LockRecord(h);
     LoadScreen(h, DLG_MAIL_READER);  // not examined: the fill goes on either way
     HostSetState(h, ST_MAIL_READ_WAIT);
-    QueryById(h, kMailTable, kMailFields, "ID", record->currentMailId);
+    QueryById(h, kMailTable, layout::kFields, "ID", record->currentMailId);
     ReleaseRecord(h);
     return PROCESS_MORE;
 }
@@ -127,26 +99,26 @@ void MailReadFill(PluginHandle h, const uint8_t* mail) {
     // The record stays locked after the fill; the lock does not nest, so the
     // next handler's lock and release are unaffected.
     InstanceRecord* record = LockRecord(h);
-    SetNumber(h, IDC_READ_TO_NUMBER, RecordInt32(mail, kMailToNumber));
+    SetNumber(h, IDC_READ_TO_NUMBER, RecordInt32(mail, layout::kUserId));
 
     char name[kNameSize];
-    PersonName(mail, kMailToFirst, kMailToFirstWidth, kMailToLast, kMailToLastWidth, name, sizeof name);
+    PersonName(mail, layout::kFirst, layout::kLast, name, sizeof name);
     HostSetItemText(h, IDC_READ_TO_NAME, name);
     CopyText(record->currentUserName, sizeof record->currentUserName, name);
 
-    SetNumber(h, IDC_READ_FROM_NUMBER, RecordInt32(mail, kMailFromNumber));
-    PersonName(mail, kMailFromFirst, kMailFromFirstWidth, kMailFromLast, kMailFromLastWidth, name, sizeof name);
+    SetNumber(h, IDC_READ_FROM_NUMBER, RecordInt32(mail, layout::kFromId));
+    PersonName(mail, layout::kSendFirst, layout::kSendLast, name, sizeof name);
     HostSetItemText(h, IDC_READ_FROM_NAME, name);
 
-    SetStamp(h, IDC_READ_SENT, RecordInt32(mail, kMailSent));
-    SetStamp(h, IDC_READ_RECEIVED, RecordInt32(mail, kMailReceived));
-    SetRecordText(h, IDC_READ_SUBJECT, mail, kMailSubject, kMailSubjectWidth);
-    SetRecordText(h, IDC_READ_ATTACH, mail, kMailAttach, kMailAttachWidth);
+    SetStamp(h, IDC_READ_SENT, RecordInt32(mail, layout::kSent));
+    SetStamp(h, IDC_READ_RECEIVED, RecordInt32(mail, layout::kReceived));
+    SetRecordText(h, IDC_READ_SUBJECT, mail, layout::kSubject);
+    SetRecordText(h, IDC_READ_ATTACH, mail, layout::kAttach);
 
     // The delivered record is the host's: the wrap reads the body as the
     // cleaning would leave it instead of cleaning it in place.
     BodySink sink = {h};
-    WrapMailBody(reinterpret_cast<const char*>(mail + kMailBody), kMailBodyBound, AddBodyRow, &sink);
+    WrapMailBody(reinterpret_cast<const char*>(mail + layout::kBody), kMailBodyBound, AddBodyRow, &sink);
 
     HostSetState(h, ST_MAIL_READ);
 }

@@ -2,12 +2,59 @@
 
 #include <stdio.h>
 
+#include "commands/shown_fields.h"
 #include "host/host_services.h"
+
+namespace {
+
+// The widest text field of any record (a mail's attachment, a credit's
+// address) and its terminator, when it fills its whole width.
+enum : size_t { kRecordTextSize = 257 };
+
+}  // namespace
 
 void SetNumber(PluginHandle h, uint16_t control, long value) {
     char text[24];
     snprintf(text, sizeof text, "%ld", value);
     HostSetItemText(h, control, text);
+}
+
+void FormatDate(PluginHandle h, HostDate date, char* text, uint32_t size) {
+    text[0] = '\0';
+    HostFormatDate(h, date, text, size);
+    text[size - 1] = '\0';
+}
+
+void FormatTime(PluginHandle h, HostDate date, char* text, uint32_t size) {
+    text[0] = '\0';
+    HostFormatTime(h, date, text, size);
+    text[size - 1] = '\0';
+}
+
+void SetDateText(PluginHandle h, uint16_t control, HostDate date) {
+    char text[11];
+    FormatDate(h, date, text, sizeof text);
+    HostSetItemText(h, control, text);
+}
+
+void ShowDateEdit(PluginHandle h, ShownFields* shown, uint16_t control, HostDate date, uint32_t size) {
+    char text[kLongestDateText + 1];
+    if (size > sizeof text) size = sizeof text;
+    FormatDate(h, date, text, size);
+    ShowValueEdit(h, shown, control, text, date);
+}
+
+void SetRecordText(PluginHandle h, uint16_t control, const uint8_t* record, RecordField field) {
+    char text[kRecordTextSize];
+    RecordText(record, field, text, sizeof text);
+    HostSetItemText(h, control, text);
+}
+
+void ShowRecordTextEdit(PluginHandle h, ShownFields* shown, uint16_t control, const uint8_t* record,
+                        RecordField field, bool writable) {
+    char text[kRecordTextSize];
+    RecordText(record, field, text, sizeof text);
+    ShowTextEdit(h, shown, control, text, writable);
 }
 
 void QueryById(PluginHandle h, const char* table, const char* fields, const char* idField, long id) {

@@ -1,12 +1,37 @@
 // Small steps the screens share to fill their controls and ask for records.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
+#include "host/records.h"
 #include "host/types.h"
 #include "instance/instance_record.h"
 
+struct ShownFields;
+
 // Shows a number in a control, in decimal.
 void SetNumber(PluginHandle h, uint16_t control, long value);
+
+// The host's text of a date, or of its time of day, asked for in size bytes
+// (at most kLongestDateText + 1) and always terminated, whatever the host wrote.
+enum : uint32_t { kLongestDateText = 39 };
+void FormatDate(PluginHandle h, HostDate date, char* text, uint32_t size);
+void FormatTime(PluginHandle h, HostDate date, char* text, uint32_t size);
+
+// Shows a date in a control as the host writes it, in up to 10 characters.
+void SetDateText(PluginHandle h, uint16_t control, HostDate date);
+
+// Shows a date in an edit and remembers it for the save; the host is asked
+// for its text in size bytes.
+void ShowDateEdit(PluginHandle h, ShownFields* shown, uint16_t control, HostDate date, uint32_t size);
+
+// Shows a text field of a record in a control, all of it up to its width.
+void SetRecordText(PluginHandle h, uint16_t control, const uint8_t* record, RecordField field);
+
+// Shows a text field of a record in an edit and remembers it for the save
+// (ShowTextEdit in commands/shown_fields.h).
+void ShowRecordTextEdit(PluginHandle h, ShownFields* shown, uint16_t control, const uint8_t* record,
+                        RecordField field, bool writable = true);
 
 // Asks the host for the records of table whose idField equals id.
 void QueryById(PluginHandle h, const char* table, const char* fields, const char* idField, long id);

@@ -75,7 +75,7 @@ constexpr EditLimit kEditLimits[] = {
 // A text field of the record and the control that shows it.
 struct ShownText {
     uint16_t control;
-    TextField field;
+    RecordField field;
     bool editable;
 };
 
@@ -97,15 +97,14 @@ constexpr ShownText kPhones[] = {
 // The counts of the records frame: signed decimal whatever the value.
 struct ShownCount {
     uint16_t control;
-    size_t offset;
-    bool wide;  // 32-bit; otherwise 16-bit
+    RecordField field;  // 16 or 32 bits
 };
 constexpr ShownCount kCounts[] = {
-    {IDC_TOTAL_CALLS, kTotalCalls, false},
-    {IDC_FILES_UPLOADED, kFilesUploaded, false},
-    {IDC_BYTES_UPLOADED, kBytesUploaded, true},
-    {IDC_FILES_DOWNLOADED, kFilesDownloaded, false},
-    {IDC_BYTES_DOWNLOADED, kBytesDownloaded, true},
+    {IDC_TOTAL_CALLS, kTotalCalls},
+    {IDC_FILES_UPLOADED, kFilesUploaded},
+    {IDC_BYTES_UPLOADED, kBytesUploaded},
+    {IDC_FILES_DOWNLOADED, kFilesDownloaded},
+    {IDC_BYTES_DOWNLOADED, kBytesDownloaded},
 };
 
 // Save steps: one row a command, in the order each step builds them. The
@@ -139,22 +138,14 @@ constexpr ButtonRow kUserInfoButtons[] = {
     kToNewUser, kToSecurity, kToLimits, kToCredits, kToUsersMail, kToUsersLog, kToMain,
 };
 
-enum { kDateTextSize = 11 };
+enum : uint32_t { kBirthTextSize = 11 };
 
 // An edit's text is remembered for the save.
 void ShowTexts(PluginHandle h, ShownFields* shown, const uint8_t* record, const ShownText* rows, size_t count) {
-    char text[kLongestText];
     for (size_t i = 0; i < count; ++i) {
-        UserText(record, rows[i].field, text, sizeof text);
-        if (rows[i].editable) ShowTextEdit(h, shown, rows[i].control, text);
-        else HostSetItemText(h, rows[i].control, text);
+        if (rows[i].editable) ShowRecordTextEdit(h, shown, rows[i].control, record, rows[i].field);
+        else SetRecordText(h, rows[i].control, record, rows[i].field);
     }
-}
-
-void ShowDate(PluginHandle h, uint16_t control, HostDate value) {
-    char text[kDateTextSize] = "";
-    HostFormatDate(h, value, text, sizeof text);
-    HostSetItemText(h, control, text);
 }
 
 }  // namespace
@@ -171,27 +162,17 @@ void UserInfoFill(PluginHandle h, const uint8_t* record) {
     SetNumber(h, IDC_USER_NUMBER, RecordInt32(record, kId));
     ForgetShownFields(&instance->shown);
     ShowTexts(h, &instance->shown, record, kNameAndAddress, CountOf(kNameAndAddress));
-    char birth[kDateTextSize] = "";
-    HostFormatDate(h, RecordInt32(record, kBirth), birth, sizeof birth);
-    ShowValueEdit(h, &instance->shown, IDC_DATE_OF_BIRTH, birth, RecordInt32(record, kBirth));
+    ShowDateEdit(h, &instance->shown, IDC_DATE_OF_BIRTH, RecordInt32(record, kBirth), kBirthTextSize);
     // What the record holds for the password (a host may hold a stand-in) is
     // never written back: only a password typed is sent.
-    char password[kLongestText];
-    UserText(record, kPassword, password, sizeof password);
-    ShowTextEdit(h, &instance->shown, IDC_PASSWORD, password, false);
+    ShowRecordTextEdit(h, &instance->shown, IDC_PASSWORD, record, kPassword, false);
     ShowTexts(h, &instance->shown, record, kPhones, CountOf(kPhones));
 
-    char text[kLongestText];
-    ShowDate(h, IDC_FIRST_CALL, RecordInt32(record, kFirstCall));
-    UserText(record, kFirstCallFrom, text, sizeof text);
-    HostSetItemText(h, IDC_FIRST_CALL_FROM, text);
-    ShowDate(h, IDC_LAST_CALL, RecordInt32(record, kLastCall));
-    UserText(record, kLastCallFrom, text, sizeof text);
-    HostSetItemText(h, IDC_LAST_CALL_FROM, text);
-    for (const ShownCount& count : kCounts) {
-        long value = count.wide ? RecordInt32(record, count.offset) : RecordInt16(record, count.offset);
-        SetNumber(h, count.control, value);
-    }
+    SetDateText(h, IDC_FIRST_CALL, RecordInt32(record, kFirstCall));
+    SetRecordText(h, IDC_FIRST_CALL_FROM, record, kFirstCallFrom);
+    SetDateText(h, IDC_LAST_CALL, RecordInt32(record, kLastCall));
+    SetRecordText(h, IDC_LAST_CALL_FROM, record, kLastCallFrom);
+    for (const ShownCount& count : kCounts) SetNumber(h, count.control, RecordNumber(record, count.field));
     ShowMoney(h, IDC_TOTAL_REVENUE, RecordInt32(record, kTotalRevenue));
 
     ReleaseRecord(h);

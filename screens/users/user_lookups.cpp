@@ -10,6 +10,7 @@
 #include "instance/instance_record.h"
 #include "screens/shared/controls.h"
 #include "screens/shared/states.h"
+#include "screens/users/user_layouts.h"
 
 namespace {
 
@@ -20,30 +21,8 @@ enum : uint16_t {
     IDC_HEADER_LOCATION = 103,
 };
 
-enum : size_t {
-    kNameWidth = 21,
-    kLongTextWidth = 41,
-    kStateWidth = 3,
-};
-
-// UserBriefRecord: table "user", fields "id,first,middle,last,handle,city,state,country".
-enum : size_t {
-    kBriefId = 0,
-    kBriefFirst = 4,
-    kBriefMiddle = 25,
-    kBriefLast = 46,
-    kBriefHandle = 67,
-    kBriefCity = 108,
-    kBriefState = 149,
-    kBriefCountry = 152,
-};
-
-// UserNameRecord: table "user", fields "first,middle,last".
-enum : size_t {
-    kNameFirst = 0,
-    kNameMiddle = 21,
-    kNameLast = 42,
-};
+namespace brief = user_brief_record;
+namespace name_only = user_name_record;
 
 struct NameParts {
     char first[kNameWidth + 1];
@@ -51,10 +30,10 @@ struct NameParts {
     char last[kNameWidth + 1];
 };
 
-void ReadName(const uint8_t* rec, size_t first, size_t middle, size_t last, NameParts* out) {
-    RecordText(rec, first, kNameWidth, out->first, sizeof out->first);
-    RecordText(rec, middle, kNameWidth, out->middle, sizeof out->middle);
-    RecordText(rec, last, kNameWidth, out->last, sizeof out->last);
+void ReadName(const uint8_t* rec, RecordField first, RecordField middle, RecordField last, NameParts* out) {
+    RecordText(rec, first, out->first, sizeof out->first);
+    RecordText(rec, middle, out->middle, sizeof out->middle);
+    RecordText(rec, last, out->last, sizeof out->last);
 }
 
 // "Last, First Middle": the blank before an empty middle name stays.
@@ -67,23 +46,19 @@ void FillHeader(PluginHandle h, const uint8_t* rec, uint16_t nextState) {
     InstanceRecord* record = LockRecord(h);
 
     NameParts name;
-    ReadName(rec, kBriefFirst, kBriefMiddle, kBriefLast, &name);
+    ReadName(rec, brief::kFirst, brief::kMiddle, brief::kLast, &name);
     StoreDisplayName(record, name);
 
-    char id[16];
-    snprintf(id, sizeof id, "%ld", static_cast<long>(RecordInt32(rec, kBriefId)));
-    char handle[kLongTextWidth + 1];
-    RecordText(rec, kBriefHandle, kLongTextWidth, handle, sizeof handle);
-    char city[kLongTextWidth + 1], state[kStateWidth + 1], country[kLongTextWidth + 1];
-    RecordText(rec, kBriefCity, kLongTextWidth, city, sizeof city);
-    RecordText(rec, kBriefState, kStateWidth, state, sizeof state);
-    RecordText(rec, kBriefCountry, kLongTextWidth, country, sizeof country);
+    char city[brief::kCity.width + 1], state[brief::kState.width + 1], country[brief::kCountry.width + 1];
+    RecordText(rec, brief::kCity, city, sizeof city);
+    RecordText(rec, brief::kState, state, sizeof state);
+    RecordText(rec, brief::kCountry, country, sizeof country);
     char location[sizeof city + 2 + sizeof state + 3 + sizeof country];
     snprintf(location, sizeof location, "%s, %s   %s", city, state, country);
 
-    HostSetItemText(h, IDC_HEADER_ID, id);
+    SetNumber(h, IDC_HEADER_ID, RecordInt32(rec, brief::kId));
     HostSetItemText(h, IDC_HEADER_NAME, record->currentUserName);
-    HostSetItemText(h, IDC_HEADER_HANDLE, handle);
+    SetRecordText(h, IDC_HEADER_HANDLE, rec, brief::kHandle);
     HostSetItemText(h, IDC_HEADER_LOCATION, location);
     // The screen is shown later, once its own list has arrived.
     HostSetState(h, nextState);
@@ -105,7 +80,7 @@ int16_t UserNameQuery(PluginHandle h) {
     const long user = record->currentUserId;
     ReleaseRecord(h);
     // The state stays; the delivery moves it on.
-    QueryById(h, "user", "first,middle,last", "id", user);
+    QueryById(h, "user", name_only::kFields, "id", user);
     return PROCESS_MORE;
 }
 
@@ -113,7 +88,7 @@ void UserNameLookup(PluginHandle h, const uint8_t* rec) {
     if (!rec) return;  // nothing delivered: keep waiting
     InstanceRecord* record = LockRecord(h);
     NameParts name;
-    ReadName(rec, kNameFirst, kNameMiddle, kNameLast, &name);
+    ReadName(rec, name_only::kFirst, name_only::kMiddle, name_only::kLast, &name);
     StoreDisplayName(record, name);
     HostSetState(h, record->nameLookupThenCredits ? ST_CREDIT_QUERY : ST_LOG_FILTER);
     // Every caller sets the switch afresh before it enters.

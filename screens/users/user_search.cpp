@@ -10,10 +10,12 @@
 #include "host/records.h"
 #include "instance/instance_record.h"
 #include "screens/shared/buttons.h"
+#include "screens/shared/controls.h"
 #include "screens/shared/screen.h"
 #include "screens/shared/states.h"
 #include "commands/text.h"
 #include "screens/shared/user_buttons.h"
+#include "screens/users/user_layouts.h"
 
 namespace {
 
@@ -33,14 +35,7 @@ enum : uint16_t {
     IDC_USERS = 101,
 };
 
-// UserIndexRecord: table "user", fields "id,last,first,handle".
-enum : size_t {
-    kUserIndexSize = 87,
-    kIndexId = 0,
-    kIndexLast = 4, kIndexLastWidth = 21,
-    kIndexFirst = 25, kIndexFirstWidth = 21,
-    kIndexHandle = 46, kIndexHandleWidth = 41,
-};
+namespace layout = user_index_record;
 
 constexpr int16_t kPrefixMax = kSearchPrefixSize - 1;
 
@@ -76,7 +71,7 @@ int16_t Search(PluginHandle h) {
     record->searchByLastName = HostIsItemChecked(h, IDC_LAST_NAME) ? 1 : 0;
     HostSetState(h, ST_USER_LIST_WAIT);
     // Every user comes back; the fill does the matching.
-    HostQuery(h, "user", "id,last,first,handle", nullptr);
+    HostQuery(h, "user", layout::kFields, nullptr);
     ReleaseRecord(h);
     return DIALOG_HANDLED;
 }
@@ -111,16 +106,16 @@ bool HandleMatchesPrefix(const char* handle, const char* prefix, size_t p) {
 
 struct UserIndex {
     int32_t id;
-    char last[kIndexLastWidth + 1];
-    char first[kIndexFirstWidth + 1];
-    char handle[kIndexHandleWidth + 1];
+    char last[layout::kLast.width + 1];
+    char first[layout::kFirst.width + 1];
+    char handle[layout::kHandle.width + 1];
 };
 
 void ReadUserIndex(const uint8_t* rec, UserIndex* out) {
-    out->id = RecordInt32(rec, kIndexId);
-    RecordText(rec, kIndexLast, kIndexLastWidth, out->last, sizeof out->last);
-    RecordText(rec, kIndexFirst, kIndexFirstWidth, out->first, sizeof out->first);
-    RecordText(rec, kIndexHandle, kIndexHandleWidth, out->handle, sizeof out->handle);
+    out->id = RecordInt32(rec, layout::kId);
+    RecordText(rec, layout::kLast, out->last, sizeof out->last);
+    RecordText(rec, layout::kFirst, out->first, sizeof out->first);
+    RecordText(rec, layout::kHandle, out->handle, sizeof out->handle);
 }
 
 bool Matches(const InstanceRecord* record, const UserIndex& user, const char* prefix, size_t p) {
@@ -185,20 +180,21 @@ void UserListFill(PluginHandle h, int16_t more, const uint8_t* block) {
     const char* prefix = record->searchPrefix;
     const size_t p = strnlen(prefix, kPrefixMax);  // empty: letter mode
 
+    // The rows go on from the count the listing holds; the search cleared it.
+    record->rowsAdded = record->rowCount;
     const int32_t count = block ? ResultBlockCount(block) : 0;
     for (int32_t i = 0; i < count; ++i) {
         UserIndex user;
-        ReadUserIndex(ResultBlockRecord(block, kUserIndexSize, i), &user);
+        ReadUserIndex(ResultBlockRecord(block, layout::kSize, i), &user);
         if (!Matches(record, user, prefix, p)) continue;
-        // rowUserIds holds 7500 entries; matching users beyond them get no row.
-        if (record->rowCount < 0 || record->rowCount >= kRowCapacity) continue;
-        char row[kIndexLastWidth + 2 + kIndexFirstWidth + 1];
+        char row[layout::kLast.width + 2 + layout::kFirst.width + 1];
         if (record->searchByLastName) snprintf(row, sizeof row, "%s, %s", user.last, user.first);
         else CopyText(row, sizeof row, user.handle);
-        record->rowUserIds[record->rowCount] = user.id;
-        record->rowCount = static_cast<int16_t>(record->rowCount + 1);
-        HostListAddString(h, IDC_USERS, row);
+        // The ids hold 7500 rows; matching users beyond them get no row. The
+        // row's record is the user.
+        AddListRow(h, record, IDC_USERS, row, user.id, user.id);
     }
+    record->rowCount = record->rowsAdded;
 
     if (more == 0) {
         HostListSetSelection(h, IDC_USERS, 0);

@@ -2,6 +2,7 @@
 // the query rules, and streaming in bounded deliveries.
 #include <gtest/gtest.h>
 
+#include "bbs/query/layouts.h"
 #include "bbs/query/query.h"
 #include "fixture.h"
 
@@ -211,6 +212,26 @@ TEST_F(QueryTest, MailListAndMailRecords) {
     m.i32(220, 60000100).i32(224, -2147483647 - 1).text(228, "GAME.ZIP").text(484, "Hello").text(525, body);
     EXPECT_EQ(firstDifference(bare("mail", "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", "ID==9"), m.b), "");
     EXPECT_EQ(firstDifference(bare("mail", "all", "ID==9"), m.b), "");
+}
+
+// The full records take their offsets from the plug-in's layouts and their
+// widths from the catalog: the two must agree, or a packed text would run
+// into the field after it.
+TEST(FullRecordLayouts, EveryFieldTakesTheCatalogsWidthWithinItsRecord) {
+    for (const store::TableDef* table :
+         {&store::userTable(), &store::creditTable(), &store::logTable(), &store::mailTable()}) {
+        const query::RecordLayout* layout = query::fullRecordLayout(*table);
+        ASSERT_NE(layout, nullptr) << table->name;
+        std::size_t end = 0;
+        for (const query::LayoutField& lf : layout->fields) {
+            const store::FieldDef* f = table->field(lf.field);
+            ASSERT_NE(f, nullptr) << layout->name << ": " << lf.field;
+            EXPECT_EQ(f->width, lf.width) << layout->name << ": " << lf.field;
+            EXPECT_GE(lf.offset, end) << layout->name << ": " << lf.field << " overlaps the field before it";
+            end = lf.offset + lf.width;
+        }
+        EXPECT_EQ(end, layout->size) << layout->name;
+    }
 }
 
 TEST_F(QueryTest, NamesMatchWithoutRegardToCase) {

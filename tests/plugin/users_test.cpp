@@ -306,6 +306,23 @@ TEST(UserList, StopsAddingRowsWhenTheIdsAreFull) {
     EXPECT_TRUE(host.shown());
 }
 
+TEST(UserList, ARowCountGoneBadAddsNoRowAndWritesNoId) {
+    for (int16_t bad : {int16_t{-1}, int16_t{-32768}}) {
+        RecordingHost host;
+        InstanceRecord& r = host.record();
+        SetSearch(r, false, 'A', "");
+        r.rowCount = bad;
+        r.rowUserIds[0] = 5;
+        r.rowRecordIds[kRowCapacity - 1] = 5;  // where rowUserIds[-1] would land
+        host.setState(ST_USER_LIST);
+        host.deliver(0, ResultBlock({UserIndex(10, "x", "y", "a")}));
+        EXPECT_TRUE(host.control(101).rows.empty()) << bad;
+        EXPECT_EQ(+r.rowUserIds[0], 5) << bad;
+        EXPECT_EQ(+r.rowRecordIds[kRowCapacity - 1], 5) << bad;
+        EXPECT_TRUE(host.shown()) << bad;
+    }
+}
+
 // ---------------------------------------------------------------- listing buttons
 
 class ListingWithRows {
