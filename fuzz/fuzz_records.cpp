@@ -12,7 +12,13 @@
 #include <cstring>
 #include <vector>
 
+#include "screens/calllog/log_layout.h"
+#include "screens/credits/credit_layouts.h"
+#include "screens/flags/flag_layout.h"
+#include "screens/limits/user_layout.h"
+#include "screens/mail/mail_layouts.h"
 #include "screens/shared/states.h"
+#include "screens/users/user_layouts.h"
 #include "tests/support/recording_host.h"
 
 namespace {
@@ -25,14 +31,22 @@ struct DataState {
 };
 // The record each data state is answered with.
 constexpr DataState kDataStates[] = {
-    {ST_MAIL_READ_WAIT, Shape::Mail, 525},    {ST_MAIL_LIST_FILL, Shape::List, 199},
-    {ST_LOG_LIST_WAIT, Shape::List, 118},     {ST_LOG_LIST_FILL, Shape::List, 118},
-    {ST_FLAGS_FILL_WAIT, Shape::Flags, 0},    {ST_FLAG_DELETE_WAIT, Shape::Flags, 0},
-    {ST_CREDIT_LIST_WAIT, Shape::List, 114},  {ST_CREDIT_LIST_FILL, Shape::List, 114},
-    {ST_USER_LIST_WAIT, Shape::List, 87},     {ST_USER_LIST, Shape::List, 87},
-    {ST_FLAGS_HEADER_WAIT, Shape::Bare, 193}, {ST_MAIL_HEADER_WAIT, Shape::Bare, 193},
-    {ST_LIMITS_WAIT, Shape::Bare, 696},       {ST_USER_INFO_WAIT, Shape::Bare, 696},
-    {ST_CREDIT_EDIT_OPEN, Shape::Bare, 519},  {ST_USER_NAME_QUERY, Shape::Bare, 63},
+    {ST_MAIL_READ_WAIT, Shape::Mail, mail_record::kBody},
+    {ST_MAIL_LIST_FILL, Shape::List, mail_list_record::kSize},
+    {ST_LOG_LIST_WAIT, Shape::List, log_list_record::kSize},
+    {ST_LOG_LIST_FILL, Shape::List, log_list_record::kSize},
+    {ST_FLAGS_FILL_WAIT, Shape::Flags, 0},
+    {ST_FLAG_DELETE_WAIT, Shape::Flags, 0},
+    {ST_CREDIT_LIST_WAIT, Shape::List, credit_list_record::kSize},
+    {ST_CREDIT_LIST_FILL, Shape::List, credit_list_record::kSize},
+    {ST_USER_LIST_WAIT, Shape::List, user_index_record::kSize},
+    {ST_USER_LIST, Shape::List, user_index_record::kSize},
+    {ST_FLAGS_HEADER_WAIT, Shape::Bare, user_brief_record::kSize},
+    {ST_MAIL_HEADER_WAIT, Shape::Bare, user_brief_record::kSize},
+    {ST_LIMITS_WAIT, Shape::Bare, user_record::kSize},
+    {ST_USER_INFO_WAIT, Shape::Bare, user_record::kSize},
+    {ST_CREDIT_EDIT_OPEN, Shape::Bare, credit_record::kSize},
+    {ST_USER_NAME_QUERY, Shape::Bare, user_name_record::kSize},
 };
 // Where a scenario starts: a screen's opening state or a data state itself.
 constexpr uint16_t kStarts[] = {
@@ -92,12 +106,13 @@ std::vector<uint8_t> Delivery(const DataState& d, Input& in, bool& more, uint8_t
         break;
     }
     case Shape::Flags: {
+        namespace flag = user_flag_record;
         const uint16_t count = in.byte() % 104;  // around the host's 100
-        out.resize(6 + 11u * count);
-        in.bytes(out.data(), 4);
-        out[4] = static_cast<uint8_t>(count);
-        out[5] = 0;
-        in.bytes(out.data() + 6, 11u * count);
+        out.resize(flag::SizeFor(count));
+        in.bytes(out.data() + flag::kUserId.offset, flag::kUserId.width);
+        out[flag::kCount.offset] = static_cast<uint8_t>(count);
+        out[flag::kCount.offset + 1] = 0;
+        in.bytes(out.data() + flag::kHeaderSize, out.size() - flag::kHeaderSize);
         more = false;
         break;
     }

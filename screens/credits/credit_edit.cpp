@@ -46,10 +46,6 @@ using namespace credit_record;
 enum : uint32_t { kEditDateTextSize = 11, kProcessedDateTextSize = 10 };
 
 // Edits and their limits, set in this order when the screen opens.
-struct EditLimit {
-    uint16_t control;
-    int16_t maxChars;
-};
 constexpr EditLimit kEditLimits[] = {
     {IDC_EDIT_AMOUNT, 11},       {IDC_EDIT_ITEM, 40},          {IDC_EDIT_PROCESSED_DATE, 9},
     {IDC_EDIT_CARD_USED, 20},    {IDC_EDIT_CARD_NUMBER, 20},   {IDC_EDIT_EXPIRATION_DATE, 11},
@@ -120,7 +116,7 @@ int16_t RunSaveStep(PluginHandle h, const SaveStep& step, uint16_t nextState, Sa
 
 int16_t CreditEditOpen(PluginHandle h) {
     LoadScreen(h, DLG_CREDIT_EDIT);  // not examined: the fill goes on
-    for (const EditLimit& limit : kEditLimits) HostLimitItemText(h, limit.control, limit.maxChars);
+    LimitEdits(h, kEditLimits);
     InstanceRecord* record = LockRecord(h);
     QueryById(h, "Credit", kFields, "ID", SelectedCreditId(record));
     ReleaseRecord(h);

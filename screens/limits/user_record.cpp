@@ -26,7 +26,7 @@ int16_t OpenUserRecordScreen(PluginHandle h, uint16_t dialog, const EditLimit* l
                              uint16_t waitState) {
     InstanceRecord* instance = LockRecord(h);
     LoadScreen(h, dialog);
-    for (size_t i = 0; i < count; ++i) HostLimitItemText(h, limits[i].control, limits[i].maxChars);
+    LimitEdits(h, limits, count);
     HostSetState(h, waitState);
     QueryById(h, "user", user_record::kFields, "id", instance->currentUserId);
     ReleaseRecord(h);

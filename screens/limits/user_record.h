@@ -7,15 +7,10 @@
 #include "commands/shown_fields.h"
 #include "host/types.h"
 #include "screens/limits/user_layout.h"
+#include "screens/shared/controls.h"
 
 // The display name: last name, ", ", first name, a space, middle name.
 void UserDisplayName(const uint8_t* record, char* out, size_t outSize);
-
-// A character limit set on an edit when its screen opens.
-struct EditLimit {
-    uint16_t control;
-    int16_t maxChars;
-};
 
 // Opens a screen over the current user's full record: creates the dialog
 // (whatever the host did, the limits and the query follow), sets the limits in

@@ -13,6 +13,10 @@ enum : size_t { kRecordTextSize = 257 };
 
 }  // namespace
 
+void LimitEdits(PluginHandle h, const EditLimit* limits, size_t count) {
+    for (size_t i = 0; i < count; ++i) HostLimitItemText(h, limits[i].control, limits[i].maxChars);
+}
+
 void SetNumber(PluginHandle h, uint16_t control, long value) {
     char text[24];
     snprintf(text, sizeof text, "%ld", value);

@@ -9,6 +9,20 @@
 
 struct ShownFields;
 
+// A character limit set on an edit when its screen opens.
+struct EditLimit {
+    uint16_t control;
+    int16_t maxChars;
+};
+
+// Sets the limits on their edits, in the order given.
+void LimitEdits(PluginHandle h, const EditLimit* limits, size_t count);
+
+template <size_t N>
+void LimitEdits(PluginHandle h, const EditLimit (&limits)[N]) {
+    LimitEdits(h, limits, N);
+}
+
 // Shows a number in a control, in decimal.
 void SetNumber(PluginHandle h, uint16_t control, long value);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bbs/store/store.h"
+#include "host/records.h"
 #include "tests/support/backends.h"
 
 namespace bbs::testing {
@@ -41,6 +42,25 @@ struct Bytes {
         for (std::size_t k = 0; k < s.size(); ++k) b.at(at + k) = static_cast<std::uint8_t>(s[k]);
         return *this;
     }
+
+    // Fields of the plug-in's layouts, in the record that starts at the
+    // offset the last record() gave (0 at first): a number at its field's
+    // width, a text within its field.
+    Bytes& record(std::size_t start) {
+        base = start;
+        return *this;
+    }
+    Bytes& number(RecordField f, std::int32_t v) {
+        if (f.width == 1) return u8(base + f.offset, static_cast<std::uint8_t>(v));
+        if (f.width == 2) return i16(base + f.offset, static_cast<std::int16_t>(v));
+        EXPECT_EQ(f.width, 4u);
+        return i32(base + f.offset, v);
+    }
+    Bytes& text(RecordField f, const std::string& s) {
+        EXPECT_LT(s.size(), f.width) << s;
+        return text(base + f.offset, s);
+    }
+    std::size_t base = 0;
 };
 
 // A new, empty database of the engine under test: in memory on SQLite, a

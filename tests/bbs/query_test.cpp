@@ -5,6 +5,12 @@
 #include "bbs/query/layouts.h"
 #include "bbs/query/query.h"
 #include "fixture.h"
+#include "screens/calllog/log_layout.h"
+#include "screens/credits/credit_layouts.h"
+#include "screens/flags/flag_layout.h"
+#include "screens/limits/user_layout.h"
+#include "screens/mail/mail_layouts.h"
+#include "screens/users/user_layouts.h"
 
 namespace bbs::testing {
 namespace {
@@ -120,98 +126,120 @@ protected:
     std::unique_ptr<QueryEngine> engine;
 };
 
+// Expected bytes are written with the plug-in's layouts: the host must pack
+// each field where the screens read it.
 TEST_F(QueryTest, UserIndexRecordsComeInOneBlock) {
-    const auto all = list("user", "id,last,first,handle", nullptr);
+    namespace r = user_index_record;
+    const auto all = list("user", r::kFields, nullptr);
     ASSERT_EQ(all.size(), 1u);
-    Bytes want(4 + 2 * 87);
+    Bytes want(4 + 2 * r::kSize);
     want.i32(0, 2);
-    want.i32(4, 17).text(8, "Smith").text(29, "John").text(50, "JSmith");
-    want.i32(91, 18).text(95, "Abcdefghijklmnopqrst").text(116, "Ann").text(137, std::string(40, 'h'));
+    want.record(4).number(r::kId, 17).text(r::kLast, "Smith").text(r::kFirst, "John").text(r::kHandle, "JSmith");
+    want.record(4 + r::kSize).number(r::kId, 18).text(r::kLast, "Abcdefghijklmnopqrst").text(r::kFirst, "Ann");
+    want.text(r::kHandle, std::string(40, 'h'));
     EXPECT_EQ(firstDifference(all[0].bytes, want.b), "");
 }
 
 TEST_F(QueryTest, UserBriefAndNameRecords) {
-    Bytes brief(193);
-    brief.i32(0, 17).text(4, "John").text(25, "Q").text(46, "Smith").text(67, "JSmith");
-    brief.text(108, "Springfield").text(149, "OR").text(152, "USA");
-    EXPECT_EQ(firstDifference(bare("user", "id,first,middle,last,handle,city,state,country", "id==17"), brief.b), "");
+    namespace r = user_brief_record;
+    Bytes brief(r::kSize);
+    brief.number(r::kId, 17).text(r::kFirst, "John").text(r::kMiddle, "Q").text(r::kLast, "Smith");
+    brief.text(r::kHandle, "JSmith").text(r::kCity, "Springfield").text(r::kState, "OR").text(r::kCountry, "USA");
+    EXPECT_EQ(firstDifference(bare("user", r::kFields, "id==17"), brief.b), "");
 
-    Bytes name(63);
-    name.text(0, "John").text(21, "Q").text(42, "Smith");
-    EXPECT_EQ(firstDifference(bare("user", "first,middle,last", "id==17"), name.b), "");
+    namespace n = user_name_record;
+    Bytes name(n::kSize);
+    name.text(n::kFirst, "John").text(n::kMiddle, "Q").text(n::kLast, "Smith");
+    EXPECT_EQ(firstDifference(bare("user", n::kFields, "id==17"), name.b), "");
 }
 
 TEST_F(QueryTest, FullUserRecord) {
-    Bytes w(696);
-    w.i32(0, 17).i32(4, 100001).i16(8, 12).i32(10, 200002).i16(14, -3).i32(16, 123456).i32(20, 999);
-    w.i32(24, 60000000).i16(28, 321).i32(30, 11).i32(34, 12).i32(38, 13).i32(42, 14);
-    w.i16(46, 21).i16(48, 22).i16(50, -32768).i32(52, 70000);
-    w.text(56, "John").text(77, "Q").text(98, "Smith").text(119, "JSmith");
-    w.i32(160, 50000000).i32(164, 65000000);  // 168..171 unused, zero
-    w.i32(172, 31).i32(176, 32).i32(180, 33).i32(184, 34);
-    w.i16(188, 41).i16(190, 42).i16(192, 43).i16(194, 44);  // 196..197 unused, zero
-    w.i32(198, 20000000).i32(202, -2147483647 - 1);
-    w.text(206, "********");  // the placeholder, never the stored hash
-    w.text(227, "Dr.").text(238, "Boss").text(259, "Acme").text(310, "1 Main St").text(351, "Apt 2");
-    w.text(392, "Springfield").text(433, "OR").text(436, "USA").text(477, "97000");
-    w.text(488, "555-1").text(509, "555-2").text(530, "555-3").text(551, "555-4");
-    w.text(572, "Salem").text(593, "Eugene").text(614, "jsmith").text(635, std::string(60, 'n'));
-    EXPECT_EQ(firstDifference(bare("user", "all", "id==17"), w.b), "");
+    using namespace user_record;
+    Bytes w(kSize);
+    w.number(kId, 17).number(kBytesUploaded, 100001).number(kFilesUploaded, 12).number(kBytesDownloaded, 200002);
+    w.number(kFilesDownloaded, -3).number(kBalance, 123456).number(kTotalRevenue, 999);
+    w.number(kLastCall, 60000000).number(kTotalCalls, 321).number(kDayByteLeft, 11).number(kWeekByteLeft, 12);
+    w.number(kMonthByteLeft, 13).number(kPermByte, 14);
+    w.number(kDayTimeLeft, 21).number(kWeekTimeLeft, 22).number(kMonthTimeLeft, -32768).number(kPermTime, 70000);
+    w.text(kFirst, "John").text(kMiddle, "Q").text(kLast, "Smith").text(kHandle, "JSmith");
+    w.number(kFirstCall, 50000000).number(kExpiration, 65000000);  // kUnused168 stays zero
+    w.number(kCallByte, 31).number(kDayByte, 32).number(kWeekByte, 33).number(kMonthByte, 34);
+    w.number(kCallTime, 41).number(kDayTime, 42).number(kWeekTime, 43).number(kMonthTime, 44);  // kUnused196 zero
+    w.number(kBirth, 20000000).number(kOtherMail, -2147483647 - 1);
+    w.text(kPassword, "********");  // the placeholder, never the stored hash
+    w.text(kTitle, "Dr.").text(kPosition, "Boss").text(kCompany, "Acme").text(kAddress1, "1 Main St");
+    w.text(kAddress2, "Apt 2").text(kCity, "Springfield").text(kState, "OR").text(kCountry, "USA");
+    w.text(kPostal, "97000").text(kPhoneHome, "555-1").text(kPhoneWork, "555-2").text(kPhoneFax, "555-3");
+    w.text(kPhoneBBS, "555-4").text(kFirstCallFrom, "Salem").text(kLastCallFrom, "Eugene");
+    w.text(kLocalNet, "jsmith").text(kNetID, std::string(60, 'n'));
+    EXPECT_EQ(firstDifference(bare("user", kFields, "id==17"), w.b), "");
 }
 
 TEST_F(QueryTest, UserFlagRecord) {
-    Bytes w(6 + 3 * 11);
-    w.i32(0, 17).i16(4, 3).text(6, "abc").text(17, "b").text(28, "sysop");
-    EXPECT_EQ(firstDifference(bare("userflag", "all", "id==17"), w.b), "");
+    namespace r = user_flag_record;
+    Bytes w(r::SizeFor(3));
+    w.number(r::kUserId, 17).number(r::kCount, 3).text(r::Entry(0), "abc").text(r::Entry(1), "b");
+    w.text(r::Entry(2), "sysop");
+    EXPECT_EQ(firstDifference(bare("userflag", r::kFields, "id==17"), w.b), "");
     // A user without flags still gets a record, with count 0.
-    Bytes none(6);
-    none.i32(0, 18);
-    EXPECT_EQ(firstDifference(bare("userflag", "all", "id==18"), none.b), "");
+    Bytes none(r::SizeFor(0));
+    none.number(r::kUserId, 18);
+    EXPECT_EQ(firstDifference(bare("userflag", r::kFields, "id==18"), none.b), "");
 }
 
 TEST_F(QueryTest, CreditListAndFullRecords) {
-    const auto all = list("Credit", "ID,UserID,First,Last,Amount,Date,Processed,Approval,Item", "UserID==17");
+    namespace l = credit_list_record;
+    const auto all = list("Credit", l::kFields, "UserID==17");
     ASSERT_EQ(all.size(), 1u);
-    Bytes w(4 + 114);
+    Bytes w(4 + l::kSize);
     w.i32(0, 1);
-    w.i32(4, 5).i32(8, 17).text(12, "John").text(33, "Smith").i32(54, 1999).i32(58, 60001440);
-    w.i32(62, 60002880).text(66, "A1").text(77, "1 Month");
+    w.record(4).number(l::kId, 5).number(l::kUserId, 17).text(l::kFirst, "John").text(l::kLast, "Smith");
+    w.number(l::kAmount, 1999).number(l::kDate, 60001440).number(l::kProcessed, 60002880);
+    w.text(l::kApproval, "A1").text(l::kItem, "1 Month");
     EXPECT_EQ(firstDifference(all[0].bytes, w.b), "");
 
-    Bytes c(519);
-    c.i32(0, 5).i32(4, 17).text(8, "John").text(50, "Smith");  // 29..49 and 71..111 unused
-    c.i32(112, 61000000).i32(116, 1999).i32(120, 60001440).i32(124, 60002880);
-    c.text(128, "VISA").text(149, "4111").text(170, "A1").text(181, "1 Month").text(222, "John Smith");
-    c.text(263, "1 Main St\r\nSpringfield");
-    EXPECT_EQ(firstDifference(bare("Credit", "all", "ID==5"), c.b), "");
+    namespace c = credit_record;
+    Bytes full(c::kSize);  // kUnused29 and kUnused71 stay zero
+    full.number(c::kId, 5).number(c::kUserId, 17).text(c::kFirst, "John").text(c::kLast, "Smith");
+    full.number(c::kExpire, 61000000).number(c::kAmount, 1999).number(c::kDate, 60001440);
+    full.number(c::kProcessed, 60002880).text(c::kCard, "VISA").text(c::kNumber, "4111").text(c::kApproval, "A1");
+    full.text(c::kItem, "1 Month").text(c::kHolder, "John Smith").text(c::kAddress, "1 Main St\r\nSpringfield");
+    EXPECT_EQ(firstDifference(bare("Credit", c::kFields, "ID==5"), full.b), "");
 }
 
 TEST_F(QueryTest, LogListRecord) {
-    const auto all = list("Log", "ID,UserID,First,Middle,Last,Handle,Date,Second,Code", "UserID==17");
+    namespace r = log_list_record;
+    const auto all = list("Log", r::kFields, "UserID==17");
     ASSERT_EQ(all.size(), 1u);
-    Bytes w(4 + 118);
+    Bytes w(4 + r::kSize);
     w.i32(0, 1);
-    w.i32(4, 7).i32(8, 17).text(12, "John").text(33, "Q").text(54, "Smith").text(75, "JSmith");
-    w.i32(116, 60000061).u8(120, 42).u8(121, 15);
+    w.record(4).number(r::kId, 7).number(r::kUserId, 17).text(r::kFirst, "John").text(r::kMiddle, "Q");
+    w.text(r::kLast, "Smith").text(r::kHandle, "JSmith").number(r::kDate, 60000061).number(r::kSecond, 42);
+    w.number(r::kCode, 15);
     EXPECT_EQ(firstDifference(all[0].bytes, w.b), "");
 }
 
 TEST_F(QueryTest, MailListAndMailRecords) {
-    const auto all = list("mail", "ID,first,middle,last,handle,sent,sendfirst,sendlast,received,subject", "userid==17");
+    namespace l = mail_list_record;
+    const auto all = list("mail", l::kFields, "userid==17");
     ASSERT_EQ(all.size(), 1u);
-    Bytes w(4 + 199);
+    Bytes w(4 + l::kSize);
     w.i32(0, 1);
-    w.i32(4, 9).text(8, "John").text(29, "Q").text(50, "Smith").text(71, "JSmith").i32(112, 60000100);
-    w.text(116, "Ann").text(137, "Abcdefghijklmnopqrst").i32(158, -2147483647 - 1).text(162, "Hello");
+    w.record(4).number(l::kId, 9).text(l::kFirst, "John").text(l::kMiddle, "Q").text(l::kLast, "Smith");
+    w.text(l::kHandle, "JSmith").number(l::kSent, 60000100).text(l::kSendFirst, "Ann");
+    w.text(l::kSendLast, "Abcdefghijklmnopqrst").number(l::kReceived, -2147483647 - 1).text(l::kSubject, "Hello");
     EXPECT_EQ(firstDifference(all[0].bytes, w.b), "");
 
+    namespace m = mail_record;
     const std::string body = "Line one\r\nLine two\t(tab)";
-    Bytes m(525 + body.size() + 1);
-    m.i32(0, 9).i32(4, 17).text(8, "John").text(29, "Q").text(50, "Smith").text(71, "JSmith");
-    m.i32(112, 18).text(116, "Ann").text(158, "Abcdefghijklmnopqrst").text(179, std::string(40, 'h'));
-    m.i32(220, 60000100).i32(224, -2147483647 - 1).text(228, "GAME.ZIP").text(484, "Hello").text(525, body);
-    EXPECT_EQ(firstDifference(bare("mail", "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", "ID==9"), m.b), "");
-    EXPECT_EQ(firstDifference(bare("mail", "all", "ID==9"), m.b), "");
+    Bytes mail(m::kBody + body.size() + 1);
+    mail.number(m::kId, 9).number(m::kUserId, 17).text(m::kFirst, "John").text(m::kMiddle, "Q");
+    mail.text(m::kLast, "Smith").text(m::kHandle, "JSmith").number(m::kFromId, 18).text(m::kSendFirst, "Ann");
+    mail.text(m::kSendLast, "Abcdefghijklmnopqrst").text(m::kSendHandle, std::string(40, 'h'));
+    mail.number(m::kSent, 60000100).number(m::kReceived, -2147483647 - 1).text(m::kAttach, "GAME.ZIP");
+    mail.text(m::kSubject, "Hello").text(m::kBody, body);
+    EXPECT_EQ(firstDifference(bare("mail", m::kFields, "ID==9"), mail.b), "");
+    EXPECT_EQ(firstDifference(bare("mail", "all", "ID==9"), mail.b), "");
 }
 
 // The full records take their offsets from the plug-in's layouts and their

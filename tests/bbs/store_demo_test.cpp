@@ -20,6 +20,12 @@
 #include "bbs/store/sqlite.h"
 #include "bbs/values/values.h"
 #include "fixture.h"
+#include "screens/calllog/log_layout.h"
+#include "screens/credits/credit_layouts.h"
+#include "screens/flags/flag_layout.h"
+#include "screens/limits/user_layout.h"
+#include "screens/mail/mail_layouts.h"
+#include "screens/users/user_layouts.h"
 
 namespace bbs::testing {
 namespace {
@@ -358,11 +364,12 @@ TEST_F(DemoTest, HoldsWhatTheScreensNeed) {
     const std::string today = values::formatDate(kToday);
     // Scan the list records for the variety the screens are tested with.
     bool letters[26] = {}, lower = false, digit = false, blank = false;
-    for (const auto& d : all("user", "id,last,first,handle", nullptr)) {
+    for (const auto& d : all("user", user_index_record::kFields, nullptr)) {
         std::int32_t n;
         std::memcpy(&n, d.bytes.data(), 4);
         for (std::int32_t i = 0; i < n; ++i) {
-            const char c = static_cast<char>(d.bytes[4 + 87 * i + 4]);
+            const std::uint8_t* r = d.bytes.data() + 4 + user_index_record::kSize * i;
+            const char c = static_cast<char>(r[user_index_record::kLast.offset]);
             if (c >= 'A' && c <= 'Z') letters[c - 'A'] = true;
             lower |= c >= 'a' && c <= 'z';
             digit |= c >= '0' && c <= '9';
@@ -373,14 +380,14 @@ TEST_F(DemoTest, HoldsWhatTheScreensNeed) {
     EXPECT_TRUE(lower && digit && blank);
     std::set<int> codes;
     bool logToday = false;
-    for (const auto& d : all("Log", "ID,UserID,First,Middle,Last,Handle,Date,Second,Code", nullptr)) {
+    for (const auto& d : all("Log", log_list_record::kFields, nullptr)) {
         std::int32_t n;
         std::memcpy(&n, d.bytes.data(), 4);
         for (std::int32_t i = 0; i < n; ++i) {
-            const std::uint8_t* r = d.bytes.data() + 4 + 118 * i;
-            codes.insert(r[117]);
+            const std::uint8_t* r = d.bytes.data() + 4 + log_list_record::kSize * i;
+            codes.insert(r[log_list_record::kCode.offset]);
             std::int32_t when;
-            std::memcpy(&when, r + 112, 4);
+            std::memcpy(&when, r + log_list_record::kDate.offset, 4);
             logToday |= values::formatDate(when) == today;
         }
     }
@@ -388,14 +395,14 @@ TEST_F(DemoTest, HoldsWhatTheScreensNeed) {
     EXPECT_GT(codes.size(), 6u);
     EXPECT_TRUE(logToday);
     bool creditToday = false, isNew = false, processed = false;
-    for (const auto& d : all("Credit", "ID,UserID,First,Last,Amount,Date,Processed,Approval,Item", nullptr)) {
+    for (const auto& d : all("Credit", credit_list_record::kFields, nullptr)) {
         std::int32_t n;
         std::memcpy(&n, d.bytes.data(), 4);
         for (std::int32_t i = 0; i < n; ++i) {
-            const std::uint8_t* r = d.bytes.data() + 4 + 114 * i;
+            const std::uint8_t* r = d.bytes.data() + 4 + credit_list_record::kSize * i;
             std::int32_t when, done;
-            std::memcpy(&when, r + 54, 4);
-            std::memcpy(&done, r + 58, 4);
+            std::memcpy(&when, r + credit_list_record::kDate.offset, 4);
+            std::memcpy(&done, r + credit_list_record::kProcessed.offset, 4);
             creditToday |= values::formatDate(when) == today;
             (done == kEmpty32 ? isNew : processed) = true;
         }
@@ -407,17 +414,17 @@ TEST_F(DemoTest, HoldsWhatTheScreensNeed) {
 TEST_F(DemoTest, AnswersTheScreensQueriesAndCommands) {
     struct Q { const char* table; const char* fields; const char* filter; bool bare; std::size_t size; };
     const Q queries[] = {
-        {"user", "id,last,first,handle", nullptr, false, 87},
-        {"user", "id,first,middle,last,handle,city,state,country", "id==17", true, 193},
-        {"user", "first,middle,last", "id==17", true, 63},
-        {"user", "all", "id==17", true, 696},
-        {"userflag", "all", "id==1", true, 6 + 3 * 11},
-        {"Credit", "ID,UserID,First,Last,Amount,Date,Processed,Approval,Item", nullptr, false, 114},
-        {"Credit", "ID,UserID,First,Last,Amount,Date,Processed,Approval,Item", "UserID==17", false, 114},
-        {"Credit", "all", "ID==5", true, 519},
-        {"Log", "ID,UserID,First,Middle,Last,Handle,Date,Second,Code", nullptr, false, 118},
-        {"Log", "ID,UserID,First,Middle,Last,Handle,Date,Second,Code", "UserID==17", false, 118},
-        {"mail", "ID,first,middle,last,handle,sent,sendfirst,sendlast,received,subject", "userid==17", false, 199},
+        {"user", user_index_record::kFields, nullptr, false, user_index_record::kSize},
+        {"user", user_brief_record::kFields, "id==17", true, user_brief_record::kSize},
+        {"user", user_name_record::kFields, "id==17", true, user_name_record::kSize},
+        {"user", user_record::kFields, "id==17", true, user_record::kSize},
+        {"userflag", user_flag_record::kFields, "id==1", true, user_flag_record::SizeFor(3)},
+        {"Credit", credit_list_record::kFields, nullptr, false, credit_list_record::kSize},
+        {"Credit", credit_list_record::kFields, "UserID==17", false, credit_list_record::kSize},
+        {"Credit", credit_record::kFields, "ID==5", true, credit_record::kSize},
+        {"Log", log_list_record::kFields, nullptr, false, log_list_record::kSize},
+        {"Log", log_list_record::kFields, "UserID==17", false, log_list_record::kSize},
+        {"mail", mail_list_record::kFields, "userid==17", false, mail_list_record::kSize},
     };
     for (const Q& q : queries) {
         const auto ds = all(q.table, q.fields, q.filter);
@@ -432,9 +439,9 @@ TEST_F(DemoTest, AnswersTheScreensQueriesAndCommands) {
             }
         }
     }
-    const auto mail = all("mail", "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", "ID==1");
+    const auto mail = all("mail", mail_record::kFields, "ID==1");
     ASSERT_EQ(mail.size(), 1u);
-    EXPECT_GE(mail[0].bytes.size(), 526u);
+    EXPECT_GE(mail[0].bytes.size(), mail_record::kBody + 1);
     EXPECT_EQ(mail[0].bytes.back(), 0);
 
     script::Executor ex(*db);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/calllog/log_layout.h"
 #include "screens/shared/states.h"
 #include "tests/support/recording_host.h"
 
@@ -25,18 +26,18 @@ struct Entry {
     std::string last = "Doe", first = "Jane", middle = "Q";
 };
 
-// LogListRecord: 118 bytes.
 std::vector<uint8_t> LogEntry(const Entry& e) {
-    return RecordBuilder(118)
-        .i32(0, e.id)
-        .i32(4, e.userId)
-        .text(8, 21, e.first)
-        .text(29, 21, e.middle)
-        .text(50, 21, e.last)
-        .text(71, 41, "handle")
-        .i32(112, e.date)
-        .u8(116, 42)
-        .u8(117, e.code);
+    using namespace log_list_record;
+    return RecordBuilder(kSize)
+        .number(kId, e.id)
+        .number(kUserId, e.userId)
+        .text(kFirst, e.first)
+        .text(kMiddle, e.middle)
+        .text(kLast, e.last)
+        .text(kHandle, "handle")
+        .number(kDate, e.date)
+        .number(kSecond, 42)
+        .number(kCode, e.code);
 }
 
 std::vector<uint8_t> Block(const std::vector<Entry>& entries) {

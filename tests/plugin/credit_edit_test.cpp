@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/credits/credit_layouts.h"
 #include "screens/shared/states.h"
 #include "tests/support/recording_host.h"
 
@@ -27,19 +28,22 @@ struct Entry {
     std::string address = "1 Main St\r\nTown";
 };
 
+// The fields the screen does not read hold a pattern, so a read of them shows.
 std::vector<uint8_t> Bytes(const Entry& e) {
-    return RecordBuilder(400)
-        .fill(0, 4, 0xAB).i32(4, e.userId).text(8, 21, e.first).fill(29, 21, 0xAB).text(50, 21, e.last)
-        .fill(71, 41, 0xAB).i32(112, e.expire).i32(116, e.amount).i32(120, e.date).i32(124, e.processed)
-        .text(128, 21, e.card).text(149, 21, e.number).text(170, 11, e.approval).text(181, 41, e.item)
-        .text(222, 41, e.holder).text(263, 121, e.address);
+    using namespace credit_record;
+    return RecordBuilder(kSize)
+        .fill(kId, 0xAB).number(kUserId, e.userId).text(kFirst, e.first).fill(kUnused29, 0xAB)
+        .text(kLast, e.last).fill(kUnused71, 0xAB).number(kExpire, e.expire).number(kAmount, e.amount)
+        .number(kDate, e.date).number(kProcessed, e.processed).text(kCard, e.card).text(kNumber, e.number)
+        .text(kApproval, e.approval).text(kItem, e.item).text(kHolder, e.holder).text(kAddress, e.address);
 }
 
 // A CreditListRecord, for the list the edit screen returns to.
 std::vector<uint8_t> ListBytes(int32_t id, int32_t userId) {
-    return RecordBuilder(114)
-        .i32(0, id).i32(4, userId).text(8, 21, "Ann").text(29, 21, "Smith").i32(50, 1999)
-        .i32(54, TestDate(2026, 1, 5)).i32(58, kEmpty32).text(73, 41, "Widget");
+    using namespace credit_list_record;
+    return RecordBuilder(kSize)
+        .number(kId, id).number(kUserId, userId).text(kFirst, "Ann").text(kLast, "Smith").number(kAmount, 1999)
+        .number(kDate, TestDate(2026, 1, 5)).number(kProcessed, kEmpty32).text(kItem, "Widget");
 }
 
 // An instance whose list row 1 is credit 77 of user 42, chosen for edit or delete.

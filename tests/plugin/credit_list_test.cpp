@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "plugin/entry_points.h"
+#include "screens/credits/credit_layouts.h"
 #include "screens/shared/states.h"
+#include "tests/plugin/user_records_fixture.h"
 #include "tests/support/recording_host.h"
 
 namespace {
@@ -26,9 +28,11 @@ struct Credit {
 };
 
 std::vector<uint8_t> Bytes(const Credit& c) {
-    return RecordBuilder(114)
-        .i32(0, c.id).i32(4, c.userId).text(8, 21, c.first).text(29, 21, c.last)
-        .i32(50, c.amount).i32(54, c.date).i32(58, c.processed).text(62, 11, c.approval).text(73, 41, c.item);
+    using namespace credit_list_record;
+    return RecordBuilder(kSize)
+        .number(kId, c.id).number(kUserId, c.userId).text(kFirst, c.first).text(kLast, c.last)
+        .number(kAmount, c.amount).number(kDate, c.date).number(kProcessed, c.processed)
+        .text(kApproval, c.approval).text(kItem, c.item);
 }
 
 std::vector<uint8_t> Block(const std::vector<Credit>& credits) {
@@ -178,7 +182,7 @@ TEST(CreditList, ThisUserLooksUpTheNameThenListsThatUser) {
     EXPECT_EQ(host.process(), PROCESS_MORE);
     ASSERT_EQ(host.queries.size(), 1u);
     EXPECT_EQ(host.queries[0].filter, "id==77");
-    host.deliver(0, RecordBuilder(63).text(0, 21, "Ann").text(21, 21, "B").text(42, 21, "Smith"));
+    host.deliver(0, UserName("Ann", "B", "Smith"));
     EXPECT_EQ(host.state(), ST_CREDIT_QUERY);
 
     host.clearTrace();

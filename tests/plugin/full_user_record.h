@@ -1,74 +1,74 @@
 // The full user record (table "user", field list "all") as the host delivers
-// it, for the limits and user-information screens. Offsets are written out
-// here on their own, so that a wrong offset in a screen shows as a wrong text.
+// it, for the limits and user-information screens, built with the layout the
+// screens read (screens/limits/user_layout.h).
 #pragma once
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "plugin/entry_points.h"
+#include "screens/limits/user_layout.h"
 #include "screens/shared/states.h"
 #include "tests/support/recording_host.h"
-
-enum : size_t { kFullUserSize = 696 };  // NetID, the last field, is 61 bytes at 635
 
 // User 17 with every field holding a value of its own. The two fields the
 // screens never read hold a pattern, so a read of them shows.
 inline RecordBuilder SampleFullUser() {
-    RecordBuilder b(kFullUserSize);
-    b.i32(0, 17)                          // id
-        .i32(4, 123456)                   // BytesUploaded
-        .i16(8, 12)                       // FilesUploaded
-        .i32(10, 654321)                  // BytesDownloaded
-        .i16(14, 34)                      // FilesDownloaded
-        .i32(16, 1999)                    // Balance
-        .i32(20, 250000)                  // TotalRevenue
-        .i32(24, TestDate(1996, 5, 20))   // LastCall
-        .i16(28, 321)                     // TotalCalls
-        .i32(30, 5000)                    // DayByteLeft
-        .i32(34, 6000)                    // WeekByteLeft
-        .i32(38, 7000)                    // MonthByteLeft
-        .i32(42, 8000)                    // PermByte
-        .i16(46, 45)                      // DayTimeLeft
-        .i16(48, 55)                      // WeekTimeLeft
-        .i16(50, 65)                      // MonthTimeLeft
-        .i32(52, 9000)                    // PermTime
-        .text(56, 21, "John")             // first
-        .text(77, 21, "Q")                // middle
-        .text(98, 21, "Public")           // last
-        .text(119, 41, "Johnny Q")        // handle
-        .i32(160, TestDate(1994, 1, 2))   // FirstCall
-        .i32(164, TestDate(1996, 12, 31)) // expiration
-        .fill(168, 4, 0x5A)               // not read
-        .i32(172, 100000)                 // CallByte
-        .i32(176, 200000)                 // DayByte
-        .i32(180, 300000)                 // WeekByte
-        .i32(184, 400000)                 // MonthByte
-        .i16(188, 30)                     // CallTime
-        .i16(190, 60)                     // DayTime
-        .i16(192, 120)                    // WeekTime
-        .i16(194, 600)                    // MonthTime
-        .fill(196, 2, 0x5A)               // not read
-        .i32(198, TestDate(1970, 3, 4))   // birth
-        .i32(202, 3)                      // OtherMail
-        .text(206, 21, "pass1234")        // Password
-        .text(227, 11, "Dr.")             // Title
-        .text(238, 21, "Manager")         // Position
-        .text(259, 51, "Acme Widgets")    // Company
-        .text(310, 41, "1 Main St")       // Address1
-        .text(351, 41, "Suite 2")         // Address2
-        .text(392, 41, "Springfield")     // City
-        .text(433, 3, "IL")               // State
-        .text(436, 41, "USA")             // Country
-        .text(477, 11, "62701")           // Postal
-        .text(488, 21, "217-555-0101")    // PhoneHome
-        .text(509, 21, "217-555-0102")    // PhoneWork
-        .text(530, 21, "217-555-0103")    // PhoneFax
-        .text(551, 21, "217-555-0104")    // PhoneBBS
-        .text(572, 21, "Springfield, IL")  // FirstCallFrom
-        .text(593, 21, "Chicago, IL")     // LastCallFrom
-        .text(614, 21, "jqp")             // LocalNet
-        .text(635, 61, "jqp@example.net"); // NetID
+    using namespace user_record;
+    RecordBuilder b(kSize);
+    b.number(kId, 17)
+        .number(kBytesUploaded, 123456)
+        .number(kFilesUploaded, 12)
+        .number(kBytesDownloaded, 654321)
+        .number(kFilesDownloaded, 34)
+        .number(kBalance, 1999)
+        .number(kTotalRevenue, 250000)
+        .number(kLastCall, TestDate(1996, 5, 20))
+        .number(kTotalCalls, 321)
+        .number(kDayByteLeft, 5000)
+        .number(kWeekByteLeft, 6000)
+        .number(kMonthByteLeft, 7000)
+        .number(kPermByte, 8000)
+        .number(kDayTimeLeft, 45)
+        .number(kWeekTimeLeft, 55)
+        .number(kMonthTimeLeft, 65)
+        .number(kPermTime, 9000)
+        .text(kFirst, "John")
+        .text(kMiddle, "Q")
+        .text(kLast, "Public")
+        .text(kHandle, "Johnny Q")
+        .number(kFirstCall, TestDate(1994, 1, 2))
+        .number(kExpiration, TestDate(1996, 12, 31))
+        .fill(kUnused168, 0x5A)
+        .number(kCallByte, 100000)
+        .number(kDayByte, 200000)
+        .number(kWeekByte, 300000)
+        .number(kMonthByte, 400000)
+        .number(kCallTime, 30)
+        .number(kDayTime, 60)
+        .number(kWeekTime, 120)
+        .number(kMonthTime, 600)
+        .fill(kUnused196, 0x5A)
+        .number(kBirth, TestDate(1970, 3, 4))
+        .number(kOtherMail, 3)
+        .text(kPassword, "pass1234")
+        .text(kTitle, "Dr.")
+        .text(kPosition, "Manager")
+        .text(kCompany, "Acme Widgets")
+        .text(kAddress1, "1 Main St")
+        .text(kAddress2, "Suite 2")
+        .text(kCity, "Springfield")
+        .text(kState, "IL")
+        .text(kCountry, "USA")
+        .text(kPostal, "62701")
+        .text(kPhoneHome, "217-555-0101")
+        .text(kPhoneWork, "217-555-0102")
+        .text(kPhoneFax, "217-555-0103")
+        .text(kPhoneBBS, "217-555-0104")
+        .text(kFirstCallFrom, "Springfield, IL")
+        .text(kLastCallFrom, "Chicago, IL")
+        .text(kLocalNet, "jqp")
+        .text(kNetID, "jqp@example.net");
     return b;
 }
 

@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace user_record;
+
 // Every edit of the screen with a typed text of its own.
 const Typed kEveryField[] = {
     {201, "30"},  {203, "60"},  {209, "120"}, {207, "600"}, {205, "9000"}, {211, "45"},
@@ -139,25 +141,23 @@ TEST(LimitsFill, ShowsTheRecordInItsOrder) {
 
 TEST(LimitsFill, NegativeNumbersShowEmpty) {
     struct Case {
-        size_t offset;
-        bool wide;
+        RecordField field;
         int32_t value;
         uint16_t control;
         const char* shown;
     };
     const Case cases[] = {
-        {188, false, -1, 201, ""},             {188, false, -32768, 201, ""},
-        {188, false, 0, 201, "0"},             {188, false, 32767, 201, "32767"},
-        {46, false, -5, 211, ""},              {50, false, -32768, 213, ""},
-        {52, true, kEmpty32, 205, ""},         {52, true, 70000, 205, "70000"},
-        {172, true, -1, 200, ""},              {172, true, 2147483647, 200, "2147483647"},
-        {38, true, kEmpty32, 212, ""},         {202, true, -1, 235, ""},
-        {202, true, 0, 235, "0"},
+        {kCallTime, -1, 201, ""},             {kCallTime, -32768, 201, ""},
+        {kCallTime, 0, 201, "0"},             {kCallTime, 32767, 201, "32767"},
+        {kDayTimeLeft, -5, 211, ""},              {kMonthTimeLeft, -32768, 213, ""},
+        {kPermTime, kEmpty32, 205, ""},         {kPermTime, 70000, 205, "70000"},
+        {kCallByte, -1, 200, ""},              {kCallByte, 2147483647, 200, "2147483647"},
+        {kMonthByteLeft, kEmpty32, 212, ""},         {kOtherMail, -1, 235, ""},
+        {kOtherMail, 0, 235, "0"},
     };
     for (const Case& c : cases) {
         RecordBuilder user = SampleFullUser();
-        if (c.wide) user.i32(c.offset, c.value);
-        else user.i16(c.offset, static_cast<int16_t>(c.value));
+        user.number(c.field, c.value);
         RecordingHost host;
         host.setState(ST_LIMITS_WAIT);
         host.deliver(0, user);
@@ -177,7 +177,7 @@ TEST(LimitsFill, BalanceShowsOnlyBelowTwentyMillionCents) {
     for (const Case& c : cases) {
         RecordingHost host;
         host.setState(ST_LIMITS_WAIT);
-        host.deliver(0, SampleFullUser().i32(16, c.cents));
+        host.deliver(0, SampleFullUser().number(kBalance, c.cents));
         EXPECT_EQ(host.control(230).text, c.shown) << "balance " << c.cents;
     }
 }
@@ -185,7 +185,7 @@ TEST(LimitsFill, BalanceShowsOnlyBelowTwentyMillionCents) {
 TEST(LimitsFill, ExpirationIsAlwaysTheHostsDateText) {
     RecordingHost host;
     host.setState(ST_LIMITS_WAIT);
-    host.deliver(0, SampleFullUser().i32(164, kEmpty32));
+    host.deliver(0, SampleFullUser().number(kExpiration, kEmpty32));
     const std::vector<std::string> trace = host.takeTrace();
     EXPECT_NE(std::find(trace.begin(), trace.end(), "HostFormatDate(-2147483648,20)"), trace.end());
     EXPECT_EQ(host.control(231).text, "");  // the test host's text for the empty date
@@ -196,7 +196,7 @@ TEST(LimitsFill, TextsStayWithinTheirFields) {
     const std::string handle(41, 'H'), netId(61, 'N');
     RecordingHost host;
     host.setState(ST_LIMITS_WAIT);
-    host.deliver(0, SampleFullUser().text(119, 41, handle).text(635, 61, netId).text(392, 41, std::string(41, 'C')));
+    host.deliver(0, SampleFullUser().text(kHandle, handle).text(kNetID, netId).text(kCity, std::string(41, 'C')));
     EXPECT_EQ(host.control(102).text, handle);
     EXPECT_EQ(host.control(241).text, netId);
     EXPECT_EQ(host.control(103).text, std::string(41, 'C') + ", IL   USA");
@@ -275,8 +275,11 @@ TEST(LimitsSave, UntouchedScreenWritesTheRecordBack) {
 
 TEST(LimitsSave, RecordWithEveryLimitEmptyWritesEmptyValuesNotZero) {
     RecordBuilder user = SampleFullUser();
-    for (size_t off : {188, 190, 192, 194, 46, 48, 50}) user.i16(off, -32768);
-    for (size_t off : {52, 172, 176, 180, 184, 42, 30, 34, 38, 202, 16, 164}) user.i32(off, kEmpty32);
+    for (RecordField f : {kCallTime, kDayTime, kWeekTime, kMonthTime, kDayTimeLeft, kWeekTimeLeft, kMonthTimeLeft})
+        user.number(f, kEmpty16);
+    for (RecordField f : {kPermTime, kCallByte, kDayByte, kWeekByte, kMonthByte, kPermByte, kDayByteLeft,
+                          kWeekByteLeft, kMonthByteLeft, kOtherMail, kBalance, kExpiration})
+        user.number(f, kEmpty32);
     LimitsScreen screen(user);
     for (uint16_t id : {201, 203, 209, 207, 205, 211, 215, 213, 200, 202, 208, 206, 204, 210, 214, 212, 235, 230})
         EXPECT_EQ(screen.host.control(id).text, "") << "control " << id;

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "screens/mail/mail_layouts.h"
 #include "screens/shared/states.h"
+#include "tests/plugin/user_records_fixture.h"
 #include "tests/support/recording_host.h"
 
 namespace {
@@ -22,19 +24,19 @@ struct ListMail {
     std::string sendFirst = "Sam", sendLast = "Sender", subject = "Hello";
 };
 
-// MailListRecord: 199 bytes.
 std::vector<uint8_t> MailListEntry(const ListMail& m) {
-    return RecordBuilder(199)
-        .i32(0, m.id)
-        .text(4, 21, "Ann")
-        .text(25, 21, "B")
-        .text(46, 21, "Reader")
-        .text(67, 41, "annie")
-        .i32(108, m.sent)
-        .text(112, 21, m.sendFirst)
-        .text(133, 21, m.sendLast)
-        .i32(154, m.received)
-        .text(158, 41, m.subject);
+    using namespace mail_list_record;
+    return RecordBuilder(kSize)
+        .number(kId, m.id)
+        .text(kFirst, "Ann")
+        .text(kMiddle, "B")
+        .text(kLast, "Reader")
+        .text(kHandle, "annie")
+        .number(kSent, m.sent)
+        .text(kSendFirst, m.sendFirst)
+        .text(kSendLast, m.sendLast)
+        .number(kReceived, m.received)
+        .text(kSubject, m.subject);
 }
 
 std::vector<uint8_t> MailBlock(const std::vector<ListMail>& mails) {
@@ -43,25 +45,26 @@ std::vector<uint8_t> MailBlock(const std::vector<ListMail>& mails) {
     return ResultBlock(records);
 }
 
-// MailRecord: 525 bytes of fields, then the body and its NUL.
+// The fixed fields, then the body and its NUL.
 std::vector<uint8_t> MailRecord(const std::string& body) {
-    RecordBuilder b(525 + body.size() + 1);
-    b.i32(0, 555)
-        .i32(4, 17)
-        .text(8, 21, "Ann")
-        .text(29, 21, "B")
-        .text(50, 21, "Reader")
-        .text(71, 41, "annie")
-        .i32(112, 23)
-        .text(116, 21, "Sam")
-        .text(137, 21, "T")
-        .text(158, 21, "Sender")
-        .text(179, 41, "sammy")
-        .i32(220, TestDate(2026, 12, 20, 8, 15))
-        .i32(224, kEmpty32)
-        .text(228, 256, "notes.zip")
-        .text(484, 41, "Lunch")
-        .text(525, body.size() + 1, body);
+    using namespace mail_record;
+    RecordBuilder b(kBody + body.size() + 1);
+    b.number(kId, 555)
+        .number(kUserId, 17)
+        .text(kFirst, "Ann")
+        .text(kMiddle, "B")
+        .text(kLast, "Reader")
+        .text(kHandle, "annie")
+        .number(kFromId, 23)
+        .text(kSendFirst, "Sam")
+        .text(kSendMiddle, "T")
+        .text(kSendLast, "Sender")
+        .text(kSendHandle, "sammy")
+        .number(kSent, TestDate(2026, 12, 20, 8, 15))
+        .number(kReceived, kEmpty32)
+        .text(kAttach, "notes.zip")
+        .text(kSubject, "Lunch")
+        .text(kBody, body.size() + 1, body);
     return b;
 }
 
@@ -263,7 +266,7 @@ TEST(MailList, FromOpenToShownThroughTheHeader) {
     host.record().currentUserId = 17;
     host.setState(ST_MAIL_OPEN);
     EXPECT_EQ(host.process(), PROCESS_MORE);
-    host.deliver(0, RecordBuilder(193).i32(0, 17).text(4, 21, "Ann").text(25, 21, "B").text(46, 21, "Reader"));
+    host.deliver(0, UserBrief({17, "Ann", "B", "Reader", "", "", "", ""}));
     EXPECT_EQ(host.state(), ST_MAIL_QUERY);
     EXPECT_EQ(host.process(), PROCESS_MORE);
     EXPECT_EQ(host.state(), ST_MAIL_LIST_FILL);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/credits/credit_layouts.h"
 #include "screens/shared/states.h"
 #include "tests/plugin/full_user_record.h"
 #include "tests/support/recording_host.h"
@@ -48,28 +49,29 @@ std::string Num(long v) { return std::to_string(v); }
 
 // A user whose record holds what the screens cannot show as it is.
 RecordBuilder HardUser() {
+    using namespace user_record;
     return SampleFullUser()
-        .i16(188, -5)                           // CallTime: negative, shown empty
-        .i16(190, 60)                           // DayTime
-        .i16(46, -32768)                        // DayTimeLeft: empty under a limit
-        .i16(192, -1)                           // WeekTime
-        .i16(48, -7)                            // WeekTimeLeft
-        .i32(52, -9)                            // PermTime
-        .i32(172, -3)                           // CallByte
-        .i32(176, 2000)                         // DayByte
-        .i32(30, kEmpty32)                      // DayByteLeft: empty under a limit
-        .i32(202, -11)                          // OtherMail
-        .i32(16, 25000000)                      // Balance of $250,000.00, shown empty
-        .i32(164, TestDate(2031, 6, 30))        // expiration
-        .i32(198, TestDate(1937, 2, 10))        // birth
-        .text(614, 21, "a(b)[c]")               // LocalNet
-        .text(635, 61, "(" + std::string(58, 'n') + ")")  // NetID of 60 characters
-        .text(259, 51, "Acme (East) Widgets, Inc.")       // Company
-        .text(392, 41, "Rome (Italy)")          // City
-        .text(310, 41, std::string(40, 'A'))    // Address1 at the record's full width
-        .text(509, 21, "(555) 010-2000 x12")    // PhoneWork
-        .text(227, 11, "Say \"hi\"")            // Title with a double quote: cannot be written
-        .text(238, 21, "[Chief]");              // Position
+        .number(kCallTime, -5)  // negative, shown empty
+        .number(kDayTime, 60)
+        .number(kDayTimeLeft, -32768)  // empty under a limit
+        .number(kWeekTime, -1)
+        .number(kWeekTimeLeft, -7)
+        .number(kPermTime, -9)
+        .number(kCallByte, -3)
+        .number(kDayByte, 2000)
+        .number(kDayByteLeft, kEmpty32)  // empty under a limit
+        .number(kOtherMail, -11)
+        .number(kBalance, 25000000)  // $250,000.00, shown empty
+        .number(kExpiration, TestDate(2031, 6, 30))
+        .number(kBirth, TestDate(1937, 2, 10))
+        .text(kLocalNet, "a(b)[c]")
+        .text(kNetID, "(" + std::string(58, 'n') + ")")  // 60 characters
+        .text(kCompany, "Acme (East) Widgets, Inc.")
+        .text(kCity, "Rome (Italy)")
+        .text(kAddress1, std::string(40, 'A'))  // at the record's full width
+        .text(kPhoneWork, "(555) 010-2000 x12")
+        .text(kTitle, "Say \"hi\"")  // with a double quote: cannot be written
+        .text(kPosition, "[Chief]");
 }
 
 struct UserScreen {
@@ -173,13 +175,15 @@ TEST(Untouched, CreditEditWritesBackWhatWasDelivered) {
         r.selectedRow = 0;
         host.setState(ST_CREDIT_EDIT_OPEN);
         host.process();
-        std::vector<uint8_t> credit = RecordBuilder(519)
-                                          .i32(4, 42).text(8, 21, "Ann").text(50, 21, "Smith")
-                                          .i32(112, TestDate(2045, 1, 31)).i32(116, c.amount)
-                                          .i32(120, TestDate(2026, 1, 5)).i32(124, TestDate(1999, 12, 31))
-                                          .text(128, 21, "VISA").text(149, 21, c.number).text(170, 11, "OK")
-                                          .text(181, 41, c.item).text(222, 41, "Ann (Annie) Smith")
-                                          .text(263, 256, c.address);
+        using namespace credit_record;
+        std::vector<uint8_t> credit = RecordBuilder(kSize)
+                                          .number(kUserId, 42).text(kFirst, "Ann").text(kLast, "Smith")
+                                          .number(kExpire, TestDate(2045, 1, 31)).number(kAmount, c.amount)
+                                          .number(kDate, TestDate(2026, 1, 5))
+                                          .number(kProcessed, TestDate(1999, 12, 31))
+                                          .text(kCard, "VISA").text(kNumber, c.number).text(kApproval, "OK")
+                                          .text(kItem, c.item).text(kHolder, "Ann (Annie) Smith")
+                                          .text(kAddress, c.address);
         host.deliver(0, credit);
         EXPECT_EQ(host.press(134), DIALOG_HANDLED);
         host.process();

@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace user_record;
+
 const Typed kEveryField[] = {
     {153, "Dr."},          {155, "Acme Widgets"}, {156, "Manager"},      {157, "1 Main St"},
     {158, "Suite 2"},      {159, "Springfield"},  {160, "IL"},           {161, "62701"},
@@ -150,22 +152,20 @@ TEST(UserInfoFill, ShowsTheRecordInItsOrder) {
 
 TEST(UserInfoFill, CountsShowTheirSignedValueWhateverItIs) {
     struct Case {
-        size_t offset;
-        bool wide;
+        RecordField field;
         int32_t value;
         uint16_t control;
         const char* shown;
     };
     const Case cases[] = {
-        {28, false, -1, 173, "-1"},       {28, false, -32768, 173, "-32768"},
-        {8, false, -1, 174, "-1"},        {14, false, 0, 176, "0"},
-        {4, true, kEmpty32, 175, "-2147483648"}, {10, true, 2147483647, 177, "2147483647"},
-        {0, true, -3, 101, "-3"},
+        {kTotalCalls, -1, 173, "-1"},       {kTotalCalls, -32768, 173, "-32768"},
+        {kFilesUploaded, -1, 174, "-1"},        {kFilesDownloaded, 0, 176, "0"},
+        {kBytesUploaded, kEmpty32, 175, "-2147483648"}, {kBytesDownloaded, 2147483647, 177, "2147483647"},
+        {kId, -3, 101, "-3"},
     };
     for (const Case& c : cases) {
         RecordBuilder user = SampleFullUser();
-        if (c.wide) user.i32(c.offset, c.value);
-        else user.i16(c.offset, static_cast<int16_t>(c.value));
+        user.number(c.field, c.value);
         RecordingHost host;
         host.setState(ST_USER_INFO_WAIT);
         host.deliver(0, user);
@@ -184,7 +184,7 @@ TEST(UserInfoFill, TotalRevenueShowsOnlyBelowTwentyMillionCents) {
     for (const Case& c : cases) {
         RecordingHost host;
         host.setState(ST_USER_INFO_WAIT);
-        host.deliver(0, SampleFullUser().i32(20, c.cents));
+        host.deliver(0, SampleFullUser().number(kTotalRevenue, c.cents));
         EXPECT_EQ(host.control(178).text, c.shown) << "revenue " << c.cents;
     }
 }
@@ -192,7 +192,7 @@ TEST(UserInfoFill, TotalRevenueShowsOnlyBelowTwentyMillionCents) {
 TEST(UserInfoFill, DatesAreAlwaysTheHostsText) {
     RecordingHost host;
     host.setState(ST_USER_INFO_WAIT);
-    host.deliver(0, SampleFullUser().i32(198, kEmpty32).i32(160, kEmpty32).i32(24, kEmpty32));
+    host.deliver(0, SampleFullUser().number(kBirth, kEmpty32).number(kFirstCall, kEmpty32).number(kLastCall, kEmpty32));
     const std::vector<std::string> trace = host.takeTrace();
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "HostFormatDate(-2147483648,11)"), 3);
     for (uint16_t id : {163, 169, 171}) EXPECT_EQ(host.control(id).text, "") << id;
@@ -201,7 +201,7 @@ TEST(UserInfoFill, DatesAreAlwaysTheHostsText) {
 TEST(UserInfoFill, FullWidthTextsKeepEveryCharacter) {
     RecordingHost host;
     host.setState(ST_USER_INFO_WAIT);
-    host.deliver(0, SampleFullUser().text(259, 51, std::string(51, 'C')).text(433, 3, "ILX"));
+    host.deliver(0, SampleFullUser().text(kCompany, std::string(51, 'C')).text(kState, "ILX"));
     EXPECT_EQ(host.control(155).text, std::string(51, 'C'));
     EXPECT_EQ(host.control(160).text, "ILX");
     EXPECT_EQ(host.control(161).text, "62701") << "the next field starts where State ends";

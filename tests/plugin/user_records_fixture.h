@@ -5,41 +5,44 @@
 #include <vector>
 
 #include "plugin/entry_points.h"
+#include "screens/flags/flag_layout.h"
+#include "screens/users/user_layouts.h"
 #include "tests/support/recording_host.h"
 
-// UserIndexRecord: id, last, first, handle (87 bytes).
 inline std::vector<uint8_t> UserIndex(int32_t id, const std::string& last, const std::string& first,
                                       const std::string& handle) {
-    return RecordBuilder(87).i32(0, id).text(4, 21, last).text(25, 21, first).text(46, 41, handle);
+    using namespace user_index_record;
+    return RecordBuilder(kSize).number(kId, id).text(kLast, last).text(kFirst, first).text(kHandle, handle);
 }
 
-// UserBriefRecord: id, first, middle, last, handle, city, state, country (193 bytes).
 struct Brief {
     int32_t id;
     std::string first, middle, last, handle, city, state, country;
 };
 inline std::vector<uint8_t> UserBrief(const Brief& b) {
-    return RecordBuilder(193)
-        .i32(0, b.id)
-        .text(4, 21, b.first)
-        .text(25, 21, b.middle)
-        .text(46, 21, b.last)
-        .text(67, 41, b.handle)
-        .text(108, 41, b.city)
-        .text(149, 3, b.state)
-        .text(152, 41, b.country);
+    using namespace user_brief_record;
+    return RecordBuilder(kSize)
+        .number(kId, b.id)
+        .text(kFirst, b.first)
+        .text(kMiddle, b.middle)
+        .text(kLast, b.last)
+        .text(kHandle, b.handle)
+        .text(kCity, b.city)
+        .text(kState, b.state)
+        .text(kCountry, b.country);
 }
 
-// UserNameRecord: first, middle, last (63 bytes).
 inline std::vector<uint8_t> UserName(const std::string& first, const std::string& middle, const std::string& last) {
-    return RecordBuilder(63).text(0, 21, first).text(21, 21, middle).text(42, 21, last);
+    using namespace user_name_record;
+    return RecordBuilder(kSize).text(kFirst, first).text(kMiddle, middle).text(kLast, last);
 }
 
-// UserFlagRecord: 4 bytes not read, a 16-bit count, then 11-byte entries.
+// The user id, which the screen does not read, holds a pattern.
 inline std::vector<uint8_t> UserFlags(const std::vector<std::string>& flags) {
-    RecordBuilder b(6 + 11 * flags.size());
-    b.i32(0, 0x5A5A5A5A).i16(4, static_cast<int16_t>(flags.size()));
-    for (size_t i = 0; i < flags.size(); ++i) b.text(6 + 11 * i, 11, flags[i]);
+    using namespace user_flag_record;
+    RecordBuilder b(SizeFor(flags.size()));
+    b.fill(kUserId, 0x5A).number(kCount, static_cast<int32_t>(flags.size()));
+    for (size_t i = 0; i < flags.size(); ++i) b.text(Entry(i), flags[i]);
     return b;
 }
 

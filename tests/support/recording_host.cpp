@@ -162,6 +162,14 @@ void RecordingHost::onShowDialog() {
     return ::testing::AssertionSuccess();
 }
 
+RecordBuilder& RecordBuilder::number(RecordField field, int32_t v) {
+    switch (field.width) {
+    case kInt8Width: return u8(field.offset, static_cast<uint8_t>(v));
+    case kInt16Width: return i16(field.offset, static_cast<int16_t>(v));
+    case kInt32Width: return i32(field.offset, v);
+    default: ADD_FAILURE() << "a number field of " << field.width << " bytes"; return *this;
+    }
+}
 RecordBuilder& RecordBuilder::i32(size_t offset, int32_t v) {
     uint32_t u = static_cast<uint32_t>(v);
     for (int i = 0; i < 4; ++i) bytes_.at(offset + i) = static_cast<uint8_t>(u >> (8 * i));

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "host/records.h"
 #include "host/types.h"
 #include "instance/instance_record.h"
 
@@ -131,10 +132,15 @@ HostDate TestDate(int year, int month, int day, int hour = 0, int minute = 0);
 #define EXPECT_TRACE(host, ...) EXPECT_TRUE(TraceIs((host).takeTrace(), __VA_ARGS__))
 
 // Builds a fixed-layout record byte by byte (little-endian numbers, texts
-// NUL-padded to their width). A text as long as its width has no NUL.
+// NUL-padded to their width). A text as long as its width has no NUL. The
+// fields are those of the screens' layout headers; a number is written at
+// its field's width (8, 16 or 32 bits).
 class RecordBuilder {
 public:
     explicit RecordBuilder(size_t size) : bytes_(size, 0) {}
+    RecordBuilder& number(RecordField field, int32_t v);
+    RecordBuilder& text(RecordField field, const std::string& s) { return text(field.offset, field.width, s); }
+    RecordBuilder& fill(RecordField field, uint8_t byte) { return fill(field.offset, field.width, byte); }
     RecordBuilder& i32(size_t offset, int32_t v);
     RecordBuilder& i16(size_t offset, int16_t v);
     RecordBuilder& u8(size_t offset, uint8_t v);
