@@ -166,25 +166,12 @@ bool DatePasses(PluginHandle h, const InstanceRecord* record, HostDate date) {
     return static_cast<uint32_t>(record->fromDate) <= value && value <= static_cast<uint32_t>(record->toDate);
 }
 
-// Short dates are pushed right so the time column still lines up.
-const char* LeadingBlanks(size_t dateLength) {
-    if (dateLength == 7) return " ";
-    if (dateLength < 7) return "   ";
-    return "";
-}
-
 void ComposeRow(const char* dateText, const char* timeText, const char* label, const uint8_t* entry,
                 char* row, size_t rowSize) {
-    char first[layout::kFirst.width + 1];
-    char middle[layout::kMiddle.width + 1];
-    char last[layout::kLast.width + 1];
-    RecordText(entry, layout::kFirst, first, sizeof first);
-    RecordText(entry, layout::kMiddle, middle, sizeof middle);
-    RecordText(entry, layout::kLast, last, sizeof last);
-
-    const char* blanks = LeadingBlanks(strlen(dateText));
-    snprintf(row, rowSize, "%s%s\t%s%s\t\t%s%s, %s %s", blanks, dateText, blanks[0] ? "\t" : "", timeText, label,
-             last, first, middle);
+    char name[3 * kNameWidth + 4];  // three names that fill their fields, ", ", " ", NUL
+    RecordDisplayName(entry, layout::kFirst, layout::kMiddle, layout::kLast, name, sizeof name);
+    const char* blanks = DateColumnBlanks(strlen(dateText));
+    snprintf(row, rowSize, "%s%s\t%s%s\t\t%s%s", blanks, dateText, blanks[0] ? "\t" : "", timeText, label, name);
 }
 
 void ComposeSummary(const InstanceRecord* record, char* summary, size_t size) {

@@ -12,14 +12,7 @@
 #include "screens/shared/states.h"
 
 void UserDisplayName(const uint8_t* record, char* out, size_t outSize) {
-    // A field may fill its whole width without a NUL; keep every character.
-    char first[user_record::kFirst.width + 1];
-    char middle[user_record::kMiddle.width + 1];
-    char last[user_record::kLast.width + 1];
-    RecordText(record, user_record::kFirst, first, sizeof first);
-    RecordText(record, user_record::kMiddle, middle, sizeof middle);
-    RecordText(record, user_record::kLast, last, sizeof last);
-    snprintf(out, outSize, "%s, %s %s", last, first, middle);
+    RecordDisplayName(record, user_record::kFirst, user_record::kMiddle, user_record::kLast, out, outSize);
 }
 
 int16_t OpenUserRecordScreen(PluginHandle h, uint16_t dialog, const EditLimit* limits, size_t count,

@@ -46,13 +46,6 @@ constexpr ButtonRow kListButtons[] = {
     kToSecurity, kToLimits, kToUserInfo, kToUsersLog, kToCredits, kToNewUser, kToMain,
 };
 
-// Short dates are pushed right so the received column still lines up.
-const char* LeadingBlanks(size_t dateLength) {
-    if (dateLength == 7) return " ";
-    if (dateLength < 7) return "   ";
-    return "";
-}
-
 void ComposeRow(PluginHandle h, const uint8_t* mail, char* row, size_t rowSize) {
     char dateText[kDateTextSize];
     FormatDate(h, RecordInt32(mail, layout::kSent), dateText, sizeof dateText);
@@ -63,7 +56,7 @@ void ComposeRow(PluginHandle h, const uint8_t* mail, char* row, size_t rowSize) 
     RecordText(mail, layout::kSendLast, last, sizeof last);
     RecordText(mail, layout::kSubject, subject, sizeof subject);
     const char* received = RecordInt32(mail, layout::kReceived) != kEmpty32 ? "    YES" : "       ";
-    snprintf(row, rowSize, "%s%s%s\t%s %s - %s", LeadingBlanks(strlen(dateText)), dateText, received, first, last,
+    snprintf(row, rowSize, "%s%s%s\t%s %s - %s", DateColumnBlanks(strlen(dateText)), dateText, received, first, last,
              subject);
 }
 

@@ -35,6 +35,12 @@ void FormatTime(PluginHandle h, HostDate date, char* text, uint32_t size) {
     text[size - 1] = '\0';
 }
 
+const char* DateColumnBlanks(size_t dateLength) {
+    if (dateLength == 7) return " ";
+    if (dateLength < 7) return "   ";
+    return "";
+}
+
 void SetDateText(PluginHandle h, uint16_t control, HostDate date) {
     char text[11];
     FormatDate(h, date, text, sizeof text);
@@ -59,6 +65,17 @@ void ShowRecordTextEdit(PluginHandle h, ShownFields* shown, uint16_t control, co
     char text[kRecordTextSize];
     RecordText(record, field, text, sizeof text);
     ShowTextEdit(h, shown, control, text, writable);
+}
+
+void RecordDisplayName(const uint8_t* record, RecordField first, RecordField middle, RecordField last, char* out,
+                       size_t outSize) {
+    char firstText[kNameWidth + 1];
+    char middleText[kNameWidth + 1];
+    char lastText[kNameWidth + 1];
+    RecordText(record, first, firstText, sizeof firstText);
+    RecordText(record, middle, middleText, sizeof middleText);
+    RecordText(record, last, lastText, sizeof lastText);
+    snprintf(out, outSize, "%s, %s %s", lastText, firstText, middleText);
 }
 
 void QueryById(PluginHandle h, const char* table, const char* fields, const char* idField, long id) {

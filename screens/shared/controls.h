@@ -32,6 +32,11 @@ enum : uint32_t { kLongestDateText = 39 };
 void FormatDate(PluginHandle h, HostDate date, char* text, uint32_t size);
 void FormatTime(PluginHandle h, HostDate date, char* text, uint32_t size);
 
+// The blanks a list row puts before a short date, so that the column after
+// the date still lines up: three before a date of 6 characters or fewer,
+// one before a date of 7.
+const char* DateColumnBlanks(size_t dateLength);
+
 // Shows a date in a control as the host writes it, in up to 10 characters.
 void SetDateText(PluginHandle h, uint16_t control, HostDate date);
 
@@ -46,6 +51,12 @@ void SetRecordText(PluginHandle h, uint16_t control, const uint8_t* record, Reco
 // (ShowTextEdit in commands/shown_fields.h).
 void ShowRecordTextEdit(PluginHandle h, ShownFields* shown, uint16_t control, const uint8_t* record,
                         RecordField field, bool writable = true);
+
+// The display name of the user a record names, from its three name fields:
+// last name, ", ", first name, a blank, middle name (the blank stays when
+// the middle name is empty). A name field that fills its width is kept whole.
+void RecordDisplayName(const uint8_t* record, RecordField first, RecordField middle, RecordField last, char* out,
+                       size_t outSize);
 
 // Asks the host for the records of table whose idField equals id.
 void QueryById(PluginHandle h, const char* table, const char* fields, const char* idField, long id);

@@ -24,30 +24,11 @@ enum : uint16_t {
 namespace brief = user_brief_record;
 namespace name_only = user_name_record;
 
-struct NameParts {
-    char first[kNameWidth + 1];
-    char middle[kNameWidth + 1];
-    char last[kNameWidth + 1];
-};
-
-void ReadName(const uint8_t* rec, RecordField first, RecordField middle, RecordField last, NameParts* out) {
-    RecordText(rec, first, out->first, sizeof out->first);
-    RecordText(rec, middle, out->middle, sizeof out->middle);
-    RecordText(rec, last, out->last, sizeof out->last);
-}
-
-// "Last, First Middle": the blank before an empty middle name stays.
-void StoreDisplayName(InstanceRecord* record, const NameParts& name) {
-    snprintf(record->currentUserName, kUserNameSize, "%s, %s %s", name.last, name.first, name.middle);
-}
-
 void FillHeader(PluginHandle h, const uint8_t* rec, uint16_t nextState) {
     if (!rec) return;  // nothing delivered: keep waiting
     InstanceRecord* record = LockRecord(h);
 
-    NameParts name;
-    ReadName(rec, brief::kFirst, brief::kMiddle, brief::kLast, &name);
-    StoreDisplayName(record, name);
+    RecordDisplayName(rec, brief::kFirst, brief::kMiddle, brief::kLast, record->currentUserName, kUserNameSize);
 
     char city[brief::kCity.width + 1], state[brief::kState.width + 1], country[brief::kCountry.width + 1];
     RecordText(rec, brief::kCity, city, sizeof city);
@@ -87,9 +68,8 @@ int16_t UserNameQuery(PluginHandle h) {
 void UserNameLookup(PluginHandle h, const uint8_t* rec) {
     if (!rec) return;  // nothing delivered: keep waiting
     InstanceRecord* record = LockRecord(h);
-    NameParts name;
-    ReadName(rec, name_only::kFirst, name_only::kMiddle, name_only::kLast, &name);
-    StoreDisplayName(record, name);
+    RecordDisplayName(rec, name_only::kFirst, name_only::kMiddle, name_only::kLast, record->currentUserName,
+                      kUserNameSize);
     HostSetState(h, record->nameLookupThenCredits ? ST_CREDIT_QUERY : ST_LOG_FILTER);
     // Every caller sets the switch afresh before it enters.
     record->nameLookupThenCredits = 0;

@@ -147,12 +147,12 @@ TEST(LimitsFill, NegativeNumbersShowEmpty) {
         const char* shown;
     };
     const Case cases[] = {
-        {kCallTime, -1, 201, ""},             {kCallTime, -32768, 201, ""},
-        {kCallTime, 0, 201, "0"},             {kCallTime, 32767, 201, "32767"},
-        {kDayTimeLeft, -5, 211, ""},              {kMonthTimeLeft, -32768, 213, ""},
-        {kPermTime, kEmpty32, 205, ""},         {kPermTime, 70000, 205, "70000"},
-        {kCallByte, -1, 200, ""},              {kCallByte, 2147483647, 200, "2147483647"},
-        {kMonthByteLeft, kEmpty32, 212, ""},         {kOtherMail, -1, 235, ""},
+        {kCallTime, -1, 201, ""},            {kCallTime, -32768, 201, ""},
+        {kCallTime, 0, 201, "0"},            {kCallTime, 32767, 201, "32767"},
+        {kDayTimeLeft, -5, 211, ""},         {kMonthTimeLeft, -32768, 213, ""},
+        {kPermTime, kEmpty32, 205, ""},      {kPermTime, 70000, 205, "70000"},
+        {kCallByte, -1, 200, ""},            {kCallByte, 2147483647, 200, "2147483647"},
+        {kMonthByteLeft, kEmpty32, 212, ""}, {kOtherMail, -1, 235, ""},
         {kOtherMail, 0, 235, "0"},
     };
     for (const Case& c : cases) {
@@ -193,10 +193,10 @@ TEST(LimitsFill, ExpirationIsAlwaysTheHostsDateText) {
 
 TEST(LimitsFill, TextsStayWithinTheirFields) {
     // A handle and a NetID that fill their whole fields, with no NUL.
-    const std::string handle(41, 'H'), netId(61, 'N');
+    const std::string handle(kHandle.width, 'H'), netId(kNetID.width, 'N');
     RecordingHost host;
     host.setState(ST_LIMITS_WAIT);
-    host.deliver(0, SampleFullUser().text(kHandle, handle).text(kNetID, netId).text(kCity, std::string(41, 'C')));
+    host.deliver(0, SampleFullUser().text(kHandle, handle).text(kNetID, netId).text(kCity, std::string(kCity.width, 'C')));
     EXPECT_EQ(host.control(102).text, handle);
     EXPECT_EQ(host.control(241).text, netId);
     EXPECT_EQ(host.control(103).text, std::string(41, 'C') + ", IL   USA");

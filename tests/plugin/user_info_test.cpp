@@ -158,9 +158,12 @@ TEST(UserInfoFill, CountsShowTheirSignedValueWhateverItIs) {
         const char* shown;
     };
     const Case cases[] = {
-        {kTotalCalls, -1, 173, "-1"},       {kTotalCalls, -32768, 173, "-32768"},
-        {kFilesUploaded, -1, 174, "-1"},        {kFilesDownloaded, 0, 176, "0"},
-        {kBytesUploaded, kEmpty32, 175, "-2147483648"}, {kBytesDownloaded, 2147483647, 177, "2147483647"},
+        {kTotalCalls, -1, 173, "-1"},
+        {kTotalCalls, -32768, 173, "-32768"},
+        {kFilesUploaded, -1, 174, "-1"},
+        {kFilesDownloaded, 0, 176, "0"},
+        {kBytesUploaded, kEmpty32, 175, "-2147483648"},
+        {kBytesDownloaded, 2147483647, 177, "2147483647"},
         {kId, -3, 101, "-3"},
     };
     for (const Case& c : cases) {
@@ -201,8 +204,8 @@ TEST(UserInfoFill, DatesAreAlwaysTheHostsText) {
 TEST(UserInfoFill, FullWidthTextsKeepEveryCharacter) {
     RecordingHost host;
     host.setState(ST_USER_INFO_WAIT);
-    host.deliver(0, SampleFullUser().text(kCompany, std::string(51, 'C')).text(kState, "ILX"));
-    EXPECT_EQ(host.control(155).text, std::string(51, 'C'));
+    host.deliver(0, SampleFullUser().text(kCompany, std::string(kCompany.width, 'C')).text(kState, "ILX"));
+    EXPECT_EQ(host.control(155).text, std::string(kCompany.width, 'C'));
     EXPECT_EQ(host.control(160).text, "ILX");
     EXPECT_EQ(host.control(161).text, "62701") << "the next field starts where State ends";
 }
