@@ -138,7 +138,8 @@ constexpr bool QuotasFollowTheirLimits(const SaveStep& step) {
 // command when that value cannot be written; a remaining quota counts as
 // untouched only with its period's limit untouched. An edited text longer
 // than the read size is read whole, so that it is saved as typed or refused
-// by the host, never cut short. A value that fails the value check adds no
-// command; the other rows are built as usual.
+// by the host, never cut short. A value that fails the value check, or a
+// command that would not fit whole, adds no command; the other rows are built
+// as usual.
 void BuildCommandStep(PluginHandle h, const SaveStep& step, int32_t recordId, const ShownFields* shown,
                       CommandText* text);
