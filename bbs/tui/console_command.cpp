@@ -7,14 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 
 #include "bbs/demo/demo.h"
-#include "bbs/loader/plugin_library.h"
 #include "bbs/scheduler/scheduler.h"
 #include "bbs/script/history.h"
-#include "bbs/services/host.h"
+#include "bbs/session/runtime.h"
 #include "bbs/store/journal.h"
 #include "bbs/store/store.h"
 #include "bbs/tui/console.h"
@@ -169,20 +167,14 @@ int consoleMain(const char* program, std::string db, const std::string& pluginGi
         return 2;
     }
 
-    // The demo database is made the first time; a database named by --db is opened as it is.
+    // The demo database is made the first time; a database named by --db is opened as it is, and must be there.
     const bool demo = db.empty();
     if (demo) db = demoDatabasePath();
-    const bool fresh = !store::targetExists(db);
-    if (!demo && fresh) {
-        // A mistyped name must not quietly become a new, empty BBS.
-        std::fprintf(stderr, "bbshost: %s: no such database (make one with: bbshost demo %s)\n", db.c_str(), db.c_str());
-        return 1;
-    }
-    if (demo && fresh && !makeFolders(folderOf(db), error)) {
-        std::fprintf(stderr, "bbshost: %s\n", error.c_str());
-        return 1;
-    }
-    if (demo && fresh) {
+    if (demo && !store::targetExists(db)) {
+        if (!makeFolders(folderOf(db), error)) {
+            std::fprintf(stderr, "bbshost: %s\n", error.c_str());
+            return 1;
+        }
         std::fprintf(stderr, "bbshost: making the demo database %s\n", db.c_str());
         const store::Status s = store::buildDatabase(
             db, {}, [](store::Store& made) { return demo::fillDemo(made, demo::DemoOptions{}); });
@@ -191,24 +183,12 @@ int consoleMain(const char* program, std::string db, const std::string& pluginGi
             return 1;
         }
     }
-    auto store = store::Store::open(db, error);
-    if (!store) {
-        std::fprintf(stderr, "bbshost: %s\n", error.c_str());
-        return 1;
-    }
-    for (const std::string& m : store->startMessages()) std::fprintf(stderr, "bbshost: %s\n", m.c_str());
-    // History older than the kept days goes at every start.
-    if (const store::Status pruned = store::pruneHistory(*store, std::time(nullptr)); !pruned.ok())
-        std::fprintf(stderr, "bbshost: keeping history: %s\n", pruned.message.c_str());
-
-    auto library = loader::PluginLibrary::load(loader::findPlugin(pluginGiven), error);
-    if (!library) {
-        std::fprintf(stderr, "bbshost: %s\n", error.c_str());
-        return 1;
-    }
-    services::Host host(*library, *store);
-    scheduler::Scheduler scheduler(host);
-    SchedulerSession session(scheduler);
+    session::StartOptions start;
+    start.db = db;
+    start.plugin = pluginGiven;
+    auto runtime = session::Runtime::start(start);
+    if (!runtime) return 1;
+    SchedulerSession session(runtime->scheduler());
     if (!session.attach(error)) {
         std::fprintf(stderr, "bbshost: %s\n", error.c_str());
         return 1;

@@ -15,13 +15,9 @@
 #include <optional>
 #include <thread>
 
-#include "bbs/loader/plugin_library.h"
-#include "bbs/scheduler/scheduler.h"
-#include "bbs/services/host.h"
-#include "bbs/store/journal.h"
+#include "bbs/session/runtime.h"
 #include "bbs/store/store.h"
 #include "bbs/store/sysops.h"
-#include "bbs/values/values.h"
 #include "bbs/web/desks.h"
 #include "bbs/web/login_throttle.h"
 #include "bbs/web/page_assets.h"
@@ -153,28 +149,26 @@ public:
     WebConsole(const ServeOptions& o, int idleSeconds, bool tls)
         : options_(o), idleSeconds_(idleSeconds), tls_(tls), sessions_(std::chrono::seconds(idleSeconds)) {}
 
-    // Opens the database and the plug-in on the plug-in thread; false with why.
-    bool start(std::string& error) {
+    // Opens the database and the plug-in on the plug-in thread; false, with
+    // why said on the error stream, when either cannot be had.
+    bool start() {
         return plugin_.call([&] {
-            store_ = store::Store::open(options_.db, error);
-            if (!store_) return false;
-            for (const std::string& m : store_->startMessages()) std::fprintf(stderr, "bbshost serve: %s\n", m.c_str());
-            if (const store::Status pruned = store::pruneHistory(*store_, std::time(nullptr)); !pruned.ok())
-                std::fprintf(stderr, "bbshost serve: keeping history: %s\n", pruned.message.c_str());
-            if (store::SysopAccounts(*store_).list().empty())
+            session::StartOptions start;
+            start.db = options_.db;
+            start.plugin = options_.plugin;
+            if (!options_.today.empty()) start.host.today = session::todayAtNoon(options_.today);
+            start.program = "bbshost serve";
+            runtime_ = session::Runtime::start(start);
+            if (!runtime_) return false;
+            store::Store& db = runtime_->store();
+            if (store::SysopAccounts(db).list().empty())
                 std::fprintf(stderr,
                              "bbshost serve: %s has no sysop account yet; nobody can sign in until one is made with\n"
                              "  bbshost --db %s sysop add NAME\n",
                              options_.db.c_str(), options_.db.c_str());
-            library_ = loader::PluginLibrary::load(loader::findPlugin(options_.plugin), error);
-            if (!library_) return false;
-            services::Host::Options hostOptions;
-            if (!options_.today.empty()) hostOptions.today = *values::parseDate(options_.today) + 12 * 60;
-            host_ = std::make_unique<services::Host>(*library_, *store_, hostOptions);
-            scheduler_ = std::make_unique<scheduler::Scheduler>(*host_);
-            desks_ = std::make_unique<Desks>(*scheduler_);
+            desks_ = std::make_unique<Desks>(runtime_->scheduler());
             // A hash to check wrong names against, so an unknown name takes as long as a wrong password.
-            decoy_ = store::hashPassword(randomToken(), store_->passwordCost()).value_or("");
+            decoy_ = store::hashPassword(randomToken(), db.passwordCost()).value_or("");
             return true;
         });
     }
@@ -183,10 +177,7 @@ public:
         for (auto& s : sessions_.endAll()) closeDesk(*s);
         plugin_.call([this] {
             desks_.reset();
-            scheduler_.reset();
-            host_.reset();
-            library_.reset();
-            store_.reset();
+            runtime_.reset();
         });
     }
 
@@ -240,7 +231,7 @@ public:
         if (++ticks_ % 16 != 0 || sessions_.size() == 0) return;
         const std::vector<std::string> names = plugin_.call([this] {
             std::vector<std::string> out;
-            for (const store::SysopAccount& a : store::SysopAccounts(*store_).list()) out.push_back(a.name);
+            for (const store::SysopAccount& a : store::SysopAccounts(runtime_->store()).list()) out.push_back(a.name);
             return out;
         });
         for (auto& s : sessions_.endAllBut(names)) closeDesk(*s);
@@ -312,7 +303,7 @@ private:
             sendError(res, 429, "Too many failed sign-ins; try again in " + std::to_string(wait.count()) + " s.");
             return;
         }
-        auto account = plugin_.call([&] { return store::SysopAccounts(*store_).credentials(name); });
+        auto account = plugin_.call([&] { return store::SysopAccounts(runtime_->store()).credentials(name); });
         gate_.enter();
         const bool good = password.size() <= 1024 &&
                           store::verifyPassword(account ? account->second : decoy_, password) && account;
@@ -421,10 +412,7 @@ private:
     std::string decoy_;
     PluginThread plugin_;
     // Owned by the plug-in thread: made, used and destroyed there only.
-    std::unique_ptr<store::Store> store_;
-    std::unique_ptr<loader::PluginLibrary> library_;
-    std::unique_ptr<services::Host> host_;
-    std::unique_ptr<scheduler::Scheduler> scheduler_;
+    std::unique_ptr<session::Runtime> runtime_;
     std::unique_ptr<Desks> desks_;
 };
 
@@ -438,7 +426,7 @@ int checkServe(const ServeOptions& o) {
         std::fprintf(stderr, "bbshost serve: --tls-cert and --tls-key go together\nTry 'bbshost --help'.\n");
         return 0;
     }
-    if (!o.today.empty() && !values::parseDate(o.today)) {
+    if (!o.today.empty() && !session::todayAtNoon(o.today)) {
         std::fprintf(stderr, "bbshost serve: --today: '%s' is not a date (m/d/yyyy)\n", o.today.c_str());
         return 0;
     }
@@ -501,9 +489,7 @@ int runServe(const ServeOptions& o) {
     signal(SIGPIPE, SIG_IGN);
 
     WebConsole console(o, idleSeconds, tls);
-    std::string error;
-    if (!console.start(error)) {
-        std::fprintf(stderr, "bbshost serve: %s\n", error.c_str());
+    if (!console.start()) {
         console.stop();
         return 1;
     }
