@@ -462,7 +462,8 @@ int runServe(const ServeOptions& o) {
                      host.c_str());
         return 2;
     }
-    if (access(o.db.c_str(), R_OK | W_OK) != 0) {
+    // A file must be there and writable; a PostgreSQL database is the server's to refuse.
+    if (!store::isPostgresTarget(o.db) && access(o.db.c_str(), R_OK | W_OK) != 0) {
         std::fprintf(stderr, "bbshost serve: %s: no such database (make one with: bbshost demo %s)\n", o.db.c_str(),
                      o.db.c_str());
         return 1;
@@ -510,12 +511,15 @@ int runServe(const ServeOptions& o) {
     std::printf("bbshost serve: %s://%s:%d/\n", tls ? "https" : "http", shownHost.c_str(), bound);
     std::fflush(stdout);
 
-    std::atomic<bool> stopping{false};
+    std::atomic<bool> stopping{false}, listenEnded{false};
     std::thread signals([&] {
         int sig = 0;
         sigwait(&stopSignals, &sig);
         stopping = true;
         console.sessions().endAll();  // open event streams end, so the workers can stop
+        // A server not yet listening has nothing to stop, and would then listen
+        // on: a signal that comes just after the start waits for it.
+        while (!svr->is_running() && !listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         svr->stop();
     });
     std::thread reaper([&] {
@@ -525,6 +529,7 @@ int runServe(const ServeOptions& o) {
         }
     });
     svr->listen_after_bind();
+    listenEnded = true;
     if (!stopping) {  // the server failed on its own: wake the signal thread
         stopping = true;
         kill(getpid(), SIGTERM);

@@ -78,7 +78,8 @@ int runSysop(const std::string& db, const std::vector<std::string>& words) {
                      kSysopUsage);
         return 2;
     }
-    if (access(db.c_str(), R_OK | W_OK) != 0) {
+    // A file must be there and writable; a PostgreSQL database is the server's to refuse.
+    if (!store::isPostgresTarget(db) && access(db.c_str(), R_OK | W_OK) != 0) {
         std::fprintf(stderr, "bbshost sysop: %s: no such database (make one with: bbshost demo %s)\n", db.c_str(),
                      db.c_str());
         return 1;

@@ -3,6 +3,7 @@
 // habits (help, version, usage errors with status 2, each path named once).
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
@@ -74,6 +75,27 @@ TEST_F(BbshostProgram, AMissingPluginOrDatabaseIsAClearError) {
     r = shell(std::string(BBSHOST_PATH) + " --db " + dir_ + "/nothing.db --script -");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("no such database"), std::string::npos) << r.out;
+}
+
+// serve and sysop open the database every other command opens, on either
+// engine: serve says where it listens, and stops cleanly on SIGTERM.
+TEST_F(BbshostProgram, ServeAndSysopOpenTheDatabaseOfTheOtherCommands) {
+    Outcome r = shell(std::string(BBSHOST_PATH) + " --db " + db_ + " sysop list </dev/null");
+    EXPECT_EQ(r.status, 0) << r.out;
+    // The shell says its process id, then becomes the server.
+    FILE* p = popen(("echo $$; exec " + std::string(BBSHOST_PATH) + " --db " + db_ + " --plugin " VELLORAN_PLUGIN_PATH
+                     " serve --listen 127.0.0.1:0 2>/dev/null").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[256] = "";
+    ASSERT_NE(std::fgets(line, sizeof line, p), nullptr);
+    const pid_t server = static_cast<pid_t>(std::atol(line));
+    ASSERT_GT(server, 0);
+    const bool listening = std::fgets(line, sizeof line, p) != nullptr;
+    kill(server, SIGTERM);
+    const int status = pclose(p);
+    ASSERT_TRUE(listening) << "serve ended without listening";
+    EXPECT_EQ(std::string(line).rfind("bbshost serve: http://127.0.0.1:", 0), 0u) << line;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(BbshostProgram, UnknownScriptCommandsAndUnquotedRowTexts) {
