@@ -16,6 +16,7 @@
 #include "bbs/demo/demo.h"
 #include "bbs/main/command_line.h"
 #include "bbs/script/history.h"
+#include "bbs/session/runtime.h"
 #include "bbs/store/journal.h"
 #include "bbs/store/store.h"
 #include "bbs/store/tables.h"
@@ -133,19 +134,10 @@ int runInit(const Invocation& in) {
     return 0;
 }
 
-// The database a history command names; it must exist. Prunes old history
-// first, as every start of the host does.
+// The database a history command names; it must exist. It is opened as
+// every start opens it, old history pruned first.
 std::unique_ptr<bbs::store::Store> openForHistory(const char* command, const std::string& path) {
-    std::string error;
-    auto store = bbs::store::Store::open(path, error);
-    if (!store) {
-        std::fprintf(stderr, "bbshost %s: %s\n", command, error.c_str());
-        return nullptr;
-    }
-    for (const std::string& m : store->startMessages()) std::fprintf(stderr, "bbshost %s: %s\n", command, m.c_str());
-    const bbs::store::Status pruned = bbs::store::pruneHistory(*store, std::time(nullptr));
-    if (!pruned) std::fprintf(stderr, "bbshost %s: %s\n", command, pruned.message.c_str());
-    return store;
+    return bbs::session::openDatabase(path, std::string("bbshost ") + command);
 }
 
 int runHistory(const Invocation& in) {

@@ -14,6 +14,20 @@ std::optional<HostDate> todayAtNoon(const std::string& text) {
     return *d + 12 * 60;
 }
 
+std::unique_ptr<store::Store> openDatabase(const std::string& db, const std::string& program) {
+    std::string error;
+    auto store = store::Store::open(db, error);
+    if (!store) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        return nullptr;
+    }
+    for (const std::string& m : store->startMessages()) std::fprintf(stderr, "%s: %s\n", program.c_str(), m.c_str());
+    // History older than the kept days goes at every start; the start goes on without.
+    if (const store::Status pruned = store::pruneHistory(*store, std::time(nullptr)); !pruned.ok())
+        std::fprintf(stderr, "%s: keeping history: %s\n", program.c_str(), pruned.message.c_str());
+    return store;
+}
+
 std::unique_ptr<Runtime> Runtime::start(const StartOptions& options) {
     const char* program = options.program.c_str();
     const std::string& db = options.db;
@@ -24,16 +38,9 @@ std::unique_ptr<Runtime> Runtime::start(const StartOptions& options) {
         return nullptr;
     }
     std::unique_ptr<Runtime> r(new Runtime());
+    r->store_ = openDatabase(db, options.program);
+    if (!r->store_) return nullptr;
     std::string error;
-    r->store_ = store::Store::open(db, error);
-    if (!r->store_) {
-        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-        return nullptr;
-    }
-    for (const std::string& m : r->store_->startMessages()) std::fprintf(stderr, "%s: %s\n", program, m.c_str());
-    // History older than the kept days goes at every start; the start goes on without.
-    if (const store::Status pruned = store::pruneHistory(*r->store_, std::time(nullptr)); !pruned.ok())
-        std::fprintf(stderr, "%s: keeping history: %s\n", program, pruned.message.c_str());
     r->library_ = loader::PluginLibrary::load(loader::findPlugin(options.plugin), error);
     if (!r->library_) {
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());

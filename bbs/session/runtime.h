@@ -21,6 +21,11 @@ struct StartOptions {
     std::string program = "bbshost";  // begins each line said on the error stream
 };
 
+// The database of a command, opened as every start opens it: its start
+// words said and old history pruned, each line on the error stream begun
+// with `program`. Null, with why said, when it cannot be opened.
+std::unique_ptr<store::Store> openDatabase(const std::string& db, const std::string& program);
+
 // The host's date for --today M/D/YYYY: noon of that day, so that the day's
 // entries up to midday fall inside "today". Null when the text is no date.
 std::optional<HostDate> todayAtNoon(const std::string& text);
