@@ -21,10 +21,6 @@ std::string missingHostServices() {
     return missing;
 }
 
-#ifndef VELLORAN_PLUGIN_FROM_BINDIR
-#define VELLORAN_PLUGIN_FROM_BINDIR "../lib/libvelloran.so.0"
-#endif
-
 namespace {
 
 std::string programFolder() {

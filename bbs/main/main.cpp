@@ -21,24 +21,14 @@
 #include "bbs/store/store.h"
 #include "bbs/store/tables.h"
 #include "bbs/store/card_cipher.h"
-#include "host/ordinals.h"
-#ifdef BBS_HAVE_TUI
-#include "bbs/tui/console_command.h"
-#endif
-#ifdef BBS_HAVE_RUNTIME
 #include "bbs/session/session.h"
-#endif
-#ifdef BBS_HAVE_WEB
+#include "bbs/tui/console_command.h"
 #include "bbs/web/server.h"
-#endif
+#include "host/ordinals.h"
 
 namespace {
 
 using bbs::cli::Invocation;
-
-#ifndef VELLORAN_VERSION
-#define VELLORAN_VERSION "unknown"
-#endif
 
 // A usage error of one command: its message, a pointer to --help, status 2.
 int usageError(const Invocation& in, const std::string& message) {
@@ -276,23 +266,13 @@ int runClearFlag(const Invocation& in) {
 // No command: the console, or with --script a session without a terminal.
 int runConsoleOrScript(const Invocation& in) {
     if (!in.operands.empty()) return usageError(in, "unexpected '" + in.operands[0] + "'");
-    if (in.has("--script")) {
-#ifdef BBS_HAVE_RUNTIME
+    if (in.has("--script"))
         return bbs::session::runScriptedSession(
             {in.value("--db"), in.value("--script"), in.value("--plugin"), in.value("--today")});
-#else
-        return usageError(in, "this bbshost was built without the plug-in runtime");
-#endif
-    }
     if (in.has("--today")) return usageError(in, "--today goes with --script");
-#ifdef BBS_HAVE_TUI
     return bbs::tui::consoleMain("bbshost", in.value("--db"), in.value("--plugin"));
-#else
-    return usageError(in, "this bbshost was built without the console; use --script");
-#endif
 }
 
-#ifdef BBS_HAVE_WEB
 int runServe(const Invocation& in) {
     if (!in.operands.empty()) return usageError(in, "unexpected '" + in.operands[0] + "'");
     bbs::web::ServeOptions o;
@@ -307,7 +287,6 @@ int runServe(const Invocation& in) {
     return bbs::web::runServe(o);
 }
 int runSysop(const Invocation& in) { return bbs::web::runSysop(in.value("--db"), in.operands); }
-#endif
 
 int runHelp();
 int runVersion() {
@@ -349,7 +328,6 @@ const std::vector<bbs::cli::Command> kCommands = {
      {{"--from", "SRC", "the database copied"}, {"--to", "DST", "a new SQLite file or an empty PostgreSQL database"}},
      runCopy},
     {"clearflag", "USER FLAG", "clear a flag of --db that the screens cannot delete", {}, runClearFlag},
-#ifdef BBS_HAVE_WEB
     {"serve", "", "serve the sysop console to browsers; each sysop signs in with an account of 'sysop'",
      {{"--listen", "ADDR:PORT", "where to listen (default 127.0.0.1:8080; port 0 picks a free one and prints it)"},
       {"--tls-cert", "FILE", "serve HTTPS with this certificate (PEM; with --tls-key)"},
@@ -361,7 +339,6 @@ const std::vector<bbs::cli::Command> kCommands = {
     {"sysop", "add NAME | list | remove NAME | passwd NAME",
      "manage the sysop accounts of --db for serve (the password is asked without echo, or read from standard input)",
      {}, runSysop},
-#endif
     {"ordinals", "", "print the ordinal numbers of the entry points and host services", {}, runOrdinals},
 };
 

@@ -34,7 +34,6 @@ bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
 class DatabaseFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::string(BBSHOST_PATH).empty()) GTEST_FAIL() << "bbshost was not built";
         char tmpl[] = "/tmp/velloran-files-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;

@@ -52,13 +52,11 @@ TEST_F(FileModes, TheDatabaseAndItsJournalFilesAreTheOwnersOnly) {
     EXPECT_EQ(modeOf(db), 0600u);
 }
 
-#ifdef BBSHOST_PATH
 TEST_F(FileModes, TheDemoDatabaseIsTheOwnersOnly) {
     const std::string db = (dir_ / "demo.db").string();
     ASSERT_EQ(std::system((std::string(BBSHOST_PATH) + " demo " + db + " >/dev/null 2>&1").c_str()), 0);
     for (const auto& entry : std::filesystem::directory_iterator(dir_))
         EXPECT_EQ(modeOf(entry.path().string()), 0600u) << entry.path();
 }
-#endif
 
 }  // namespace
