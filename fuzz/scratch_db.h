@@ -28,6 +28,13 @@ inline std::unique_ptr<bbs::store::Store> openStore(const std::string& path) {
     return s;
 }
 
+// The fill must be whole, or the inputs would meet another database than the seeds were made for.
+inline void need(bool done, const char* what) {
+    if (done) return;
+    std::fprintf(stderr, "scratch database: %s could not be added\n", what);
+    std::abort();
+}
+
 inline void fill(bbs::store::Store& store) {
     auto* s = &store;
     static const std::string hash = *bbs::store::hashPassword("secret", bbs::store::PasswordCost::Minimum);
@@ -40,24 +47,25 @@ inline void fill(bbs::store::Store& store) {
         u.handle = std::string("h") + names[i][0];
         u.passwordHash = hash;
         const auto id = s->insertUser(u);
-        s->addFlagUnchecked(id, "modem");
+        need(id > 0, "a user");
+        need(s->addFlag(id, "modem").ok(), "a flag");
         bbs::store::CreditRow c;
         c.userId = id;
         c.amount = 1999 * (i + 1);
         c.item = "Hour";
         c.address = " 1 Main St ";
-        s->insertCredit(c);
+        need(s->insertCredit(c) > 0, "a credit entry");
         bbs::store::LogRow l;
         l.userId = id;
         l.date = 50000000 + i;
         l.code = i;
-        s->insertLog(l);
+        need(s->insertLog(l) > 0, "a call-log entry");
         bbs::store::MailRow m;
         m.userId = id;
         m.fromId = 1 + (i + 1) % 3;
         m.subject = "Hello";
         m.body = "Line one\r\nLine two";
-        s->insertMail(m);
+        need(s->insertMail(m) > 0, "a mail");
     }
 }
 

@@ -23,7 +23,7 @@
 //   expect ID TEXT       fail unless the control's text is TEXT
 //   expect-row ID TEXT   fail unless the selected row of the list is TEXT
 //   expect-screen N      fail unless dialog N is on display
-//   expect-message TEXT  fail unless a message since the last command holds TEXT
+//   expect-message TEXT  fail unless a message to the sysop so far holds TEXT
 //
 // Messages for the sysop print as "! message" as they arise. A command that
 // cannot be done (no such control, not an edit, no screen up, a step of the
@@ -32,7 +32,6 @@
 #include <istream>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "bbs/scheduler/scheduler.h"
 

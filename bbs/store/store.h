@@ -226,7 +226,6 @@ public:
     std::int64_t insertCredit(const CreditRow& row);
     std::int64_t insertLog(const LogRow& row);
     std::int64_t insertMail(const MailRow& row);
-    Status addFlagUnchecked(std::int64_t userId, const std::string& flag) { return addFlag(userId, flag); }
     std::int64_t count(const TableDef& table);
 
     PasswordCost passwordCost() const { return options_.passwordCost; }
