@@ -159,8 +159,6 @@ public:
 
     bool takeReconnected() override { return false; }  // a file is never lost
 
-    sqlite3* handle() { return db_.get(); }
-
 private:
     DbHandle db_;
     bool readOnly_;
@@ -293,6 +291,10 @@ std::string describeSqliteProblem(int code, const std::string& sqliteMessage) {
     }
 }
 
+std::unique_ptr<Backend> adoptSqlite(sqlite3* db, bool readOnly) {
+    return std::make_unique<SqliteBackend>(DbHandle(db), readOnly);
+}
+
 std::unique_ptr<Backend> openSqlite(const std::string& path, const SqliteOptions& options, std::string& error) {
     const bool inMemory = path == ":memory:";
     const bool fresh = inMemory || options.create;
@@ -347,7 +349,7 @@ std::unique_ptr<Backend> openSqlite(const std::string& path, const SqliteOptions
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     if (!fresh)
         if (const Status s = recognise(db.get()); !s) return fail(s.message);
-    auto backend = std::make_unique<SqliteBackend>(std::move(db), readOnly);
+    auto backend = adoptSqlite(db.release(), readOnly);
     Status s = backend->exec("PRAGMA foreign_keys = ON");
     if (s && !inMemory && !readOnly) s = backend->exec("PRAGMA journal_mode = WAL");
     if (s && !readOnly) s = backend->exec("PRAGMA synchronous = NORMAL");

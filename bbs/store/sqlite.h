@@ -29,6 +29,10 @@ struct SqliteOptions {
 // memory. Null with a message a sysop can act on when the file cannot be used.
 std::unique_ptr<Backend> openSqlite(const std::string& path, const SqliteOptions& options, std::string& error);
 
+// A backend over a connection opened elsewhere, which it closes; the
+// connection's settings stay as they are (openSqlite sets the store's own).
+std::unique_ptr<Backend> adoptSqlite(sqlite3* db, bool readOnly);
+
 // The mark in the database header (PRAGMA application_id) that tells a
 // Velloran database from another program's SQLite file: "Vell". Written
 // with every schema version.

@@ -3,7 +3,6 @@
 // key or value loses nothing and says so; rekey and the one-time sealing of
 // an earlier database's clear numbers round-trip every number.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,17 +28,15 @@ using store::CardKey;
 using store::FieldValue;
 using store::Store;
 
+// The number as the file holds it, read past the store.
 std::string rawNumber(const std::string& path, std::int64_t id) {
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT Number FROM credit WHERE ID = ?1", -1, &s, nullptr);
-    sqlite3_bind_int64(s, 1, id);
-    std::string v;
-    if (sqlite3_step(s) == SQLITE_ROW) v = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return v;
+    std::string error;
+    auto db = store::testing::openAsAnotherProgram(path, error, true);
+    EXPECT_TRUE(db) << error;
+    if (!db) return "";
+    auto s = db->prepare("SELECT Number FROM credit WHERE ID = ?1");
+    s->bind(1, id);
+    return s->step() == store::Step::Row ? s->text(0) : "";
 }
 
 TEST(CardKey, SealsEachValueAfreshAndOpensOnlyWhatItSealed) {

@@ -2,8 +2,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bbs/store/sqlite_testing.h"
 #include "bbs/store/store.h"
 #include "host/records.h"
 #include "tests/support/backends.h"
@@ -77,12 +76,11 @@ inline std::unique_ptr<store::Store> memoryStore() {
 
 // Runs SQL on a database file with SQLite alone, as another program would.
 inline void rawSql(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
-    sqlite3_free(message);
-    sqlite3_close(db);
+    std::string error;
+    auto db = store::testing::openAsAnotherProgram(path, error);
+    ASSERT_TRUE(db) << error;
+    const store::Status s = db->exec(sql);
+    EXPECT_TRUE(s) << s.message;
 }
 
 // A file's bytes, for searching it byte-wise or comparing it whole.

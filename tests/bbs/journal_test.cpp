@@ -2,7 +2,6 @@
 // refused one does not, the history lines, undo and its refusals, secrets
 // kept out of the database file, and retention.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -586,15 +585,8 @@ std::string tempPath(const char* name) {
 // log checkpointed into the file, and free pages (which may still hold
 // overwritten rows) dropped, so what is found is what the tables hold.
 std::string settledBytes(const std::string& path) {
-    sqlite3* raw = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE); VACUUM; PRAGMA wal_checkpoint(TRUNCATE);", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(raw);
-    sqlite3_close(raw);
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    rawSql(path, "PRAGMA wal_checkpoint(TRUNCATE); VACUUM; PRAGMA wal_checkpoint(TRUNCATE);");
+    return fileBytes(path);
 }
 
 TEST(JournalSecrets, NeitherPasswordsNorHashesNorCardNumbersReachTheFile) {

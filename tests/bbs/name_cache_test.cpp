@@ -3,7 +3,6 @@
 // users that share a slot of the cache, users that are gone, names longer
 // than their field, and a user renamed between two lists.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -110,12 +109,7 @@ protected:
     }
 
     // Another program's change, on a connection of its own.
-    void otherProgram(const std::string& sql) {
-        sqlite3* other = nullptr;
-        ASSERT_EQ(sqlite3_open((dir_ + "/bbs.db").c_str(), &other), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
-        sqlite3_close(other);
-    }
+    void otherProgram(const std::string& sql) { rawSql(dir_ + "/bbs.db", sql); }
 
     std::string dir_;
     std::unique_ptr<store::Store> db;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <ctime>
@@ -144,14 +143,13 @@ TEST(StoreFile, ADatabaseOfTheEarlierVersionIsMarkedAndMigrated) {
         EXPECT_EQ(db->schemaVersion(), store::Store::latestSchemaVersion());
         EXPECT_EQ(db->count(store::userTable()), 1);
     }
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA application_id", -1, &st, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int64(st, 0), store::kApplicationId);
-    sqlite3_finalize(st);
-    sqlite3_close(raw);
+    {
+        auto raw = store::testing::openAsAnotherProgram(path, error, true);
+        ASSERT_TRUE(raw) << error;
+        auto mark = raw->prepare("PRAGMA application_id");
+        ASSERT_EQ(mark->step(), store::Step::Row) << mark->failure().message;
+        EXPECT_EQ(mark->integer(0), store::kApplicationId);
+    }
     removeDb(path);
 }
 
@@ -207,73 +205,25 @@ TEST(StoreFile, AReadOnlyDatabaseIsBrowsedAndSaysWhyNothingSaves) {
     removeDb(older);
 }
 
-// A disk that takes no more bytes: a shim over SQLite's default file system
-// whose files pass every call on but refuse every write as full.
-struct FullFile {
-    sqlite3_file base;
-    sqlite3_file* real;  // SQLite's own file, placed right after this struct
-};
-sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<FullFile*>(f)->real; }
-const sqlite3_io_methods kFullMethods = {
-    3,
-    [](sqlite3_file* f) {
-        sqlite3_file* r = realOf(f);
-        const int rc = r->pMethods ? r->pMethods->xClose(r) : SQLITE_OK;
-        f->pMethods = nullptr;
-        return rc;
-    },
-    [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return realOf(f)->pMethods->xRead(realOf(f), b, n, o); },
-    [](sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_FULL; },
-    [](sqlite3_file* f, sqlite3_int64 n) { return realOf(f)->pMethods->xTruncate(realOf(f), n); },
-    [](sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); },
-    [](sqlite3_file* f, sqlite3_int64* n) { return realOf(f)->pMethods->xFileSize(realOf(f), n); },
-    [](sqlite3_file* f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); },
-    [](sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); },
-    [](sqlite3_file* f, int* out) { return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out); },
-    [](sqlite3_file* f, int op, void* arg) { return realOf(f)->pMethods->xFileControl(realOf(f), op, arg); },
-    [](sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); },
-    [](sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); },
-    [](sqlite3_file* f, int pg, int sz, int ext, void volatile** p) {
-        return realOf(f)->pMethods->xShmMap(realOf(f), pg, sz, ext, p);
-    },
-    [](sqlite3_file* f, int o, int n, int flags) { return realOf(f)->pMethods->xShmLock(realOf(f), o, n, flags); },
-    [](sqlite3_file* f) { realOf(f)->pMethods->xShmBarrier(realOf(f)); },
-    [](sqlite3_file* f, int del) { return realOf(f)->pMethods->xShmUnmap(realOf(f), del); },
-    [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return realOf(f)->pMethods->xFetch(realOf(f), o, n, p); },
-    [](sqlite3_file* f, sqlite3_int64 o, void* p) { return realOf(f)->pMethods->xUnfetch(realOf(f), o, p); },
-};
-int fullOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
-    auto* real = static_cast<sqlite3_vfs*>(vfs->pAppData);
-    auto* f = reinterpret_cast<FullFile*>(file);
-    f->real = reinterpret_cast<sqlite3_file*>(f + 1);
-    const int rc = real->xOpen(real, name, f->real, flags, outFlags);
-    file->pMethods = rc == SQLITE_OK && f->real->pMethods ? &kFullMethods : nullptr;
-    return rc;
-}
-
 TEST(StoreFile, AFullDiskAtOpenSaysSo) {
-    static sqlite3_vfs full;
-    sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
-    full = *real;
-    full.zName = "velloran-full-disk";
-    full.pAppData = real;
-    full.szOsFile = static_cast<int>(sizeof(FullFile)) + real->szOsFile;
-    full.xOpen = fullOpen;
-    ASSERT_EQ(sqlite3_vfs_register(&full, 0), SQLITE_OK);
     const std::string path = earlierDatabase("full.db");
     const std::string before = fileBytes(path);
-    store::Store::Options options;
-    options.vfs = "velloran-full-disk";
     std::string error;
-    EXPECT_FALSE(store::Store::open(path, error, options));
-    EXPECT_NE(error.find("the disk is full; free some space and try again"), std::string::npos) << error;
-    EXPECT_EQ(fileBytes(path), before);
-    sqlite3_vfs_unregister(&full);
+    {
+        const store::testing::FullDisk full;
+        ASSERT_TRUE(full.ok());
+        store::Store::Options options;
+        options.vfs = full.vfs();
+        EXPECT_FALSE(store::Store::open(path, error, options));
+        EXPECT_NE(error.find("the disk is full; free some space and try again"), std::string::npos) << error;
+        EXPECT_EQ(fileBytes(path), before);
+    }
     // Nothing of the failed open holds the file any more.
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE; COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(raw);
+    auto raw = store::testing::openAsAnotherProgram(path, error);
+    ASSERT_TRUE(raw) << error;
+    const store::Status s = raw->exec("BEGIN IMMEDIATE; COMMIT");
+    EXPECT_TRUE(s) << s.message;
+    raw.reset();
     removeDb(path);
 }
 

@@ -5,7 +5,6 @@
 // it, when the kill fell between the commit and the report).
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "bbs/store/sqlite_testing.h"
 #include "bbs/store/store.h"
 #include "tests/reliability/crash_texts.h"
 #include "tests/support/backends.h"
@@ -56,18 +56,13 @@ void makeDatabase(const std::string& path) {
 
 std::string integrityCheck(const std::string& path) {
     if (bbs::testing::onPostgres()) return "ok";
-    sqlite3* db = nullptr;
+    std::string error;
+    auto db = bbs::store::testing::openAsAnotherProgram(path, error, true);
+    if (!db) return "cannot open: " + error;
+    auto check = db->prepare("PRAGMA integrity_check");
     std::string answer;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        answer = std::string("cannot open: ") + sqlite3_errmsg(db);
-    } else {
-        sqlite3_exec(db, "PRAGMA integrity_check", [](void* out, int, char** values, char**) {
-            *static_cast<std::string*>(out) += values[0] ? values[0] : "null";
-            return 0;
-        }, &answer, nullptr);
-    }
-    sqlite3_close(db);
-    return answer;
+    while (check->step() == bbs::store::Step::Row) answer += check->isNull(0) ? "null" : check->text(0);
+    return check->failure() ? answer : answer + check->failure().message;
 }
 
 struct DriverRun {
