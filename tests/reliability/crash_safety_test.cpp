@@ -2,12 +2,15 @@
 // random moments. After every kill the database opens, passes SQLite's
 // integrity check (on PostgreSQL the server keeps its own), and holds the first k texts wholly and none of the rest,
 // where k is the last text the process reported committed (or the one after
-// it, when the kill fell between the commit and the report).
+// it, when the kill fell between the commit and the report). Every kill
+// counted lands while the texts are being applied, most of them between the
+// first text and the last.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +70,8 @@ std::string integrityCheck(const std::string& path) {
 
 struct DriverRun {
     int reported = 0;   // the last "committed N" read
-    bool finished = false;
+    bool finished = false;  // it ran to its end
+    bool killed = false;    // the kill ended it
 };
 
 // Starts the driver; after it has opened the database, waits `delay` and
@@ -99,6 +103,7 @@ DriverRun applyAndKill(const std::string& path, microseconds delay) {
     int status = 0;
     waitpid(pid, &status, 0);
     run.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     if (delay.count() < 0) {
         EXPECT_TRUE(run.finished) << "the driver failed without a kill";
     }
@@ -166,16 +171,20 @@ TEST_F(CrashSafety, EveryKillLeavesWholeTextsOnly) {
         EXPECT_EQ(textsHeld(*s), reliability::kTexts);
     }
 
+    // A kill counts when the driver died of it with texts still to apply.
+    // One that came after the work was done tested nothing: it is tried
+    // again, the delays drawn from no more than the run it outlasted.
     const int trials = std::getenv("CRASH_TRIALS") ? std::atoi(std::getenv("CRASH_TRIALS")) : 60;
     std::mt19937 random(20261222);
-    int midRun = 0, beforeFirst = 0, inFlightCommitted = 0;
-    for (int trial = 0; trial < trials; ++trial) {
+    microseconds window = span;
+    int landed = 0, late = 0, midRun = 0, beforeFirst = 0, inFlightCommitted = 0;
+    for (int trial = 0; landed < trials && trial < 3 * trials; ++trial) {
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         path = bbs::testing::freshTarget((dir_ / "bbs.db").string(), error);
         ASSERT_FALSE(path.empty()) << error;
         makeDatabase(path);
-        std::uniform_int_distribution<long> pick(0, span.count());
+        std::uniform_int_distribution<long> pick(0, window.count());
         const microseconds delay(trial % 5 == 0 ? pick(random) % 3000 : pick(random));
         const DriverRun run = applyAndKill(path, delay);
 
@@ -187,13 +196,21 @@ TEST_F(CrashSafety, EveryKillLeavesWholeTextsOnly) {
         ASSERT_GE(held, 0) << "trial " << trial << ", killed after " << delay.count() << " us";
         EXPECT_TRUE(held == run.reported || held == run.reported + 1)
             << "trial " << trial << ": " << held << " texts held, " << run.reported << " reported committed";
+        if (!run.killed || held == reliability::kTexts) {
+            ++late;
+            window = std::min(window, delay);
+            continue;
+        }
+        ++landed;
         if (held > run.reported) ++inFlightCommitted;
         if (held == 0) ++beforeFirst;
-        else if (held < reliability::kTexts) ++midRun;
+        else ++midRun;
     }
-    std::printf("crash safety: %d kills, %d in the middle of the texts, %d before the first commit, "
-                "%d with the text in flight committed; a full run takes %ld us\n",
-                trials, midRun, beforeFirst, inFlightCommitted, static_cast<long>(span.count()));
+    std::printf("crash safety: %d kills while the texts were applied, %d in the middle of them, %d before the first "
+                "commit, %d with the text in flight committed, %d after the end tried again; a full run takes %ld us\n",
+                landed, midRun, beforeFirst, inFlightCommitted, late, static_cast<long>(span.count()));
+    EXPECT_EQ(landed, trials) << late << " kills came after every text was applied";
+    EXPECT_GE(midRun, trials / 2) << "most kills fall between the first text and the last";
 }
 
 }  // namespace
