@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <sodium.h>
@@ -69,6 +70,15 @@ std::size_t Scan::fetch(std::size_t limit, const std::function<void(const Row&)>
 }
 
 // ---------------------------------------------------------------- opening
+
+int defaultBusyTimeoutMs() {
+    constexpr int kDefault = 5000, kMost = 600000;
+    const char* given = std::getenv("VELLORAN_BUSY_TIMEOUT");
+    if (!given || !*given) return kDefault;
+    char* end = nullptr;
+    const long ms = std::strtol(given, &end, 10);
+    return *end == '\0' && ms >= 0 && ms <= kMost ? static_cast<int>(ms) : kDefault;
+}
 
 std::unique_ptr<Store> Store::open(const std::string& path, std::string& error) {
     return open(path, error, Options{});

@@ -96,11 +96,15 @@ struct MailRow {
     std::string attach, subject, body;
 };
 
+// How long a writer waits for another's write lock before it gives up with
+// kBusyMessage: $VELLORAN_BUSY_TIMEOUT in milliseconds (0 to 600000), else 5000.
+int defaultBusyTimeoutMs();
+
 class Store {
 public:
     struct Options {
         PasswordCost passwordCost = PasswordCost::Interactive;
-        int busyTimeoutMs = 5000;
+        int busyTimeoutMs = defaultBusyTimeoutMs();
         // Browse only: nothing is written, not even the schema brought up to
         // date. An SQLite file this user may not write is opened so without asking.
         bool readOnly = false;

@@ -249,6 +249,28 @@ TEST(StoreFile, AnExistingFileEndsOwnerOnly) {
     removeDb(path);
 }
 
+// The wait for another writer's lock, as $VELLORAN_BUSY_TIMEOUT gives it:
+// milliseconds in range, and anything else keeps the default.
+TEST(StoreSettings, TheBusyTimeoutComesFromTheEnvironment) {
+    const struct {
+        const char* given;  // null: not set
+        int ms;
+    } cases[] = {
+        {nullptr, 5000}, {"", 5000}, {"200", 200}, {"0", 0}, {"600000", 600000},
+        {"600001", 5000}, {"-1", 5000}, {"5s", 5000}, {"abc", 5000}, {"99999999999999999999", 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given ? c.given : "(not set)");
+        if (c.given)
+            setenv("VELLORAN_BUSY_TIMEOUT", c.given, 1);
+        else
+            unsetenv("VELLORAN_BUSY_TIMEOUT");
+        EXPECT_EQ(store::defaultBusyTimeoutMs(), c.ms);
+        EXPECT_EQ(store::Store::Options{}.busyTimeoutMs, c.ms);
+    }
+    unsetenv("VELLORAN_BUSY_TIMEOUT");
+}
+
 TEST(StoreSettings, TheValuesBehindThePreferencesScreen) {
     auto db = memoryStore();
     EXPECT_EQ(db->creditCards(), "VISA,MasterCard,Discover");

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -28,14 +29,16 @@ namespace {
 
 using bbs::store::Store;
 
-// One bbshost --script - session on a terminal.
+// One bbshost --script - session on a terminal; a busy timeout given is how
+// long its saves wait for another writer's lock, in milliseconds.
 class HostProcess {
 public:
-    explicit HostProcess(const std::string& db) {
+    explicit HostProcess(const std::string& db, const char* busyTimeoutMs = nullptr) {
         termios t{};
         cfmakeraw(&t);  // no echo, no line editing: the lines go in as written
         pid_ = forkpty(&fd_, nullptr, &t, nullptr);
         if (pid_ == 0) {
+            if (busyTimeoutMs) setenv("VELLORAN_BUSY_TIMEOUT", busyTimeoutMs, 1);
             execl(BBSHOST_PATH, BBSHOST_PATH, "--db", db.c_str(), "--script", "-", "--plugin", VELLORAN_PLUGIN_PATH,
                   "--today", "6/15/2025", static_cast<char*>(nullptr));
             _exit(127);
@@ -198,7 +201,7 @@ TEST_F(TwoSysops, SavingTheSameScreenTwiceIsNoConflict) {
 }
 
 TEST_F(TwoSysops, ALockedDatabaseSavesNothingAndSaysSo) {
-    HostProcess a(db_);
+    HostProcess a(db_, "200");
     openLimits(a);
     // A third client holds the write lock: a writing transaction of its own.
     std::string error;
