@@ -54,6 +54,191 @@ const char* commandName(const TableDef& t) {
     return t.name;
 }
 
+
+// What checking one command gave: the change to apply, or the outcome that
+// stands instead (Rejected or Unchanged, with its message).
+struct Plan {
+    std::optional<Change> change;
+    Outcome::Result result = Outcome::Result::Rejected;
+    std::string message;
+    std::optional<MissingRecord> missing;
+    // A Password change's new password: it travels beside the change, never
+    // in it, and is wiped with the plan.
+    std::string password;
+
+    Plan() = default;
+    Plan(Plan&&) = default;
+    ~Plan() { wipe(password); }
+};
+
+Plan refused(std::string message) {
+    Plan p;
+    p.message = std::move(message);
+    return p;
+}
+
+Plan unchanged(std::string message) {
+    Plan p;
+    p.result = Outcome::Result::Unchanged;
+    p.message = std::move(message);
+    return p;
+}
+
+// Refused because the record it names is not there (deleted since it was shown, as a rule).
+Plan missing(const TableDef& t, std::int64_t id, bool deleting, std::string message) {
+    Plan p = refused(std::move(message));
+    p.missing = MissingRecord{&t, id, deleting};
+    return p;
+}
+
+Plan planned(Change change) {
+    Plan p;
+    p.change = std::move(change);
+    return p;
+}
+
+// A change whose value is the one there already changes nothing.
+Plan unlessSame(Change ch, const std::string& what) {
+    if (ch.before == ch.after) return unchanged(what + ": unchanged");
+    return planned(std::move(ch));
+}
+
+Plan planSetting(store::Store& store, const Command& c) {
+    if (!store::sameName(c.field, "SystemName"))
+        return refused("settings: '" + c.field + "' cannot be changed by command; not saved");
+    if (!c.quoted) return refused("SystemName: a text is written in double quotes; not saved");
+    if (c.value.size() > kSystemNameWidth - 1)
+        return refused("SystemName: " + std::to_string(c.value.size()) + " characters, at most " +
+                       std::to_string(kSystemNameWidth - 1) + " fit; not saved");
+    Change ch;
+    ch.kind = Change::Kind::SetSetting;
+    ch.name = "SystemName";
+    ch.before = FieldValue(store.systemName());
+    ch.after = FieldValue(c.value);
+    return unlessSame(std::move(ch), "SystemName");
+}
+
+// set of a number field: digits that fit the field's range.
+Plan planNumber(store::Store& store, const Command& c, Change ch) {
+    const FieldDef& f = *ch.field;
+    const std::string fname = f.name;
+    if (c.quoted && !c.quotedAssignment) return refused(fname + ": a number is written without quotes; not saved");
+    std::int64_t v = 0;
+    bool tooLong = false;
+    if (!parseNumber(c.value, v, tooLong)) return refused(fname + ": '" + c.value + "' is not a number; not saved");
+    std::int64_t lo, hi;
+    range(f, lo, hi);
+    if (tooLong || v < lo || v > hi)
+        return refused(fname + ": " + c.value + " is out of range (" + std::to_string(lo) + " to " +
+                       std::to_string(hi) + "); not saved");
+    if (f.kind == FieldKind::Date && v == values::kUnreadableDate)
+        return refused(fname + ": the date typed could not be read (type it as " + values::kDateForms + "); not saved");
+    ch.after = FieldValue(v);
+    ch.before = store.readField(*ch.table, ch.id, f);
+    return unlessSame(std::move(ch), fname);
+}
+
+// set of a text field, the password among them: a quoted text that fits.
+Plan planText(store::Store& store, const Command& c, Change ch) {
+    const FieldDef& f = *ch.field;
+    const std::string fname = f.name;
+    if (!c.quoted) return refused(fname + ": a text is written in double quotes; not saved");
+    std::string text = c.value;
+    if (c.quotedAssignment && text.size() >= 2 && text.front() == ' ' && text.back() == ' ')
+        text = text.substr(1, text.size() - 2);
+    const bool password = f.kind == FieldKind::Password;
+    if (password && text.empty()) return refused("Password: an empty password is not allowed; not saved");
+    if (password && text == store::kPasswordPlaceholder) return unchanged("Password: unchanged");
+    if (text.size() > f.width - 1u)
+        return refused(fname + ": " + std::to_string(text.size()) + " characters, at most " +
+                       std::to_string(f.width - 1) + " fit; not saved");
+    if (std::memchr(text.data(), '\0', text.size())) return refused(fname + ": the text holds a NUL character; not saved");
+    if (password) {
+        // The password itself never leaves the executor in a Change.
+        ch.before = ch.after = FieldValue(std::string(store::kPasswordPlaceholder));
+        Plan p = planned(std::move(ch));
+        p.password = std::move(text);
+        return p;
+    }
+    ch.after = FieldValue(std::move(text));
+    ch.before = store.readField(*ch.table, ch.id, f);
+    return unlessSame(std::move(ch), fname);
+}
+
+Plan planSet(store::Store& store, const Command& c) {
+    const TableDef* t = store::findTable(c.table);
+    if (!t) return refused("set: no table '" + c.table + "'; not saved");
+    if (t == &store::userFlagTable()) return refused("userflag: flags are changed with setflag and clearflag; not saved");
+    const std::string table = commandName(*t);
+    std::int64_t id = 0;
+    if (!parseRecordId(c.id, id)) return refused(table + ": '" + c.id + "' is not a record id; not saved");
+    const FieldDef* f = t->field(c.field);
+    if (!f) return refused(table + ": no field '" + c.field + "'; not saved");
+    if (!f->writable) return refused(std::string(f->name) + ": cannot be changed; not saved");
+    if (!store.exists(*t, id)) return missing(*t, id, false, table + " " + std::to_string(id) + ": no such record; not saved");
+    Change ch;
+    ch.kind = Change::Kind::SetField;
+    ch.table = t;
+    ch.id = id;
+    ch.field = f;
+    return f->isNumber() ? planNumber(store, c, std::move(ch)) : planText(store, c, std::move(ch));
+}
+
+Plan planFlag(store::Store& store, const Command& c) {
+    const bool set = c.verb == Verb::SetFlag;
+    const std::string verb = set ? "setflag" : "clearflag";
+    std::int64_t id = 0;
+    if (!parseRecordId(c.id, id)) return refused(verb + ": '" + c.id + "' is not a user id; not saved");
+    const std::string user = "user " + std::to_string(id);
+    if (!store.exists(store::userTable(), id))
+        return missing(store::userTable(), id, false, verb + ": " + user + ": no such record; not saved");
+    if (c.value.empty()) return refused(verb + ": the flag is empty; not saved");
+    if (c.value.size() > store::kFlagWidth - 1)
+        return refused(verb + ": '" + c.value + "' is longer than " + std::to_string(store::kFlagWidth - 1) +
+                       " characters; not saved");
+    if (!flagCharactersOk(c.value)) return refused(verb + ": '" + c.value + "' holds a character a flag cannot hold; not saved");
+    const bool has = store.hasFlag(id, c.value);
+    if (set && has) return unchanged("setflag: " + user + " already has flag " + c.value);
+    if (!set && !has) return unchanged("clearflag: " + user + " has no flag " + c.value);
+    if (set && store.flags(id).size() >= store::kMaxFlags)
+        return refused("setflag: " + user + " already has " + std::to_string(store::kMaxFlags) + " flags; not saved");
+    Change ch;
+    ch.kind = set ? Change::Kind::AddFlag : Change::Kind::RemoveFlag;
+    ch.table = &store::userTable();
+    ch.id = id;
+    ch.name = c.value;
+    return planned(std::move(ch));
+}
+
+Plan planDelete(store::Store& store, const Command& c) {
+    const TableDef* t = store::findTable(c.table);
+    if (!t) return refused("delete: no table '" + c.table + "'; nothing deleted");
+    if (t == &store::userTable() || t == &store::userFlagTable())
+        return refused(std::string("delete: ") + t->name + " records are not deleted by command; nothing deleted");
+    std::int64_t id = 0;
+    if (!parseRecordId(c.id, id)) return refused("delete: '" + c.id + "' is not a record id; nothing deleted");
+    if (!store.exists(*t, id))
+        return missing(*t, id, true,
+                       std::string("delete: ") + commandName(*t) + " " + std::to_string(id) + ": no such record; nothing deleted");
+    Change ch;
+    ch.kind = Change::Kind::DeleteRecord;
+    ch.table = t;
+    ch.id = id;
+    return planned(std::move(ch));
+}
+
+// Checks one command and turns it into the change it makes.
+Plan plan(store::Store& store, const Command& c) {
+    switch (c.verb) {
+    case Verb::SetSetting: return planSetting(store, c);
+    case Verb::Set: return planSet(store, c);
+    case Verb::SetFlag:
+    case Verb::ClearFlag: return planFlag(store, c);
+    case Verb::Delete: return planDelete(store, c);
+    }
+    return refused("not a command; skipped");
+}
+
 }  // namespace
 
 int ExecuteResult::applied() const {
@@ -94,147 +279,10 @@ bool ObserverList::keeps(const Change& change, std::string& note) {
 Executor::Executor(store::Store& store, ChangeObserver* observer, store::Session session)
     : store_(store), observer_(observer), journal_(store, std::move(session)) {}
 
-std::optional<Change> Executor::plan(const Command& c, Outcome& out) {
-    auto reject = [&out](std::string m) -> std::optional<Change> {
-        out.result = Outcome::Result::Rejected;
-        out.message = std::move(m);
-        return std::nullopt;
-    };
-    auto gone = [&out, &c](const TableDef& t, std::int64_t id, std::string m) -> std::optional<Change> {
-        out.missing = MissingRecord{&t, id, c.verb == Verb::Delete};
-        out.result = Outcome::Result::Rejected;
-        out.message = std::move(m);
-        return std::nullopt;
-    };
-    auto unchanged = [&out](std::string m) -> std::optional<Change> {
-        out.result = Outcome::Result::Unchanged;
-        out.message = std::move(m);
-        return std::nullopt;
-    };
-
-    Change ch;
-    switch (c.verb) {
-    case Verb::SetSetting: {
-        if (!store::sameName(c.field, "SystemName"))
-            return reject("settings: '" + c.field + "' cannot be changed by command; not saved");
-        if (!c.quoted) return reject("SystemName: a text is written in double quotes; not saved");
-        if (c.value.size() > kSystemNameWidth - 1)
-            return reject("SystemName: " + std::to_string(c.value.size()) + " characters, at most " +
-                          std::to_string(kSystemNameWidth - 1) + " fit; not saved");
-        ch.kind = Change::Kind::SetSetting;
-        ch.name = "SystemName";
-        ch.before = FieldValue(store_.systemName());
-        ch.after = FieldValue(c.value);
-        if (ch.before == ch.after) return unchanged("SystemName: unchanged");
-        return ch;
-    }
-
-    case Verb::Set: {
-        const TableDef* t = store::findTable(c.table);
-        if (!t) return reject("set: no table '" + c.table + "'; not saved");
-        if (t == &store::userFlagTable()) return reject("userflag: flags are changed with setflag and clearflag; not saved");
-        std::int64_t id = 0;
-        if (!parseRecordId(c.id, id)) return reject(std::string(commandName(*t)) + ": '" + c.id + "' is not a record id; not saved");
-        const FieldDef* f = t->field(c.field);
-        if (!f) return reject(std::string(commandName(*t)) + ": no field '" + c.field + "'; not saved");
-        const std::string fname = f->name;
-        if (!f->writable) return reject(fname + ": cannot be changed; not saved");
-        if (!store_.exists(*t, id))
-            return gone(*t, id, std::string(commandName(*t)) + " " + std::to_string(id) + ": no such record; not saved");
-
-        ch.kind = Change::Kind::SetField;
-        ch.table = t;
-        ch.id = id;
-        ch.field = f;
-        if (f->isNumber()) {
-            if (c.quoted && !c.quotedAssignment) return reject(fname + ": a number is written without quotes; not saved");
-            std::int64_t v = 0;
-            bool tooLong = false;
-            if (!parseNumber(c.value, v, tooLong)) return reject(fname + ": '" + c.value + "' is not a number; not saved");
-            std::int64_t lo, hi;
-            range(*f, lo, hi);
-            if (tooLong || v < lo || v > hi)
-                return reject(fname + ": " + c.value + " is out of range (" + std::to_string(lo) + " to " +
-                              std::to_string(hi) + "); not saved");
-            if (f->kind == FieldKind::Date && v == values::kUnreadableDate)
-                return reject(fname + ": the date typed could not be read (type it as " + values::kDateForms + "); not saved");
-            ch.after = FieldValue(v);
-        } else {
-            if (!c.quoted) return reject(fname + ": a text is written in double quotes; not saved");
-            std::string text = c.value;
-            if (c.quotedAssignment && text.size() >= 2 && text.front() == ' ' && text.back() == ' ')
-                text = text.substr(1, text.size() - 2);
-            if (f->kind == FieldKind::Password) {
-                if (text.empty()) return reject("Password: an empty password is not allowed; not saved");
-                if (text == store::kPasswordPlaceholder) return unchanged("Password: unchanged");
-            }
-            if (text.size() > f->width - 1u)
-                return reject(fname + ": " + std::to_string(text.size()) + " characters, at most " +
-                              std::to_string(f->width - 1) + " fit; not saved");
-            if (std::memchr(text.data(), '\0', text.size()))
-                return reject(fname + ": the text holds a NUL character; not saved");
-            if (f->kind == FieldKind::Password) {
-                // The password itself never leaves the executor in a Change.
-                ch.before = ch.after = FieldValue(std::string(store::kPasswordPlaceholder));
-                secret_ = text;
-                return ch;
-            }
-            ch.after = FieldValue(text);
-        }
-        ch.before = store_.readField(*t, id, *f);
-        if (ch.before == ch.after) return unchanged(fname + ": unchanged");
-        return ch;
-    }
-
-    case Verb::SetFlag:
-    case Verb::ClearFlag: {
-        const bool set = c.verb == Verb::SetFlag;
-        const std::string verb = set ? "setflag" : "clearflag";
-        std::int64_t id = 0;
-        if (!parseRecordId(c.id, id)) return reject(verb + ": '" + c.id + "' is not a user id; not saved");
-        if (!store_.exists(store::userTable(), id))
-            return gone(store::userTable(), id, verb + ": user " + std::to_string(id) + ": no such record; not saved");
-        if (c.value.empty()) return reject(verb + ": the flag is empty; not saved");
-        if (c.value.size() > store::kFlagWidth - 1)
-            return reject(verb + ": '" + c.value + "' is longer than " + std::to_string(store::kFlagWidth - 1) +
-                          " characters; not saved");
-        if (!flagCharactersOk(c.value))
-            return reject(verb + ": '" + c.value + "' holds a character a flag cannot hold; not saved");
-        const bool has = store_.hasFlag(id, c.value);
-        if (set && has) return unchanged("setflag: user " + std::to_string(id) + " already has flag " + c.value);
-        if (!set && !has) return unchanged("clearflag: user " + std::to_string(id) + " has no flag " + c.value);
-        if (set && store_.flags(id).size() >= store::kMaxFlags)
-            return reject("setflag: user " + std::to_string(id) + " already has " + std::to_string(store::kMaxFlags) +
-                          " flags; not saved");
-        ch.kind = set ? Change::Kind::AddFlag : Change::Kind::RemoveFlag;
-        ch.table = &store::userTable();
-        ch.id = id;
-        ch.name = c.value;
-        return ch;
-    }
-
-    case Verb::Delete: {
-        const TableDef* t = store::findTable(c.table);
-        if (!t) return reject("delete: no table '" + c.table + "'; nothing deleted");
-        if (t == &store::userTable() || t == &store::userFlagTable())
-            return reject(std::string("delete: ") + t->name + " records are not deleted by command; nothing deleted");
-        std::int64_t id = 0;
-        if (!parseRecordId(c.id, id)) return reject("delete: '" + c.id + "' is not a record id; nothing deleted");
-        if (!store_.exists(*t, id))
-            return gone(*t, id, std::string("delete: ") + commandName(*t) + " " + std::to_string(id) + ": no such record; nothing deleted");
-        ch.kind = Change::Kind::DeleteRecord;
-        ch.table = t;
-        ch.id = id;
-        return ch;
-    }
-    }
-    return reject("not a command; skipped");
-}
-
-Status Executor::apply(const Change& ch) {
+Status Executor::apply(const Change& ch, const std::string& password) {
     switch (ch.kind) {
     case Change::Kind::SetField:
-        if (ch.field->kind == FieldKind::Password) return store_.setPassword(ch.id, secret_);
+        if (ch.field->kind == FieldKind::Password) return store_.setPassword(ch.id, password);
         return store_.writeField(*ch.table, ch.id, *ch.field, *ch.after);
     case Change::Kind::SetSetting: return store_.setSetting(ch.name, *ch.after);
     case Change::Kind::AddFlag: return store_.addFlag(ch.id, ch.name);
@@ -282,17 +330,24 @@ ExecuteResult Executor::executeOnce(const std::string& text) {
             result.outcomes.push_back(std::move(out));
             continue;
         }
-        wipe(secret_);
-        const std::optional<Change> ch = plan(p.command, out);
-        if (!ch || (observer_ && observer_->keeps(*ch, out.message))) {
-            if (ch) out.result = Outcome::Result::Unchanged;
+        Plan planned = plan(store_, p.command);
+        if (!planned.change) {
+            out.result = planned.result;
+            out.message = std::move(planned.message);
+            out.missing = planned.missing;
+            result.outcomes.push_back(std::move(out));
+            continue;
+        }
+        const Change& ch = *planned.change;
+        if (observer_ && observer_->keeps(ch, out.message)) {
+            out.result = Outcome::Result::Unchanged;
             result.outcomes.push_back(std::move(out));
             continue;
         }
         Status s = store_.savepoint();
-        if (s && observer_) s = observer_->onChange(*ch);
-        if (s) s = journalChange(journal_, *ch);
-        if (s) s = apply(*ch);
+        if (s && observer_) s = observer_->onChange(ch);
+        if (s) s = journalChange(journal_, ch);
+        if (s) s = apply(ch, planned.password);
         if (s) s = store_.releaseSavepoint();
         if (s) {
             out.result = Outcome::Result::Applied;
@@ -303,7 +358,6 @@ ExecuteResult Executor::executeOnce(const std::string& text) {
             out.result = Outcome::Result::Rejected;
             out.message = s.message + "; not saved";
         }
-        wipe(secret_);
         result.outcomes.push_back(std::move(out));
     }
     Status committed = tx->commit();

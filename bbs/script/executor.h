@@ -124,17 +124,14 @@ public:
     const store::Session& session() const { return journal_.session(); }
 
 private:
-    // Checks one command and turns it into the change it makes; the Outcome's
-    // result is Rejected or Unchanged when there is nothing to apply.
-    std::optional<Change> plan(const Command& c, Outcome& outcome);
     ExecuteResult executeOnce(const std::string& text);
-    // The one place where a command changes data.
-    store::Status apply(const Change& change);
+    // The one place where a command changes data; password is the new
+    // password of a Password change, which the Change does not carry.
+    store::Status apply(const Change& change, const std::string& password);
 
     store::Store& store_;
     ChangeObserver* observer_;
     store::Journal journal_;
-    std::string secret_;  // the new password of the command being applied
 };
 
 }  // namespace bbs::script
