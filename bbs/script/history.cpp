@@ -1,6 +1,7 @@
 #include "bbs/script/history.h"
 
 #include <cstdio>
+#include <functional>
 #include <set>
 
 #include "bbs/values/values.h"
@@ -10,6 +11,7 @@ namespace bbs::script {
 using store::FieldDef;
 using store::FieldKind;
 using store::FieldValue;
+using store::JournalAction;
 using store::JournalEntry;
 using store::Secret;
 using store::Status;
@@ -114,22 +116,30 @@ std::string who(const store::Session& s) {
 // What the entry did, without time and session.
 std::string describe(const JournalEntry& e) {
     // Every name from the database is printed escaped: another program may have written it.
-    const std::string table = printable(e.table), field = printable(e.field), action = printable(e.action);
-    std::string where = e.table == kSettingsTable ? table : table + " " + std::to_string(e.record);
-    std::string d;
-    if (e.action == "set") {
-        d = "set " + where + " " + field + ": ";
+    const std::string table = printable(e.table), field = printable(e.field);
+    const std::string where = e.table == kSettingsTable ? table : table + " " + std::to_string(e.record);
+    std::string d = std::string(store::storedText(e.action)) + " " + where;
+    switch (e.action) {
+    case JournalAction::Set:
+        d += " " + field + ": ";
         if (e.secret == Secret::Password) d += "password changed";
         else d += shownValue(e, e.before) + " -> " + shownValue(e, e.after);
-    } else if (e.action == "setflag" || e.action == "clearflag") {
-        d = action + " " + where + ": " + field;
-    } else if (e.action == "delete") {
-        d = "delete " + where + " (record kept)";
-    } else {
-        d = action + " " + where;
+        break;
+    case JournalAction::SetFlag:
+    case JournalAction::ClearFlag: d += ": " + field; break;
+    case JournalAction::Delete: d += " (record kept)"; break;
+    case JournalAction::Restore:
+    case JournalAction::Unknown: break;
     }
     if (e.undoes) d += " (undo of #" + std::to_string(e.undoes) + ")";
     return d;
+}
+
+// What an entry changed, for messages: "user 17 CallTime", "SystemName", "mail 9".
+std::string whatItChanged(const JournalEntry& e) {
+    if (e.field.empty()) return printable(e.table) + " " + std::to_string(e.record);
+    if (e.table == kSettingsTable) return printable(e.field);
+    return printable(e.table) + " " + std::to_string(e.record) + " " + printable(e.field);
 }
 
 std::string changedSince(const JournalEntry& e, const std::string& what, std::int64_t by) {
@@ -157,7 +167,7 @@ Status ownerStillThere(store::Store& store, store::Journal& journal, const Table
         store::HistoryFilter about;
         about.user = user;
         for (const JournalEntry& d : journal.entries(about))
-            if (d.action == "delete" && d.table == store::userTable().name && d.record == user)
+            if (d.action == JournalAction::Delete && d.table == store::userTable().name && d.record == user)
                 return Status::failure(store::Code::Conflict, m + "undo the user's delete (entry #" + std::to_string(d.id) +
                                        ") first, then this one; not undone");
         return Status::failure(store::Code::Conflict, m + "it was removed outside this history, and the record cannot be put back "
@@ -166,21 +176,42 @@ Status ownerStillThere(store::Store& store, store::Journal& journal, const Table
     return Status::success();
 }
 
-// The undo of one entry inside the open transaction; the new entry in undo.
-Status takeBack(store::Store& store, store::Journal& journal, const JournalEntry& e, JournalEntry& undo,
-                std::string& note) {
-    const std::string name = "entry #" + std::to_string(e.id);
+// One undo under way, inside the open transaction: the entry taken back,
+// the entry that records the undo, and a note for the sysop.
+struct Undoing {
+    store::Store& store;
+    store::Journal& journal;
+    const JournalEntry& e;
+    JournalEntry undo;
+    std::string note;
+    std::string name;  // "entry #12"
+    std::string what;  // what it changed, for messages: "user 17 CallTime", "SystemName", "mail 9"
+
+    Status refuse(store::Code code, const std::string& why) const {
+        return Status::failure(code, name + ": " + why + "; not undone");
+    }
+    Status changed() const { return Status::failure(store::Code::Conflict, changedSince(e, what, 0)); }
+    // Journals the undo, then makes it.
+    Status record(JournalAction action, const std::function<Status()>& make,
+                  const std::vector<store::KeptField>& kept = {}) {
+        undo.action = action;
+        Status s = journal.append(undo, kept);
+        return s ? make() : s;
+    }
+};
+
+// Refused before anything is read: values the history does not keep, and a
+// later change that still stands over this one.
+Status standsInTheWay(Undoing& u) {
+    const JournalEntry& e = u.e;
     if (e.secret == Secret::Password)
-        return Status::failure(store::Code::Invalid, name + ": a password change cannot be undone (the history keeps no password); not undone");
+        return u.refuse(store::Code::Invalid, "a password change cannot be undone (the history keeps no password)");
     if (e.secret == Secret::CardNumber)
-        return Status::failure(store::Code::Invalid, name + ": the history keeps only the last four digits of a card number, so this "
-                                      "change cannot be undone; not undone");
-    const std::string what = e.field.empty() ? printable(e.table) + " " + std::to_string(e.record)
-                             : e.table == kSettingsTable ? printable(e.field)
-                             : printable(e.table) + " " + std::to_string(e.record) + " " + printable(e.field);
+        return u.refuse(store::Code::Invalid,
+                        "the history keeps only the last four digits of a card number, so this change cannot be undone");
     // A later change that was itself undone no longer stands in the way,
     // nor does its undo (unless that was undone in turn: newest first).
-    const std::vector<JournalEntry> later = journal.laterChanges(e);
+    const std::vector<JournalEntry> later = u.journal.laterChanges(e);
     std::set<std::int64_t> cancelled;
     for (auto it = later.rbegin(); it != later.rend(); ++it) {
         if (cancelled.count(it->id) || it->undoes == 0 || it->undoes == e.id) continue;
@@ -192,78 +223,88 @@ Status takeBack(store::Store& store, store::Journal& journal, const JournalEntry
     }
     for (const JournalEntry& l : later) {
         if (cancelled.count(l.id)) continue;
-        if (l.undoes == e.id)
-            return Status::failure(store::Code::Conflict, name + ": already undone by entry #" + std::to_string(l.id) + "; not undone");
-        return Status::failure(store::Code::Conflict, changedSince(e, what, l.id));
+        if (l.undoes == e.id) return u.refuse(store::Code::Conflict, "already undone by entry #" + std::to_string(l.id));
+        return Status::failure(store::Code::Conflict, changedSince(e, u.what, l.id));
     }
+    return Status::success();
+}
 
-    undo.table = e.table;
-    undo.record = e.record;
-    undo.owner = e.owner;
-    undo.field = e.field;
-    undo.undoes = e.id;
+Status takeBackSetting(Undoing& u) {
+    const JournalEntry& e = u.e;
+    if (!e.before || !e.after) return u.refuse(store::Code::Invalid, "no value kept");
+    const std::optional<std::string> now = u.store.setting(e.field);
+    if (!now || *now != sameText(*e.after)) return u.changed();
+    u.undo.before = FieldValue(*now);
+    u.undo.after = e.before;
+    return u.record(JournalAction::Set, [&] { return u.store.setSetting(e.field, *e.before); });
+}
 
-    if (e.table == kSettingsTable) {
-        if (!e.before || !e.after) return Status::failure(store::Code::Invalid, name + ": no value kept; not undone");
-        const std::optional<std::string> now = store.setting(e.field);
-        if (!now || *now != sameText(*e.after)) return Status::failure(store::Code::Conflict, changedSince(e, what, 0));
-        undo.action = "set";
-        undo.before = FieldValue(*now);
-        undo.after = e.before;
-        Status s = journal.append(undo);
-        return s ? store.setSetting(e.field, *e.before) : s;
-    }
+Status takeBackSet(Undoing& u, const TableDef& t) {
+    const JournalEntry& e = u.e;
+    const FieldDef* f = t.field(e.field);
+    if (!f || !e.before || !e.after) return u.refuse(store::Code::Invalid, "no value kept for " + u.what);
+    const std::optional<FieldValue> now = u.store.readField(t, e.record, *f);
+    if (!now) return u.refuse(store::Code::NotFound, u.what + " no longer exists");
+    if (*now != *e.after) return u.changed();
+    u.undo.before = now;
+    u.undo.after = e.before;
+    return u.record(JournalAction::Set, [&] { return u.store.writeField(t, e.record, *f, *e.before); });
+}
 
+Status takeBackFlag(Undoing& u) {
+    const JournalEntry& e = u.e;
+    const bool wasSet = e.action == JournalAction::SetFlag;
+    const std::string user = "user " + std::to_string(e.record);
+    if (!u.store.exists(store::userTable(), e.record)) return u.refuse(store::Code::NotFound, user + " no longer exists");
+    if (u.store.hasFlag(e.record, e.field) != wasSet)
+        return Status::failure(store::Code::Conflict, changedSince(e, "flag " + printable(e.field), 0));
+    if (!wasSet && u.store.flags(e.record).size() >= store::kMaxFlags)
+        return u.refuse(store::Code::Conflict, user + " already has " + std::to_string(store::kMaxFlags) + " flags");
+    if (wasSet) return u.record(JournalAction::ClearFlag, [&] { return u.store.removeFlag(e.record, e.field); });
+    return u.record(JournalAction::SetFlag, [&] { return u.store.addFlag(e.record, e.field); });
+}
+
+Status takeBackDelete(Undoing& u, const TableDef& t) {
+    const JournalEntry& e = u.e;
+    if (u.store.exists(t, e.record)) return u.refuse(store::Code::Conflict, u.what + " exists again");
+    const std::vector<store::KeptField> kept = u.journal.keptRecord(e.id);
+    if (Status s = ownerStillThere(u.store, u.journal, t, e, kept); !s) return s;
+    Status s = u.record(JournalAction::Restore, [&] { return u.journal.restoreRecord(t, kept); });
+    if (s && &t == &store::creditTable())
+        for (const store::KeptField& f : kept)
+            if (store::sameName(f.first, "Number") && f.second && !sameText(*f.second).empty())
+                u.note = "; its card number was kept as the last four digits only";
+    return s;
+}
+
+Status takeBackRestore(Undoing& u, const TableDef& t) {
+    const JournalEntry& e = u.e;
+    if (!u.store.exists(t, e.record)) return u.changed();
+    return u.record(JournalAction::Delete, [&] { return u.store.deleteRecord(t, e.record); },
+                    u.journal.keepRecord(t, e.record));
+}
+
+// The undo of one entry inside the open transaction.
+Status takeBack(Undoing& u) {
+    if (Status s = standsInTheWay(u); !s) return s;
+    const JournalEntry& e = u.e;
+    u.undo.table = e.table;
+    u.undo.record = e.record;
+    u.undo.owner = e.owner;
+    u.undo.field = e.field;
+    u.undo.undoes = e.id;
+    if (e.table == kSettingsTable) return takeBackSetting(u);
     const TableDef* t = store::findTable(e.table);
-    if (!t) return Status::failure(store::Code::NotFound, name + ": no table '" + printable(e.table) + "'; not undone");
-
-    if (e.action == "set") {
-        const FieldDef* f = t->field(e.field);
-        if (!f || !e.before || !e.after) return Status::failure(store::Code::Invalid, name + ": no value kept for " + what + "; not undone");
-        const std::optional<FieldValue> now = store.readField(*t, e.record, *f);
-        if (!now) return Status::failure(store::Code::NotFound, name + ": " + what + " no longer exists; not undone");
-        if (*now != *e.after) return Status::failure(store::Code::Conflict, changedSince(e, what, 0));
-        undo.action = "set";
-        undo.before = now;
-        undo.after = e.before;
-        Status s = journal.append(undo);
-        return s ? store.writeField(*t, e.record, *f, *e.before) : s;
+    if (!t) return u.refuse(store::Code::NotFound, "no table '" + printable(e.table) + "'");
+    switch (e.action) {
+    case JournalAction::Set: return takeBackSet(u, *t);
+    case JournalAction::SetFlag:
+    case JournalAction::ClearFlag: return takeBackFlag(u);
+    case JournalAction::Delete: return takeBackDelete(u, *t);
+    case JournalAction::Restore: return takeBackRestore(u, *t);
+    case JournalAction::Unknown: break;
     }
-    if (e.action == "setflag" || e.action == "clearflag") {
-        const bool wasSet = e.action == "setflag";
-        if (!store.exists(store::userTable(), e.record))
-            return Status::failure(store::Code::NotFound, name + ": user " + std::to_string(e.record) + " no longer exists; not undone");
-        if (store.hasFlag(e.record, e.field) != wasSet) return Status::failure(store::Code::Conflict, changedSince(e, "flag " + printable(e.field), 0));
-        if (!wasSet && store.flags(e.record).size() >= store::kMaxFlags)
-            return Status::failure(store::Code::Conflict, name + ": user " + std::to_string(e.record) + " already has " +
-                                   std::to_string(store::kMaxFlags) + " flags; not undone");
-        undo.action = wasSet ? "clearflag" : "setflag";
-        Status s = journal.append(undo);
-        if (!s) return s;
-        return wasSet ? store.removeFlag(e.record, e.field) : store.addFlag(e.record, e.field);
-    }
-    if (e.action == "delete") {
-        if (store.exists(*t, e.record))
-            return Status::failure(store::Code::Conflict, name + ": " + what + " exists again; not undone");
-        const std::vector<store::KeptField> kept = journal.keptRecord(e.id);
-        if (Status s = ownerStillThere(store, journal, *t, e, kept); !s) return s;
-        undo.action = "restore";
-        Status s = journal.append(undo);
-        if (s) s = journal.restoreRecord(*t, kept);
-        if (s && t == &store::creditTable()) {
-            for (const store::KeptField& f : kept)
-                if (store::sameName(f.first, "Number") && f.second && !sameText(*f.second).empty())
-                    note = "; its card number was kept as the last four digits only";
-        }
-        return s;
-    }
-    if (e.action == "restore") {
-        if (!store.exists(*t, e.record)) return Status::failure(store::Code::Conflict, changedSince(e, what, 0));
-        undo.action = "delete";
-        Status s = journal.append(undo, journal.keepRecord(*t, e.record));
-        return s ? store.deleteRecord(*t, e.record) : s;
-    }
-    return Status::failure(store::Code::Invalid, name + ": '" + printable(e.action) + "' cannot be undone");
+    return Status::failure(store::Code::Invalid, u.name + ": what it did cannot be undone");
 }
 
 }  // namespace
@@ -273,14 +314,14 @@ Status journalChange(store::Journal& journal, const Change& ch) {
     JournalEntry e;
     switch (ch.kind) {
     case Change::Kind::SetSetting:
-        e.action = "set";
+        e.action = JournalAction::Set;
         e.table = kSettingsTable;
         e.field = ch.name;
         e.before = ch.before;
         e.after = ch.after;
         return journal.append(e);
     case Change::Kind::SetField:
-        e.action = "set";
+        e.action = JournalAction::Set;
         e.table = ch.table->name;
         e.record = ch.id;
         e.owner = ownerOf(store, *ch.table, ch.id);
@@ -298,14 +339,14 @@ Status journalChange(store::Journal& journal, const Change& ch) {
         return journal.append(e);
     case Change::Kind::AddFlag:
     case Change::Kind::RemoveFlag:
-        e.action = ch.kind == Change::Kind::AddFlag ? "setflag" : "clearflag";
+        e.action = ch.kind == Change::Kind::AddFlag ? JournalAction::SetFlag : JournalAction::ClearFlag;
         e.table = store::userTable().name;
         e.record = ch.id;
         e.owner = ch.id;
         e.field = ch.name;
         return journal.append(e);
     case Change::Kind::DeleteRecord: {
-        e.action = "delete";
+        e.action = JournalAction::Delete;
         e.table = ch.table->name;
         e.record = ch.id;
         e.owner = ownerOf(store, *ch.table, ch.id);
@@ -361,14 +402,13 @@ Status undoEntry(store::Store& store, const store::Session& session, std::int64_
                   "; bbshost --db DB history lists them)";
         return Status::failure(store::Code::NotFound, m + "; not undone");
     }
-    JournalEntry undo;
-    std::string note;
-    Status s = takeBack(store, journal, *e, undo, note);
+    Undoing u{store, journal, *e, {}, {}, "entry #" + std::to_string(e->id), whatItChanged(*e)};
+    Status s = takeBack(u);
     if (!s) return s;  // the transaction rolls back
     s = tx->commit();
     if (!s) return s.within("not undone: ");
-    return Status::success("undid #" + std::to_string(e->id) + " as #" + std::to_string(undo.id) + ": " +
-                            describe(undo) + note);
+    return Status::success("undid #" + std::to_string(e->id) + " as #" + std::to_string(u.undo.id) + ": " +
+                           describe(u.undo) + u.note);
 }
 
 }  // namespace bbs::script

@@ -31,7 +31,7 @@ JournalEntry readEntry(const Statement& s) {
     e.at = s.integer(1);
     e.session.instance = s.integer(2);
     e.session.osUser = s.text(3);
-    e.action = s.text(4);
+    e.action = actionNamed(s.text(4));
     e.table = s.text(5);
     e.record = s.integer(6);
     e.owner = s.integer(7);
@@ -51,6 +51,25 @@ const char* const kEntryColumns =
 
 }  // namespace
 
+const char* storedText(JournalAction action) {
+    switch (action) {
+    case JournalAction::Set: return "set";
+    case JournalAction::SetFlag: return "setflag";
+    case JournalAction::ClearFlag: return "clearflag";
+    case JournalAction::Delete: return "delete";
+    case JournalAction::Restore: return "restore";
+    case JournalAction::Unknown: break;
+    }
+    return "unknown";
+}
+
+JournalAction actionNamed(const std::string& text) {
+    for (JournalAction a : {JournalAction::Set, JournalAction::SetFlag, JournalAction::ClearFlag, JournalAction::Delete,
+                            JournalAction::Restore})
+        if (text == storedText(a)) return a;
+    return JournalAction::Unknown;
+}
+
 Session Session::ofThisProcess(std::int64_t instance) {
     Session s;
     s.instance = instance;
@@ -67,13 +86,15 @@ std::string lastFourDigits(const std::string& number) {
 }
 
 Status Journal::append(JournalEntry& e, const std::vector<KeptField>& kept) {
+    if (e.action == JournalAction::Unknown) return Status::failure(Code::Invalid, "history: an entry names what it did");
     if (e.at == 0) e.at = static_cast<std::int64_t>(std::time(nullptr));
     e.session = session_;
     Statement& s = store_.cached(
         "INSERT INTO journal(at_time, instance, os_user, action, tbl, record, owner, field, before_value, after_value, "
         "secret, undoes, sysop, pid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14) RETURNING id");
     if (!s.ok()) return s.failure().within("history: ");
-    s.bind(1, e.at).bind(2, e.session.instance).bind(3, e.session.osUser).bind(4, e.action).bind(5, e.table);
+    s.bind(1, e.at).bind(2, e.session.instance).bind(3, e.session.osUser);
+    s.bind(4, std::string(storedText(e.action))).bind(5, e.table);
     s.bind(6, e.record).bind(7, e.owner).bind(8, e.field);
     s.bindVariant(9, e.before).bindVariant(10, e.after);
     s.bind(11, static_cast<std::int64_t>(e.secret)).bind(12, e.undoes).bind(13, e.session.sysop).bind(14, e.session.pid);

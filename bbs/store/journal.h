@@ -39,6 +39,19 @@ enum class Secret : std::uint8_t {
     CardNumber = 2,  // the values are the last four digits of the numbers
 };
 
+// What an entry did. Stored as the text storedText gives, as from the first
+// version on, so the history of an older database reads back unchanged.
+enum class JournalAction : std::uint8_t {
+    Set,        // "set": a field or a setting, before and after
+    SetFlag,    // "setflag"
+    ClearFlag,  // "clearflag"
+    Delete,     // "delete": the record is kept whole beside the entry
+    Restore,    // "restore": an undo put a deleted record back
+    Unknown,    // a stored text no version writes; shown, never undone
+};
+const char* storedText(JournalAction action);
+JournalAction actionNamed(const std::string& text);
+
 // One field of a deleted record as it was (null for a NULL column).
 using KeptField = std::pair<std::string, std::optional<FieldValue>>;
 
@@ -46,7 +59,7 @@ struct JournalEntry {
     std::int64_t id = 0;
     std::int64_t at = 0;         // seconds since 1970-01-01 UTC; 0 when appending: now
     Session session;
-    std::string action;          // "set", "setflag", "clearflag", "delete", "restore"
+    JournalAction action = JournalAction::Set;
     std::string table;           // the catalog's name ("user", "Credit", "mail"), or "settings"
     std::int64_t record = 0;     // the record's id; the user's for flags; 0 for a setting
     std::int64_t owner = 0;      // the user the record belongs to; 0 for a setting

@@ -13,6 +13,7 @@
 #include "bbs/script/executor.h"
 #include "bbs/script/history.h"
 #include "bbs/store/journal.h"
+#include "bbs/store/tables.h"
 #include "fixture.h"
 
 namespace bbs::testing {
@@ -76,7 +77,7 @@ std::string show(const std::optional<FieldValue>& v) {
 
 // An entry without its time and session: action table record @owner field: before -> after [secret] (undoes).
 std::string entryText(const JournalEntry& e) {
-    std::string s = e.action + " " + e.table + " " + std::to_string(e.record) + " @" + std::to_string(e.owner) + " " +
+    std::string s = store::storedText(e.action) + (" " + e.table) + " " + std::to_string(e.record) + " @" + std::to_string(e.owner) + " " +
                     e.field + ": " + show(e.before) + " -> " + show(e.after);
     if (e.secret == store::Secret::Password) s += " [password]";
     if (e.secret == store::Secret::CardNumber) s += " [card]";
@@ -202,6 +203,25 @@ TEST(JournalWriting, NoEntryWithoutItsChange) {
     EXPECT_EQ(journalTexts(*db), (std::vector<std::string>{"set user 17 @17 CallTime: 30 -> 45"}));
 }
 
+// The action column holds the words every version wrote, so the history of
+// an older database reads back as what it did.
+TEST(JournalWriting, ActionsAreStoredAsTheWordsEveryVersionWrote) {
+    auto db = fixture();
+    ASSERT_TRUE(Executor(*db).execute("[set(user,17,CallTime=45)][setflag(17,vip)][clearflag(17,abc)][delete(mail,9)]")
+                    .committed);
+    const store::Status undone = script::undoEntry(*db, {}, 4);
+    ASSERT_TRUE(undone) << undone.message;
+    const auto journal = std::find_if(store::bbsTables().begin(), store::bbsTables().end(),
+                                      [](const store::SqlTable& t) { return std::string(t.name) == "journal"; });
+    ASSERT_NE(journal, store::bbsTables().end());
+    std::vector<std::string> stored;
+    const store::Status read = store::readTable(*db, *journal, {"action"}, [&](const store::TableRow& row) {
+        stored.push_back(row[0] && std::holds_alternative<std::string>(*row[0]) ? std::get<std::string>(*row[0]) : "?");
+    });
+    ASSERT_TRUE(read) << read.message;
+    EXPECT_EQ(stored, (std::vector<std::string>{"set", "setflag", "clearflag", "delete", "restore"}));
+}
+
 TEST(JournalWriting, EntriesNameTheSessionGiven) {
     auto db = fixture();
     Executor ex(*db, nullptr, store::Session{3, "sysop", "", 0});
@@ -288,7 +308,7 @@ JournalEntry make(std::int64_t at, const char* action, const char* table, std::i
                   store::Secret secret = store::Secret::None, std::int64_t undoes = 0) {
     JournalEntry e;
     e.at = at;
-    e.action = action;
+    e.action = store::actionNamed(action);
     e.table = table;
     e.record = record;
     e.owner = owner;
@@ -551,7 +571,7 @@ TEST(Undo, ACreditWhoseUserIsGoneSaysWhichUserAndWhatToDo) {
               "and the record cannot be put back without its user; not undone");
     // With the user's delete in the history, the sysop learns which entry brings him back.
     JournalEntry userDeleted;
-    userDeleted.action = "delete";
+    userDeleted.action = store::JournalAction::Delete;
     userDeleted.table = "user";
     userDeleted.record = 17;
     userDeleted.owner = 17;

@@ -176,7 +176,7 @@ TEST(Journal, KeepsTheSysopOfEachChange) {
     who.sysop = "anne";
     store::Journal journal(*db, who);
     store::JournalEntry e;
-    e.action = "set";
+    e.action = store::JournalAction::Set;
     e.table = "settings";
     e.field = "SystemName";
     ASSERT_TRUE(journal.append(e));
