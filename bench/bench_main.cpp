@@ -239,7 +239,8 @@ int runChild(const std::string& key, const std::string& dbPath, int reps, const 
     };
     auto setAside = [&](std::int64_t id) {
         if (!raw->run("CREATE TEMP TABLE IF NOT EXISTS saved AS SELECT * FROM credit WHERE false") ||
-            !raw->run("DELETE FROM saved") || !raw->run("INSERT INTO saved SELECT * FROM credit WHERE \"ID\" = ?1", {id})) {
+            !raw->run("DELETE FROM saved") ||
+            !raw->run("INSERT INTO saved SELECT * FROM credit WHERE \"ID\" = ?1", {id})) {
             std::fprintf(stderr, "%s: %s\n", key.c_str(), raw->error().c_str());
             std::exit(1);
         }
@@ -475,7 +476,8 @@ std::string measure(const Operation& op, std::int64_t size, const std::string& t
 int runParent(const Options& o) {
     const bool postgres = o.postgres && !o.pg.empty();
     if (o.postgres && !o.sqlite && o.pg.empty()) {
-        std::fprintf(stderr, "velloran_bench: PostgreSQL needs --pg CONNINFO (bench/run starts a server and gives it)\n");
+        std::fprintf(stderr,
+                     "velloran_bench: PostgreSQL needs --pg CONNINFO (bench/run starts a server and gives it)\n");
         return 2;
     }
     // Each size of each operation on both engines in turn, so a busy moment
@@ -498,8 +500,8 @@ int runParent(const Options& o) {
             }
             const int reps = o.reps > 0 ? o.reps : size >= 10000000 ? 3 : 5;
             const std::string key = bbs::store::keyFileFor(db);
-            for (const auto& [on, target, rows, engine] :
-                 {std::tuple{onSqlite, db, &sqliteRows, "sqlite"}, std::tuple{onPostgres, pg, &postgresRows, "postgresql"}}) {
+            for (const auto& [on, target, rows, engine] : {std::tuple{onSqlite, db, &sqliteRows, "sqlite"},
+                                                           std::tuple{onPostgres, pg, &postgresRows, "postgresql"}}) {
                 if (!on) continue;
                 const std::string row = measure(op, size, target, key, reps);
                 if (row.empty()) {

@@ -1,6 +1,5 @@
 #include "bench/databases.h"
 
-#include <libpq-fe.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include "bbs/store/store.h"
 #include "bbs/store/tables.h"
 #include "bbs/values/values.h"
+#include "bench/libpq.h"
 
 namespace bench {
 
@@ -156,27 +156,11 @@ std::string ensureDatabase(const std::string& dir, const DbSizes& sizes, std::st
 
 namespace {
 
-struct ConnFree {
-    void operator()(PGconn* c) const { PQfinish(c); }
-};
-using Conn = std::unique_ptr<PGconn, ConnFree>;
-struct ResultFree {
-    void operator()(PGresult* r) const { PQclear(r); }
-};
-using Result = std::unique_ptr<PGresult, ResultFree>;
-
-std::string oneLine(std::string m) {
-    while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
-    for (char& c : m)
-        if (c == '\n') c = ' ';
-    return m;
-}
-
 // Runs sql with its values bound; empty, or why it failed.
 std::string command(PGconn* c, const char* sql, const std::vector<std::string>& values = {}) {
     std::vector<const char*> params;
     for (const std::string& v : values) params.push_back(v.c_str());
-    Result r(PQexecParams(c, sql, static_cast<int>(params.size()), nullptr, params.data(), nullptr, nullptr, 0));
+    PgResult r(PQexecParams(c, sql, static_cast<int>(params.size()), nullptr, params.data(), nullptr, nullptr, 0));
     const ExecStatusType st = PQresultStatus(r.get());
     return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK ? "" : oneLine(PQresultErrorMessage(r.get()));
 }
@@ -233,7 +217,7 @@ std::string copyTables(bbs::store::Store& source, PGconn* c) {
             variant.push_back(isVariant(t.name, columns[i]));
         }
         sql += ") FROM STDIN";
-        Result started(PQexec(c, sql.c_str()));
+        PgResult started(PQexec(c, sql.c_str()));
         if (PQresultStatus(started.get()) != PGRES_COPY_IN) {
             why = oneLine(PQresultErrorMessage(started.get()));
             break;
@@ -254,10 +238,10 @@ std::string copyTables(bbs::store::Store& source, PGconn* c) {
         });
         flush();
         PQputCopyEnd(c, read && sent ? nullptr : "the source could not be read");
-        Result ended(PQgetResult(c));
+        PgResult ended(PQgetResult(c));
         if (!read) why = read.message;
         else if (PQresultStatus(ended.get()) != PGRES_COMMAND_OK) why = oneLine(PQresultErrorMessage(ended.get()));
-        while (Result rest{PQgetResult(c)}) {
+        while (PgResult rest{PQgetResult(c)}) {
         }
         if (!why.empty()) why = std::string(t.name) + ": " + why;
     }
@@ -291,12 +275,12 @@ std::string ensurePostgres(const std::string& server, const std::string& sqliteP
                            std::string& error) {
     const std::string name = std::string("bench_") + familyName(sizes.family) + "_" + std::to_string(sizes.size);
     const std::string target = server + " dbname=" + name;
-    Conn admin(PQconnectdb(server.c_str()));
+    PgConn admin(PQconnectdb(server.c_str()));
     if (PQstatus(admin.get()) != CONNECTION_OK) {
         error = bbs::store::describeTarget(server) + ": " + oneLine(PQerrorMessage(admin.get()));
         return "";
     }
-    Result there(PQexecParams(admin.get(), "SELECT 1 FROM pg_database WHERE datname = $1", 1, nullptr,
+    PgResult there(PQexecParams(admin.get(), "SELECT 1 FROM pg_database WHERE datname = $1", 1, nullptr,
                               std::vector<const char*>{name.c_str()}.data(), nullptr, nullptr, 0));
     if (PQresultStatus(there.get()) == PGRES_TUPLES_OK && PQntuples(there.get()) == 1) return target;
 
@@ -312,7 +296,7 @@ std::string ensurePostgres(const std::string& server, const std::string& sqliteP
     auto copy = source ? bbs::store::Store::create(target, error, options) : nullptr;
     if (copy) {
         copy.reset();
-        Conn c(PQconnectdb(target.c_str()));
+        PgConn c(PQconnectdb(target.c_str()));
         error = PQstatus(c.get()) != CONNECTION_OK ? oneLine(PQerrorMessage(c.get()))
                                                    : command(c.get(), "SET client_encoding = 'SQL_ASCII'");
         if (error.empty()) error = copyTables(*source, c.get());

@@ -2,20 +2,14 @@
 // its own, statements prepared once by name, values sent as text and rows
 // read in text one at a time (single-row mode), as the host reads them, so
 // neither side ever holds a whole result.
-#include <libpq-fe.h>
-
 #include <cstdlib>
 #include <map>
 
 #include "bench/floor.h"
+#include "bench/libpq.h"
 
 namespace bench {
 namespace {
-
-struct ResultFree {
-    void operator()(PGresult* r) const { PQclear(r); }
-};
-using Result = std::unique_ptr<PGresult, ResultFree>;
 
 // "?1" becomes "$1"; the benchmark's SQL has no '?' in a quoted name or text.
 std::string dollarParameters(const std::string& sql) {
@@ -25,33 +19,24 @@ std::string dollarParameters(const std::string& sql) {
     return out;
 }
 
-std::string oneLine(std::string m) {
-    while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
-    for (char& c : m)
-        if (c == '\n') c = ' ';
-    return m;
-}
-
 class PostgresFloor final : public Floor {
 public:
     static std::unique_ptr<Floor> open(const std::string& conninfo, std::string& error) {
         std::unique_ptr<PostgresFloor> db(new PostgresFloor());
-        db->conn_ = PQconnectdb(conninfo.c_str());
-        if (PQstatus(db->conn_) != CONNECTION_OK) {
-            error = bbs::store::describeTarget(conninfo) + ": " + oneLine(PQerrorMessage(db->conn_));
+        db->conn_.reset(PQconnectdb(conninfo.c_str()));
+        if (PQstatus(db->conn_.get()) != CONNECTION_OK) {
+            error = bbs::store::describeTarget(conninfo) + ": " + oneLine(PQerrorMessage(db->conn_.get()));
             return nullptr;
         }
         // The host's session settings (bbs/store/postgres.cpp); notices are not for the table either.
-        PQsetNoticeProcessor(db->conn_, [](void*, const char*) {}, nullptr);
-        Result r(PQexec(db->conn_, "SET client_encoding = 'SQL_ASCII'; SET lock_timeout = 5000"));
+        PQsetNoticeProcessor(db->conn_.get(), [](void*, const char*) {}, nullptr);
+        PgResult r(PQexec(db->conn_.get(), "SET client_encoding = 'SQL_ASCII'; SET lock_timeout = 5000"));
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
             error = bbs::store::describeTarget(conninfo) + ": " + oneLine(PQresultErrorMessage(r.get()));
             return nullptr;
         }
         return db;
     }
-
-    ~PostgresFloor() override { PQfinish(conn_); }
 
     bool run(const std::string& sql, const Values& values) override {
         return readAll(sql, values, {}) >= 0;
@@ -107,14 +92,14 @@ private:
             texts.push_back(n ? std::to_string(*n) : std::get<std::string>(v));
         }
         for (const std::string& t : texts) params.push_back(t.c_str());
-        if (!PQsendQueryPrepared(conn_, name->c_str(), static_cast<int>(params.size()), params.data(), nullptr,
+        if (!PQsendQueryPrepared(conn_.get(), name->c_str(), static_cast<int>(params.size()), params.data(), nullptr,
                                  nullptr, 0)) {
-            error_ = oneLine(PQerrorMessage(conn_));
+            error_ = oneLine(PQerrorMessage(conn_.get()));
             return false;
         }
-        PQsetSingleRowMode(conn_);
+        PQsetSingleRowMode(conn_.get());
         bool ok = true;
-        while (Result r{PQgetResult(conn_)}) {
+        while (PgResult r{PQgetResult(conn_.get())}) {
             switch (PQresultStatus(r.get())) {
             case PGRES_SINGLE_TUPLE: onRow(r.get()); break;
             case PGRES_TUPLES_OK:
@@ -132,7 +117,8 @@ private:
         auto it = statements_.find(sql);
         if (it != statements_.end()) return &it->second;
         const std::string name = "f" + std::to_string(statements_.size() + 1);
-        Result r(PQprepare(conn_, name.c_str(), dollarParameters(sql).c_str(), static_cast<int>(parameters), nullptr));
+        PgResult r(PQprepare(conn_.get(), name.c_str(), dollarParameters(sql).c_str(), static_cast<int>(parameters),
+                             nullptr));
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
             error_ = sql + ": " + oneLine(PQresultErrorMessage(r.get()));
             return nullptr;
@@ -140,7 +126,7 @@ private:
         return &statements_.emplace(sql, name).first->second;
     }
 
-    PGconn* conn_ = nullptr;
+    PgConn conn_;
     std::map<std::string, std::string> statements_;
 };
 
