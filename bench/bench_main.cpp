@@ -1,10 +1,12 @@
 // velloran_bench: the sysop's slow paths at BBS scale, end to end through the
-// host runtime and the built plug-in, each beside its SQLite floor.
+// host runtime and the built plug-in, on SQLite and on PostgreSQL, each
+// beside its floor on the same engine.
 //
 //   velloran_bench [--max N] [--only TEXT] [--dbdir DIR] [--out FILE] [--reps N]
+//                  [--pg CONNINFO] [--pg-max N] [--engines sqlite|postgresql|both]
 //
-// Each operation at each size runs in a child process of its own, so its
-// peak resident memory (VmHWM) is the host's for that size alone. The child
+// Each operation at each size on each engine runs in a child process of its
+// own, so its peak resident memory (VmHWM) is the host's for that size alone. The child
 // drives a scripted session to the screen before the operation (not timed),
 // times the one press that runs it (query, deliveries, fill, screen ready),
 // goes back, and repeats; then it times the floor on its own connection.
