@@ -143,13 +143,7 @@ bool QueryRun::next(Delivery& out) {
 
 // ---------------------------------------------------------------- QueryEngine
 
-QueryEngine::Options QueryEngine::optionsFor(const store::Store& store) {
-    Options o;
-    o.joinNames = std::strcmp(store.backendName(), "postgresql") == 0;
-    return o;
-}
-
-QueryEngine::QueryEngine(store::Store& store) : QueryEngine(store, optionsFor(store)) {}
+QueryEngine::QueryEngine(store::Store& store) : QueryEngine(store, Options{}) {}
 QueryEngine::QueryEngine(store::Store& store, const Options& options)
     : store_(store), options_(options), names_(store) {}
 

@@ -114,15 +114,9 @@ public:
     struct Options {
         std::size_t maxDeliveryBytes = 64 * 1024;
         // Read the user names of a list through a join for every record, as
-        // SQL alone would, instead of from the name cache.
+        // SQL alone would (a reference for tests and the benchmark).
         bool joinNames = false;
     };
-    // The options the host runs with on the store's engine: the name cache
-    // on SQLite, whose read of one user costs less than joining him to each
-    // of his records; the join on PostgreSQL, where every read of one user
-    // is a round trip to the server and the server's join costs less.
-    static Options optionsFor(const store::Store& store);
-    // With optionsFor(store).
     explicit QueryEngine(store::Store& store);
     QueryEngine(store::Store& store, const Options& options);
 
