@@ -71,6 +71,8 @@ public:
     const std::string& message() const { return message_; }
     // One bare record (keyed filter) rather than ResultBlocks.
     bool bare() const { return keyed_; }
+    // The table asked for; null when it is not known.
+    const store::TableDef* table() const { return table_; }
     // A keyed record that did not exist when it was read: its table (the
     // user's for flags) and key; null before the read and when it was found.
     const store::TableDef* missingTable() const {

@@ -349,32 +349,18 @@ void HostListSetSelection(PluginHandle h, uint16_t control, int16_t row) {
 
 // ---------------------------------------------------------------- data
 
-// The number of the filter "ID==N" (any field name); 0 for another filter.
-long long filterKey(const std::string& filter) {
-    const auto eq = filter.find("==");
-    if (eq == std::string::npos) return 0;
-    char* end = nullptr;
-    const long long key = std::strtoll(filter.c_str() + eq + 2, &end, 10);
-    return *end == '\0' && key > 0 ? key : 0;
-}
-
 // A credit read whole whose card number cannot be opened (no key, or it
 // fails its check) shows the number empty: the sysop hears why.
-void tellCardNumberUnread(Instance& inst, bbs::store::Store& store, const std::string& filter) {
-    if (filter.compare(0, 2, "ID") != 0 && filter.compare(0, 2, "id") != 0) return;
-    if (const long long id = filterKey(filter)) {
-        const std::string problem = store.cardNumberProblem(id);
-        if (!problem.empty()) inst.tell(problem);
-    }
+void tellCardNumberUnread(Instance& inst, bbs::store::Store& store, std::int64_t id) {
+    const std::string problem = store.cardNumberProblem(id);
+    if (!problem.empty()) inst.tell(problem);
 }
 
 // A flag another program wrote may hold what a clearflag command cannot
 // carry, or be longer than the flags record shows; the plug-in then leaves it
 // without a word when the sysop deletes it. Said when the flags are read,
 // with the way to clear it.
-void tellFlagsNoCommandCanClear(Instance& inst, bbs::store::Store& store, const std::string& filter) {
-    const long long user = filterKey(filter);
-    if (user == 0) return;
+void tellFlagsNoCommandCanClear(Instance& inst, bbs::store::Store& store, std::int64_t user) {
     for (const std::string& flag : store.flags(user)) {
         const bool uncarried = flag.find_first_of("()[],\"") != std::string::npos ||
                                flag.size() >= bbs::store::kFlagWidth || flag.empty();
@@ -407,10 +393,10 @@ void HostQuery(PluginHandle h, const char* table, const char* fields, const char
     if (q.run->refused())
         inst->tell("Query " + q.issued.describe() + " refused: " + q.run->message());
     if (const std::string notice = host.data().store().takeReconnectNotice(); !notice.empty()) inst->tell(notice);
-    else if (bbs::store::sameName(q.issued.table, "userflag") && q.issued.filter)
-        tellFlagsNoCommandCanClear(*inst, host.data().store(), *q.issued.filter);
-    else if (bbs::store::sameName(q.issued.table, "Credit") && q.issued.filter)
-        tellCardNumberUnread(*inst, host.data().store(), *q.issued.filter);
+    else if (q.run->bare() && q.run->table() == &bbs::store::userFlagTable())
+        tellFlagsNoCommandCanClear(*inst, host.data().store(), q.run->key());
+    else if (q.run->bare() && q.run->table() == &bbs::store::creditTable())
+        tellCardNumberUnread(*inst, host.data().store(), q.run->key());
     inst->pending.push_back(std::move(q));
 }
 

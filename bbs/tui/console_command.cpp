@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "bbs/demo/demo.h"
+#include "bbs/query/parse.h"
 #include "bbs/scheduler/scheduler.h"
 #include "bbs/script/history.h"
 #include "bbs/session/runtime.h"
@@ -107,10 +108,9 @@ private:
     static std::int64_t lastUserQueried(const services::Instance& inst, std::int64_t otherwise) {
         std::int64_t last = otherwise;
         for (const services::IssuedQuery& q : inst.queries) {
-            if (q.table != "user" || !q.filter || q.filter->rfind("id==", 0) != 0) continue;
-            const std::string digits = q.filter->substr(4);
-            if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-            last = std::stoll(digits);
+            if (!q.filter) continue;
+            const query::ParsedQuery p = query::parseQuery(q.table, q.fields, q.filter->c_str());
+            if (p.ok() && p.keyed && p.table == &store::userTable()) last = p.filterValue;
         }
         return last;
     }
