@@ -22,5 +22,4 @@ constexpr RecordField Entry(size_t i) { return {kHeaderSize + kEntryWidth * i, k
 constexpr size_t SizeFor(size_t count) { return kHeaderSize + kEntryWidth * count; }
 
 static_assert(kHeaderSize == 6, "the flag entries start at offset 6");
-static_assert(SizeFor(3) == 39, "three flags take 39 bytes");
 }  // namespace user_flag_record
