@@ -8,6 +8,7 @@
 #include "instance/instance_record.h"
 #include "screens/shared/controls.h"
 #include "screens/shared/buttons.h"
+#include "screens/shared/save_step.h"
 #include "screens/shared/screen.h"
 #include "screens/shared/states.h"
 #include "commands/text.h"
@@ -100,17 +101,9 @@ void ShowAddress(PluginHandle h, ShownFields* shown, const uint8_t* credit) {
     ShowTextEdit(h, shown, IDC_EDIT_HOLDER_ADDRESS, text, !FillsWidth(text, kAddress.width));
 }
 
-// A save step: build, set the next state, then execute, all under the lock.
-int16_t RunSaveStep(PluginHandle h, const SaveStep& step, uint16_t nextState, SaveStepPlace place) {
-    InstanceRecord* record = LockRecord(h);
-    CommandText text;
-    BuildCommandStep(h, step, SelectedCreditId(record), &record->shown, &text);
-    if (place == LAST_SAVE_STEP) ForgetShownFields(&record->shown);
-    HostSetState(h, nextState);
-    ExecuteCommandText(h, &text);
-    ReleaseRecord(h);
-    return PROCESS_MORE;
-}
+// The credit's save steps write the entry the list chose, and set their next
+// state before the host takes the text.
+constexpr SaveRun kSaveForSelectedCredit{SelectedCreditId, STATE_BEFORE_EXECUTE};
 
 }  // namespace
 
@@ -165,11 +158,11 @@ void CreditEditFill(PluginHandle h, const uint8_t* credit) {
 int16_t CreditEditPress(PluginHandle h, uint16_t control) { return PressButton(h, kEditButtons, control); }
 
 int16_t CreditSavePayment(PluginHandle h) {
-    return RunSaveStep(h, kPaymentStep, ST_CREDIT_SAVE_ITEM, MORE_STEPS_FOLLOW);
+    return RunSaveStep(h, kSaveForSelectedCredit, kPaymentStep, ST_CREDIT_SAVE_ITEM, MORE_STEPS_FOLLOW);
 }
 
 int16_t CreditSaveItem(PluginHandle h) {
-    return RunSaveStep(h, kItemStep, ST_CREDIT_QUERY, LAST_SAVE_STEP);
+    return RunSaveStep(h, kSaveForSelectedCredit, kItemStep, ST_CREDIT_QUERY, LAST_SAVE_STEP);
 }
 
 int16_t CreditDeleteOpen(PluginHandle h) { return OpenShowOnlyScreen(h, DLG_CREDIT_DELETE); }

@@ -194,15 +194,15 @@ int16_t LimitsPress(PluginHandle h, uint16_t control) {
 }
 
 int16_t LimitsSaveTime(PluginHandle h) {
-    return RunUserSaveStep(h, kSaveTime, ST_LIMITS_SAVE_BYTES, MORE_STEPS_FOLLOW);
+    return RunSaveStep(h, kSaveForCurrentUser, kSaveTime, ST_LIMITS_SAVE_BYTES, MORE_STEPS_FOLLOW);
 }
 
 int16_t LimitsSaveBytes(PluginHandle h) {
-    return RunUserSaveStep(h, kSaveBytes, ST_LIMITS_SAVE_ACCOUNT, MORE_STEPS_FOLLOW);
+    return RunSaveStep(h, kSaveForCurrentUser, kSaveBytes, ST_LIMITS_SAVE_ACCOUNT, MORE_STEPS_FOLLOW);
 }
 
 int16_t LimitsSaveAccount(PluginHandle h) {
-    return RunUserSaveStep(h, kSaveAccount, ST_LIMITS_DONE, LAST_SAVE_STEP);
+    return RunSaveStep(h, kSaveForCurrentUser, kSaveAccount, ST_LIMITS_DONE, LAST_SAVE_STEP);
 }
 
 int16_t LimitsDoneOpen(PluginHandle h) { return OpenShowOnlyScreen(h, DLG_LIMITS_DONE); }

@@ -1,11 +1,6 @@
 #include "screens/limits/user_record.h"
 
-#include <stdio.h>
-
-#include "commands/command_text.h"
-#include "commands/shown_fields.h"
 #include "host/host_services.h"
-#include "host/records.h"
 #include "instance/instance_record.h"
 #include "screens/shared/controls.h"
 #include "screens/shared/screen.h"
@@ -26,13 +21,4 @@ int16_t OpenUserRecordScreen(PluginHandle h, uint16_t dialog, const EditLimit* l
     return PROCESS_MORE;
 }
 
-int16_t RunUserSaveStep(PluginHandle h, const SaveStep& step, uint16_t nextState, SaveStepPlace place) {
-    InstanceRecord* instance = LockRecord(h);
-    CommandText text;
-    BuildCommandStep(h, step, instance->currentUserId, &instance->shown, &text);
-    if (place == LAST_SAVE_STEP) ForgetShownFields(&instance->shown);
-    ExecuteCommandText(h, &text);
-    HostSetState(h, nextState);
-    ReleaseRecord(h);
-    return PROCESS_MORE;
-}
+int32_t CurrentUserId(const InstanceRecord* record) { return record->currentUserId; }

@@ -8,6 +8,7 @@
 #include "host/types.h"
 #include "screens/limits/user_layout.h"
 #include "screens/shared/controls.h"
+#include "screens/shared/save_step.h"
 
 // The display name: last name, ", ", first name, a space, middle name.
 void UserDisplayName(const uint8_t* record, char* out, size_t outSize);
@@ -18,8 +19,7 @@ void UserDisplayName(const uint8_t* record, char* out, size_t outSize);
 int16_t OpenUserRecordScreen(PluginHandle h, uint16_t dialog, const EditLimit* limits, size_t count,
                              uint16_t waitState);
 
-struct SaveStep;
-
-// One save step of a user screen: build the step's commands for the current
-// user, hand them to the host once, then move to nextState. Result 1.
-int16_t RunUserSaveStep(PluginHandle h, const SaveStep& step, uint16_t nextState, SaveStepPlace place);
+// The user screens' save steps write the current user's record, and set
+// their next state once the host has taken the text.
+int32_t CurrentUserId(const InstanceRecord* record);
+constexpr SaveRun kSaveForCurrentUser{CurrentUserId, STATE_AFTER_EXECUTE};

@@ -6,6 +6,7 @@
 #include "commands/shown_fields.h"
 #include "host/host_services.h"
 #include "instance/instance_record.h"
+#include "screens/shared/save_step.h"
 #include "screens/shared/screen.h"
 #include "screens/shared/states.h"
 
@@ -67,6 +68,8 @@ constexpr StepField kSaveFields[] = {
     {IDC_BBS_NAME, 100, KIND_TEXT, "SystemName"},
 };
 constexpr SaveStep kSaveStep = MakeSaveStep(kSaveToSettings, kSaveFields);
+// The settings name no record; the main menu follows once the host has the text.
+constexpr SaveRun kSaveForSettings{nullptr, STATE_AFTER_EXECUTE};
 
 }  // namespace
 
@@ -117,12 +120,5 @@ int16_t PreferencesPress(PluginHandle h, uint16_t control) {
 }
 
 int16_t PreferencesSave(PluginHandle h) {
-    InstanceRecord* record = LockRecord(h);
-    CommandText text;
-    BuildCommandStep(h, kSaveStep, 0 /* the settings name no record */, &record->shown, &text);
-    ForgetShownFields(&record->shown);
-    ExecuteCommandText(h, &text);
-    HostSetState(h, ST_MAIN_MENU);
-    ReleaseRecord(h);
-    return PROCESS_MORE;
+    return RunSaveStep(h, kSaveForSettings, kSaveStep, ST_MAIN_MENU, LAST_SAVE_STEP);
 }

@@ -185,11 +185,11 @@ int16_t UserInfoPress(PluginHandle h, uint16_t control) {
 }
 
 int16_t UserInfoSaveAddress(PluginHandle h) {
-    return RunUserSaveStep(h, kSaveAddress, ST_USER_INFO_SAVE_CONTACT, MORE_STEPS_FOLLOW);
+    return RunSaveStep(h, kSaveForCurrentUser, kSaveAddress, ST_USER_INFO_SAVE_CONTACT, MORE_STEPS_FOLLOW);
 }
 
 int16_t UserInfoSaveContact(PluginHandle h) {
-    return RunUserSaveStep(h, kSaveContact, ST_USER_INFO_DONE, LAST_SAVE_STEP);
+    return RunSaveStep(h, kSaveForCurrentUser, kSaveContact, ST_USER_INFO_DONE, LAST_SAVE_STEP);
 }
 
 int16_t UserInfoDoneOpen(PluginHandle h) { return OpenShowOnlyScreen(h, DLG_USER_INFO_DONE); }
