@@ -163,6 +163,59 @@ async function screen(page, number) {
       const status = await page.evaluate(() => document.querySelector('#status').textContent);
       throw new Error('expected screen ' + number + ', showing ' + now + ' (status: ' + status + ')');
     });
+  await expectLaidOut(page);
+}
+
+// Every control of the screen up is drawn inside the box its template gives
+// it, at its left and width; a label's or a button's text is not cut off, and
+// other controls keep a line (8 dialog units) or their whole height; no two
+// controls other than frames overlap, and no frame's edge runs across one.
+async function expectLaidOut(page) {
+  const faults = await page.evaluate(async () => {
+    const v = (await fetch('/api/view', { credentials: 'same-origin' }).then((r) => r.json())).view;
+    const dlg = document.querySelector('#dialog');
+    if (!v || !v.screen || String(v.screen.number) !== dlg.dataset.number) return [];  // moved on meanwhile
+    const css = getComputedStyle(document.documentElement);
+    const ux = parseFloat(css.getPropertyValue('--ux')), uy = parseFloat(css.getPropertyValue('--uy'));
+    const client = dlg.querySelector('.client').getBoundingClientRect();
+    const out = [];
+    const boxes = [];
+    const frames = [];
+    const px = 0.5;  // rounding
+    for (const c of v.screen.controls) {
+      const el = dlg.querySelector(`.c[data-i="${c.i}"]`);
+      if (!el) continue;
+      const r = el.getBoundingClientRect();
+      const box = { left: r.left - client.left, top: r.top - client.top, right: r.right - client.left, bottom: r.bottom - client.top };
+      box.name = c.kind + ' ' + c.id + ' "' + c.text.slice(0, 20) + '"';
+      if (c.kind === 'frame') { frames.push(box); continue; }
+      if (Math.abs(box.left - c.x * ux) > px || Math.abs(box.right - box.left - c.w * ux) > px ||
+          box.top < c.y * uy - px || box.bottom > (c.y + c.h) * uy + px)
+        out.push(box.name + ' is drawn outside its template box');
+      if (c.kind === 'static' || c.kind === 'button' ? el.scrollHeight > el.clientHeight + 1
+                                                     : box.bottom - box.top < Math.min(c.h, 8) * uy - px)
+        out.push(box.name + ' is cut off: ' + (box.bottom - box.top) + ' px high');
+      if (box.right > client.width + px || box.bottom > client.height + px) out.push(box.name + ' reaches out of the dialog');
+      boxes.push(box);
+    }
+    for (let a = 0; a < boxes.length; a++)
+      for (let b = a + 1; b < boxes.length; b++) {
+        const p = boxes[a], q = boxes[b];
+        if (p.left < q.right - px && q.left < p.right - px && p.top < q.bottom - px && q.top < p.bottom - px)
+          out.push(p.name + ' overlaps ' + q.name);
+      }
+    for (const f of frames)
+      for (const q of boxes) {
+        const meets = f.left < q.right - px && q.left < f.right - px && f.top < q.bottom - px && q.top < f.bottom - px;
+        const inside = f.left <= q.left + px && q.right <= f.right + px && f.top <= q.top + px && q.bottom <= f.bottom + px;
+        if (meets && !inside) out.push('a frame\'s edge crosses ' + q.name);
+      }
+    return out;
+  });
+  if (faults.length) {
+    const now = await page.evaluate(() => document.querySelector('#dialog').dataset.number);
+    throw new Error('screen ' + now + ': ' + faults.join('; '));
+  }
 }
 
 // The control of the screen whose caption (without &) is this, or with this id.
@@ -229,11 +282,13 @@ async function expectIntact(page, where) {
     tags: [...new Set([...document.querySelectorAll('#dialog *, #history *, #status *')].map((e) => e.tagName))],
     scripts: document.scripts.length,
     wide: document.documentElement.scrollWidth > window.innerWidth + 1,
+    statusCut: ((s) => s.scrollWidth > s.clientWidth + 1 || s.scrollHeight > s.clientHeight + 1)(document.querySelector('#status')),
   }));
   expect(r.pwned === undefined, where + ': a hostile text ran');
   expect(r.tags.every((t) => ['DIV', 'SPAN', 'U', 'P', 'BUTTON'].includes(t)), where + ': unexpected elements ' + r.tags.join(','));
   expectEq(r.scripts, 1, where + ': scripts on the page');
   expect(!r.wide, where + ': the page grew wider than the window');
+  expect(!r.statusCut, where + ': the status line cuts its message off');
   expect(page.errors.length === 0, where + ': page errors: ' + page.errors.join('; '));
 }
 

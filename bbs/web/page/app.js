@@ -15,6 +15,7 @@ const state = {
   elements: new Map(),  // control index -> element
   events: null,
   geometry: null,       // pixels of a dialog unit and of a character cell
+  boxes: new Map(),     // control index -> where it is drawn, in dialog units
 };
 window.velloranSettled = () => settled();  // for the browser tests
 
@@ -193,25 +194,67 @@ function fit(screen) {
   const sx = (stage.clientWidth - 20) / (screen.w * ux0);
   const sy = (stage.clientHeight - 20) / (screen.h * uy0 + title);
   const s = Math.max(0.6, Math.min(sx, sy, 2.5));
-  const g = { ux: ux0 * s, uy: uy0 * s };
+  const g = { ux: ux0 * s, uy: uy0 * s, font: 11 * s };
   g.cellW = 4 * g.ux;
   g.cellH = 8 * g.uy;
   g.mono = g.cellW / monoAdvance();
   const root = document.documentElement.style;
   root.setProperty('--ux', g.ux + 'px');
   root.setProperty('--uy', g.uy + 'px');
-  root.setProperty('--font', (11 * s) + 'px');
+  root.setProperty('--font', g.font + 'px');
   root.setProperty('--mono', Math.min(g.mono, g.cellH * 0.9) + 'px');
   root.setProperty('--cellh', g.cellH + 'px');
   state.geometry = g;
   return g;
 }
 
-function place(el, c, g) {
-  el.style.left = (c.x * g.ux) + 'px';
-  el.style.top = (c.y * g.uy) + 'px';
-  el.style.width = (c.w * g.ux) + 'px';
-  el.style.height = (c.h * g.uy) + 'px';
+// Where each control is drawn, in dialog units. The templates lay their
+// lines 8 units apart (a line of text, as the terminal draws them) but give
+// edits and buttons 11 to 14 units of height and put labels 4 units above
+// their edits, so drawn at its full size a control covers part of the next.
+// Each control is drawn inside its template box, at its left and width; where
+// two overlap, the upper one ends where the lower begins if a line of text
+// still fits in it, else the lower one starts lower by what it can spare.
+// Like controls (one kind, one template height) in a row, or straight under
+// one that was cut, are cut alike so a row or a column of them stays even.
+// Frames only box other controls and keep their size; a list or a multi-line
+// edit keeps the rows the dialog model counts in it.
+const LINE = 8;
+const STATIC_LINE = 1.15;  // a label's line height, in its font size (app.css)
+function boxes(screen) {
+  const solid = screen.controls.filter((c) => c.kind !== 'frame')
+    .sort((a, b) => a.y - b.y || a.x - b.x);
+  const box = new Map(screen.controls.map((c) => [c.i, { x: c.x, y: c.y, w: c.w, h: c.h }]));
+  const keeps = (c) => (c.kind === 'list' || (c.kind === 'edit' && c.multiline) ? Math.floor(c.h / LINE) * LINE : LINE);
+  const spare = (c) => Math.max(0, box.get(c.i).h - Math.min(keeps(c), c.h));
+  for (const a of solid) {
+    for (const b of solid) {
+      const p = box.get(a.i), q = box.get(b.i);
+      if (b.y <= a.y || !(p.x < q.x + q.w && q.x < p.x + p.w)) continue;
+      const over = p.y + p.h - q.y;
+      if (over <= 0) continue;
+      if (spare(a) >= over) { p.h -= over; continue; }
+      const down = Math.min(over, spare(b));
+      q.y += down;
+      q.h -= down;
+      p.h -= over - down;
+    }
+  }
+  const cut = (c) => box.get(c.i).y === c.y && box.get(c.i).h < c.h;
+  for (const a of solid) {
+    if (box.get(a.i).y !== a.y || box.get(a.i).h !== a.h) continue;
+    const like = solid.find((p) => p.kind === a.kind && p.h === a.h && cut(p) &&
+                                   (p.y === a.y || (p.x === a.x && p.y + box.get(p.i).h === a.y)));
+    if (like) box.get(a.i).h = box.get(like.i).h;
+  }
+  return box;
+}
+
+function place(el, b, g) {
+  el.style.left = (b.x * g.ux) + 'px';
+  el.style.top = (b.y * g.uy) + 'px';
+  el.style.width = (b.w * g.ux) + 'px';
+  el.style.height = (b.h * g.uy) + 'px';
 }
 
 function draw(screen) {
@@ -246,13 +289,17 @@ function build(screen) {
   client.style.height = (screen.h * g.uy) + 'px';
   dlg.append(title, client);
   state.elements = new Map();
+  state.boxes = boxes(screen);
   for (const c of screen.controls) {
     const el = makeControl(c);
     if (!el) continue;
     el.classList.add('c', c.kind);
     el.dataset.id = c.id;
     el.dataset.i = c.i;
-    place(el, c, g);
+    const box = state.boxes.get(c.i);
+    place(el, box, g);
+    // A label cut below a line of text keeps all of its text, smaller.
+    if (c.kind === 'static' && box.h * g.uy < g.font * STATIC_LINE) el.style.fontSize = (box.h * g.uy / STATIC_LINE) + 'px';
     client.append(el);
     state.elements.set(c.i, el);
   }
@@ -406,8 +453,9 @@ function listGeometry(el, c) {
   const scrollBar = !c.columns && c.rows.length > perColumn;
   const barW = scrollBar ? Math.max(12, 10 * g.ux) : 0;
   const innerW = c.w * g.ux - 4 - barW;
-  const rowH = (c.h * g.uy - 4) / perColumn;
-  return { perColumn, columns, scrollBar, barW, innerW, rowH, colW: innerW / columns };
+  const height = state.boxes.get(c.i).h * g.uy;  // pixels; the rows the model counts fit in it
+  const rowH = (height - 4) / perColumn;
+  return { perColumn, columns, scrollBar, barW, innerW, height, rowH, colW: innerW / columns };
 }
 
 function drawList(el, c, focused) {
@@ -464,7 +512,7 @@ function drawList(el, c, focused) {
   bar.querySelectorAll('.arrow').forEach((a) => { a.style.height = lg.barW + 'px'; });
   const track = bar.querySelector('.track');
   const thumb = bar.querySelector('.thumb');
-  const trackH = c.h * g.uy - 4 - 2 * lg.barW;
+  const trackH = lg.height - 4 - 2 * lg.barW;
   const fraction = lg.perColumn / c.rows.length;
   const thumbH = Math.max(8, trackH * fraction);
   const maxTop = Math.max(1, c.rows.length - lg.perColumn);
