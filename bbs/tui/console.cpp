@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -81,7 +82,11 @@ public:
         for (const auto& [key, name] : keys) {
             auto* k = new finalcut::FStatusKey(key, name, status_.get());
             k->addCallback("activate", [this, key = key] { keyArrived(key); });
+            // The bar draws a key as " F2-Preferences" and a line after it.
+            keysWidth_ += 1 + finalcut::FKeyboard::getInstance().getKeyName(key).getLength() + 1 +
+                          std::char_traits<char>::length(name) + 1;
         }
+        keysWidth_ += 2;  // the blanks around the line before a message
         addTimer(25);
     }
 
@@ -161,27 +166,61 @@ protected:
             int row = 2;
             for (const std::string& line : notice_) print() << FPoint{2, row++} << shownText(line);
         }
-        // What the last save refused, above the screen that followed it, for
-        // as long as that screen is up.
-        // Rows that held notes before are blanked first: they lie outside
+        // Above the screen: what the last save refused, for as long as the
+        // screen that followed it is up, then a status message too long for
+        // the status line, whole, for as long as it stands there.
+        // Rows that held lines before are blanked first: they lie outside
         // every window, so nothing else paints them again.
         const std::size_t width = getWidth() > 2 ? getWidth() - 2 : 1;
         setColor(FColor::Yellow, FColor::Blue);
-        for (int row = 1; row <= static_cast<int>(notesPainted_); ++row)
+        for (int row = 1; row <= static_cast<int>(abovePainted_); ++row)
             print() << FPoint{2, row} << finalcut::FString(width, L' ');
+        const std::vector<AboveLine> lines = above();
         int row = 1;
-        for (const std::string& line : notes_) {
-            finalcut::FString shown = shownText(line);
-            if (shown.getLength() > width) shown = shown.left(width);
-            print() << FPoint{2, row++} << shown;
+        for (std::size_t k = 0; k < lines.size() && k < aboveRows_; ++k) {
+            setColor(lines[k].note ? FColor::Yellow : FColor::White, FColor::Blue);
+            print() << FPoint{2, row++} << shownText(lines[k].text);
         }
-        notesPainted_ = notes_.size();
+        abovePainted_ = static_cast<std::size_t>(row - 1);
     }
 
 private:
     void say(const std::string& message) {
+        message_ = message;
         status_->setMessage(shownText(message));
         status_->drawMessage();
+        showAbove();
+    }
+    void clearStatus() {
+        message_.clear();
+        status_->clearMessage();
+        showAbove();
+    }
+
+    // The lines above the screen, wrapped to the terminal's width.
+    struct AboveLine {
+        std::string text;
+        bool note = false;  // a refusal of the last save, or else the status message
+    };
+    std::vector<AboveLine> above() const {
+        const int width = std::max(1, static_cast<int>(getDesktopWidth()) - 2);
+        std::vector<AboveLine> lines;
+        for (const std::string& note : notes_)
+            for (std::string& row : wrapAtBlanks(note, width, INT_MAX)) lines.push_back({std::move(row), true});
+        const bool aNote = std::find(notes_.begin(), notes_.end(), message_) != notes_.end();
+        if (!aNote && shownText(message_).getLength() + keysWidth_ > getDesktopWidth())
+            for (std::string& row : wrapAtBlanks(message_, width, INT_MAX)) lines.push_back({std::move(row), false});
+        return lines;
+    }
+    // The screen moves down or up when the lines above it take another number of rows.
+    void showAbove() {
+        if (!window_ && notice_.empty()) return;  // not started yet
+        if (std::min(above().size(), desk_.getHeight() / 2) != aboveRows_) {
+            ++aboveChanges_;
+            sync();
+        } else {
+            redraw();
+        }
     }
     void quit() {
         quitting_ = true;
@@ -210,7 +249,7 @@ private:
                 say("Close the " + top()->dialog.caption() + " screen first (Esc)");
                 return true;
             }
-            status_->clearMessage();
+            clearStatus();
             session_.openPreferences();
             afterPlugin();
             return true;
@@ -240,7 +279,7 @@ private:
             return;
         }
         if (!o.pressed) return;
-        status_->clearMessage();
+        clearStatus();
         session_.press(o.pressed);
         afterPlugin();
     }
@@ -377,7 +416,7 @@ private:
             setGeometry(FPoint{1, 1}, FSize{desk.getWidth(), desk.getHeight() > 1 ? desk.getHeight() - 1 : 1}, false);
         // A model freed and another made may share an address: the window is
         // rebuilt by the count of changes, not by the model's address.
-        const std::uint64_t showing = overlayChanges_ + screenChanges_;
+        const std::uint64_t showing = overlayChanges_ + screenChanges_ + aboveChanges_;
         if (showing != shown_ || desk != desk_) {
             desk_ = desk;
             shown_ = showing;
@@ -400,15 +439,17 @@ private:
         notice_.clear();
         // The notes belong to the plug-in's screen, not to the console's own over it.
         notes_ = top() ? std::vector<std::string>{} : session_.screenNotes();
+        aboveRows_ = 0;
         dialogs::Interaction* model = currentModel();
         if (!model) {
             notice_ = {"No screen of the plug-in is up.",
                        "Press F2 for the preferences screen, F3 for the change history or F10 to quit."};
             return;
         }
-        // The status line takes the last row, the notes of a refused save the
+        // The status line takes the last row, the lines above the screen the
         // first ones (they must stay readable), the title bar one more.
-        const std::size_t notesHeight = std::min(notes_.size(), desk_.getHeight() / 2);
+        const std::size_t notesHeight = std::min(above().size(), desk_.getHeight() / 2);
+        aboveRows_ = notesHeight;
         const std::size_t belowStatus = desk_.getHeight() > 1 ? desk_.getHeight() - 1 : 0;
         const std::size_t usableHeight = belowStatus > notesHeight ? belowStatus - notesHeight : 0;
         const FSize room{desk_.getWidth(), usableHeight > 1 ? usableHeight - 1 : 1};
@@ -437,13 +478,17 @@ private:
     std::vector<std::unique_ptr<HostScreen>> overlays_;      // the console's screens over it, top last
     ConsoleWindow* window_ = nullptr;                        // a child of this widget
     std::uint64_t screenChanges_ = 0, overlayChanges_ = 0;   // new plug-in screens, console screens opened or closed
+    std::uint64_t aboveChanges_ = 0;                         // the lines above the screen took other rows
     std::uint64_t shown_ = ~std::uint64_t{0};                 // their sum when the window (or notice) was made
     dialogs::Dialog* built_ = nullptr;                       // the plug-in screen screenModel_ is over
     std::uint64_t serial_ = ~std::uint64_t{0};
     FSize desk_{0, 0};
     std::vector<std::string> notice_;
-    std::vector<std::string> notes_;
-    std::size_t notesPainted_ = 0;
+    std::vector<std::string> notes_;     // what the last save refused
+    std::string message_;                // the status line's message, whole
+    std::size_t keysWidth_ = 0;          // cells the status keys take before a message
+    std::size_t aboveRows_ = 0;          // rows the window leaves above it
+    std::size_t abovePainted_ = 0;
     std::deque<Input> queue_;
     bool draining_ = false;
     bool quitting_ = false;

@@ -406,4 +406,22 @@ int alignedStart(int textWidth, int fieldWidth, Align align) {
     return 0;
 }
 
+std::vector<std::string> wrapAtBlanks(const std::string& text, int width, int maxRows) {
+    std::vector<std::string> rows;
+    const std::size_t w = static_cast<std::size_t>(std::max(1, width));
+    std::string rest = text;
+    while (static_cast<int>(rows.size()) < maxRows && !rest.empty()) {
+        if (rest.size() <= w || static_cast<int>(rows.size()) == maxRows - 1) {
+            rows.push_back(rest);
+            break;
+        }
+        std::size_t cut = rest.rfind(' ', w);
+        if (cut == std::string::npos || cut == 0) cut = w;
+        rows.push_back(rest.substr(0, cut));
+        rest = rest.substr(cut);
+        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+    }
+    return rows;
+}
+
 }  // namespace bbs::tui

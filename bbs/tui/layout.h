@@ -108,4 +108,8 @@ Caption parseCaption(const std::string& text);
 enum class Align { Left, Center, Right };
 int alignedStart(int textWidth, int fieldWidth, Align align);
 
+// Text broken into rows of at most `width` cells at blanks (a word longer than
+// a row is cut); the last of `maxRows` rows takes all that is left.
+std::vector<std::string> wrapAtBlanks(const std::string& text, int width, int maxRows);
+
 }  // namespace bbs::tui

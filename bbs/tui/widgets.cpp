@@ -156,20 +156,7 @@ void StaticWidget::paint() {
     const Caption cap = parseCaption(c.text);
     const int w = width(*this), h = height(*this);
     setColor(Palette::text, Palette::face);
-    // Break into rows of the width at blanks.
-    std::vector<std::string> rows;
-    std::string rest = cap.shown;
-    while (static_cast<int>(rows.size()) < h && !rest.empty()) {
-        if (static_cast<int>(rest.size()) <= w || static_cast<int>(rows.size()) == h - 1) {
-            rows.push_back(rest);
-            break;
-        }
-        std::size_t cut = rest.rfind(' ', static_cast<std::size_t>(w));
-        if (cut == std::string::npos || cut == 0) cut = static_cast<std::size_t>(w);
-        rows.push_back(rest.substr(0, cut));
-        rest = rest.substr(cut);
-        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-    }
+    const std::vector<std::string> rows = wrapAtBlanks(cap.shown, w, h);
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const int start = alignedStart(static_cast<int>(rows[r].size()), w, align);
         put(1 + start, 1 + r, rows[r]);

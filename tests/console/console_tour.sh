@@ -292,6 +292,33 @@ keys Enter
 wait_for "USERS MAIL"
 unchanged
 
+step "at 80 x 24 a message longer than the status line is shown whole above the screen"
+tmux_ set-option -t tour window-size manual >/dev/null 2>&1 || true
+tmux_ resize-window -t tour -x 80 -y 24
+keys M-l                                      # Limits and Users Log share the letter: the focus moves
+wait_for "» Limits «"
+keys Enter
+wait_for "USERS LIMITS"
+expiration=$(q "SELECT expiration FROM user WHERE id = (SELECT id FROM user WHERE last = 'Sysop')")
+keys M-x
+sleep 0.3                                     # the focus lands on the edit, its text selected
+keys x x Enter
+wait_for "LIMITS UPDATE COMPLETE"
+refusal="expiration: the date typed could not be read (type it as M/D/YY, M/D/YYYY or M-D-YY); not saved"
+wait_for_wrapped "$refusal"
+status_line | grep -qF "expiration: the date typed" || fail "the status line does not begin the refusal"
+[ "$(grep -cF "expiration: the date typed" "$work/screen")" = 2 ] || fail "the refusal is not shown once above the screen"
+[ "$(q "SELECT expiration FROM user WHERE id = (SELECT id FROM user WHERE last = 'Sysop')")" = "$expiration" ] ||
+  fail "the refused expiration was saved"
+keys F3
+wait_for "Change History"
+keys F2                                       # refused: a console screen is up
+wait_for "Close the Change History (newest first) screen first (Esc)"
+status_line | grep -qF "Close the Change Hist" || fail "the status line does not begin the message"
+keys Escape
+wait_for "LIMITS UPDATE COMPLETE"
+still_running
+
 step "F10 with nothing typed quits"
 keys F10
 for _ in $(seq 1 100); do [ -s "$work/status" ] && break; sleep 0.1; done

@@ -70,6 +70,27 @@ TEST(ConsoleLayout, AlignedTextStartsWhereItsStyleSays) {
     EXPECT_EQ(alignedStart(12, 10, Align::Right), 0);  // too long: cut, from the left
 }
 
+// A long message shown above the screen, and a static of several rows: rows
+// broken at blanks, nothing of the text lost but the blank at each break.
+TEST(ConsoleLayout, TextWrapsAtBlanks) {
+    const std::string refusal =
+        "expiration: the date typed could not be read (type it as M/D/YY, M/D/YYYY or M-D-YY); not saved";
+    struct Case {
+        std::string text;
+        int width, maxRows;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {refusal, 78, 9, {"expiration: the date typed could not be read (type it as M/D/YY, M/D/YYYY or",
+                          "M-D-YY); not saved"}},
+        {"short", 78, 9, {"short"}},
+        {"", 10, 3, {}},
+        {"one two three", 7, 9, {"one two", "three"}},               // a blank right at the width
+        {"abcdefghijkl mn", 5, 9, {"abcde", "fghij", "kl mn"}},      // a word longer than a row is cut
+        {"one two three four", 8, 2, {"one two", "three four"}},    // the last row takes the rest
+    };
+    for (const Case& c : cases) EXPECT_EQ(wrapAtBlanks(c.text, c.width, c.maxRows), c.rows) << c.text;
+}
+
 // ---------------------------------------------------------------- compact layout
 
 const dialogs::ResourceScript& templates() {
