@@ -106,7 +106,8 @@ command=${command/\/usr\/bin\/bbshost/$bbshost}
 command=${command/\/var\/lib\/velloran\/bbs.db/$scratch/bbs.db}
 env -u VELLORAN_PLUGIN $command --listen 127.0.0.1:0 >"$scratch/serve.out" 2>&1 &
 serve=$!
-for _ in $(seq 100); do grep -q '^bbshost serve: http://127.0.0.1:' "$scratch/serve.out" && break; sleep 0.1; done
+# Until it names its address, or ends: a loaded machine may take its time.
+until grep -q '^bbshost serve: http://127.0.0.1:' "$scratch/serve.out"; do kill -0 $serve 2>/dev/null || break; sleep 0.1; done
 kill -TERM $serve
 serve_status=0
 wait $serve || serve_status=$?

@@ -27,13 +27,17 @@ function findOnPath(names) {
   return '';
 }
 
+// Every wait is for a condition; this bound only turns a hang into a failure
+// that says what it waited for, well before the test's own time limit.
+const LONGEST_WAIT = 120000;
+
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'velloran-web-'));
 const DB = path.join(work, 'bbs.db');
 fs.mkdirSync(SHOTS, { recursive: true });
 
 // ---------------------------------------------------------------- the database
 function sql(query) {
-  return execFileSync('sqlite3', ['-cmd', '.timeout 5000', DB, query], { encoding: 'latin1' }).trim();
+  return execFileSync('sqlite3', ['-cmd', '.timeout 60000', DB, query], { encoding: 'latin1' }).trim();
 }
 function sqlValue(query) { return sql(query); }
 // A text as an SQL expression of its bytes: control bytes through char().
@@ -131,6 +135,7 @@ async function browser(extraArgs) {
 
 async function newPage(b, url) {
   const page = await b.newPage();
+  page.setDefaultTimeout(LONGEST_WAIT);
   await page.setViewport({ width: 1000, height: 760 });
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
@@ -157,7 +162,7 @@ const settle = (page) => page.evaluate(() => window.velloranSettled());
 
 async function screen(page, number) {
   await settle(page);
-  await page.waitForFunction((n) => document.querySelector('#dialog').dataset.number === String(n), { timeout: 20000 }, number)
+  await page.waitForFunction((n) => document.querySelector('#dialog').dataset.number === String(n), {}, number)
     .catch(async () => {
       const now = await page.evaluate(() => document.querySelector('#dialog').dataset.number);
       const status = await page.evaluate(() => document.querySelector('#status').textContent);
@@ -639,7 +644,7 @@ test('a sysop whose account is removed is signed out', async () => {
   await signedIn(page, 'carl', 'carl-password');
   expect(bbshost(['--db', DB, 'sysop', 'list']).includes('carl'), 'carl is not listed');
   bbshost(['--db', DB, 'sysop', 'remove', 'carl']);
-  await page.waitForSelector('#login', { visible: true, timeout: 30000 });
+  await page.waitForSelector('#login', { visible: true });
   await signIn(page, 'carl', 'carl-password');
   await page.waitForFunction(() => document.querySelector('#login-error').textContent !== '');
   expect(/Wrong name or password/.test(await page.$eval('#login-error', (e) => e.textContent)), 'carl signed in again');
@@ -648,30 +653,53 @@ test('a sysop whose account is removed is signed out', async () => {
 });
 
 test('sign-in throttled after repeated failures, per account', async () => {
-  const b = await browser();
-  const page = await newPage(b, server.url);
-  for (let k = 0; k < 3; k++) {
-    await signIn(page, 'bob', 'wrong-password');
-    await page.waitForFunction(() => document.querySelector('#login-error').textContent !== '');
-    const said = await page.$eval('#login-error', (e) => e.textContent);
-    await page.evaluate(() => { document.querySelector('#login-error').textContent = ''; });
-    expect(/Wrong name or password/.test(said), 'failure ' + k + ': ' + said);
+  // A server of its own: its throttle starts empty and its waits hold up no other case.
+  const own = await startServer();
+  try {
+    const b = await browser();
+    const page = await newPage(b, own.url);
+    for (let k = 0; k < 3; k++) {
+      await signIn(page, 'bob', 'wrong-password');
+      await page.waitForFunction(() => document.querySelector('#login-error').textContent !== '');
+      const said = await page.$eval('#login-error', (e) => e.textContent);
+      await page.evaluate(() => { document.querySelector('#login-error').textContent = ''; });
+      expect(/Wrong name or password/.test(said), 'failure ' + k + ': ' + said);
+    }
+    // Each failure after those doubles the wait (1, 2, 4, 8 s); attempts during a wait are
+    // refused unread. Wrong passwords are tried until four more failures were read, so
+    // the right one at once after them falls well inside the 8 s wait even on a slow machine.
+    const answers = await page.evaluate(async () => {
+      const login = (password) => fetch('/api/login', { method: 'POST', headers: { 'X-Velloran-Login': '1' },
+                                                      body: new URLSearchParams({ name: 'bob', password }) });
+      const pause = () => new Promise((resolve) => setTimeout(resolve, 100));
+      const statuses = [];
+      for (let read = 0; read < 4;) {
+        const r = await login('wrong-password');
+        statuses.push(r.status);
+        if (r.status === 401) read++;
+        else if (r.status === 429) await pause();
+        else return { unexpected: r.status };
+      }
+      const right = await login('bob-password');
+      const refused = { status: right.status, error: (await right.json()).error, retry: Number(right.headers.get('Retry-After')) };
+      // Once the wait is over the right password signs in.
+      let after;
+      do {
+        after = await login('bob-password');
+        if (after.status === 429) await pause();
+      } while (after.status === 429);
+      return { statuses, refused, after: after.status };
+    });
+    expect(!answers.unexpected, 'a wrong password answered ' + answers.unexpected);
+    expect(answers.statuses.includes(429), 'no attempt was refused during a wait: ' + answers.statuses.join(','));
+    expectEq(answers.refused.status, 429, 'the right password during the wait');
+    expect(/Too many failed sign-ins/.test(answers.refused.error) && answers.refused.retry >= 1,
+           'the refusal: ' + JSON.stringify(answers.refused));
+    expectEq(answers.after, 200, 'the right password after the wait');
+    await b.close();
+  } finally {
+    await stopServer(own);
   }
-  // The fourth failure starts a wait of a second; the right password at once after it is refused.
-  const answers = await page.evaluate(async () => {
-    const login = (password) => fetch('/api/login', { method: 'POST', headers: { 'X-Velloran-Login': '1' },
-                                                    body: new URLSearchParams({ name: 'bob', password }) });
-    const wrong = await login('wrong-password');
-    const right = await login('bob-password');
-    return [wrong.status, right.status, (await right.json()).error, right.headers.get('Retry-After')];
-  });
-  expectEq(answers[0], 401, 'the fourth failure');
-  expectEq(answers[1], 429, 'the right password during the wait');
-  expect(/Too many failed sign-ins/.test(answers[2]) && Number(answers[3]) >= 1, 'the refusal: ' + answers.join(' | '));
-  // Once the wait is over a good sign-in clears this address's count, for the cases after this one.
-  await new Promise((resolve) => setTimeout(resolve, Number(answers[3]) * 1000 + 300));
-  await signedIn(page, 'anne', 'anne-password');
-  await b.close();
 });
 
 test('hostile texts are shown as text in every list and edit', async () => {
@@ -733,7 +761,7 @@ test('a session idle too long is signed out', async () => {
     const page = await newPage(b, idle.url);
     await signedIn(page, 'anne', 'anne-password');
     const token = await page.evaluate(() => fetch('/api/session').then((r) => r.json()).then((s) => s.csrf));
-    await page.waitForSelector('#login', { visible: true, timeout: 30000 });
+    await page.waitForSelector('#login', { visible: true });
     const said = await page.$eval('#login-error', (e) => e.textContent);
     expect(/ended/.test(said), 'the page did not say the session ended: ' + said);
     const status = await page.evaluate((t) => fetch('/api/act', { method: 'POST', headers: { 'X-CSRF-Token': t }, body: new URLSearchParams({ op: 'preferences' }) }).then((r) => r.status), token);
@@ -766,7 +794,7 @@ test('HTTPS with --tls-cert and --tls-key: the cookie is Secure', async () => {
 test('plain HTTP on a non-loopback address is refused unless --insecure-http', async () => {
   let failed = null;
   try {
-    execFileSync(BBSHOST, ['serve', '--db', DB, '--plugin', PLUGIN, '--listen', '0.0.0.0:0'], { stdio: 'pipe', timeout: 5000 });
+    execFileSync(BBSHOST, ['serve', '--db', DB, '--plugin', PLUGIN, '--listen', '0.0.0.0:0'], { stdio: 'pipe', timeout: LONGEST_WAIT });
   } catch (e) {
     failed = e;
   }
