@@ -403,11 +403,9 @@ int runChild(const std::string& key, const std::string& dbPath, int reps, const 
 
 // ---------------------------------------------------------------- the parent
 
-std::string programPath() {
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : "velloran_bench";
-}
+// This very program, even when a build has replaced its file since it started
+// (the kernel keeps the running one), so a rebuild does not break a long run.
+std::string programPath() { return "/proc/" + std::to_string(getpid()) + "/exe"; }
 
 std::string human(std::int64_t n) {
     if (n >= 1000000 && n % 1000000 == 0) return std::to_string(n / 1000000) + "M";
