@@ -48,7 +48,7 @@ using Clock = std::chrono::steady_clock;
 enum class FloorKind {
     Scan,         // the rows of the screen's query
     ScanForUser,  // the same, filtered on the bench user
-    MailBody,     // the bench user's big mail, body included
+    MailBody,     // the bench user's big mail, body included, and its body wrapped into the reader's rows
     LimitsSets,   // the three command texts of the limits save, as plain UPDATEs
     CreditDelete, // the DELETE, then the rows of the rebuilt list
 };
@@ -265,7 +265,7 @@ int runChild(const std::string& key, const std::string& dbPath, int reps, const 
         switch (op->floor) {
         case FloorKind::Scan: rows = raw->scan(table, op->fields, nullptr, 0); break;
         case FloorKind::ScanForUser: rows = raw->scan(table, op->fields, op->filterField, benchUser); break;
-        case FloorKind::MailBody: rows = raw->scan(table, op->fields, op->filterField, bigMail); break;
+        case FloorKind::MailBody: rows = raw->mailRows(table, op->fields, bigMail); break;
         case FloorKind::LimitsSets: {
             if (lastSets.empty() || previousSets.empty()) return 0;
             if (raw->applySets(previousSets) < 0) return -1;
@@ -389,6 +389,11 @@ int runChild(const std::string& key, const std::string& dbPath, int reps, const 
         floorRows = floorOnce(ms);
         if (floorRows < 0) {
             std::fprintf(stderr, "%s: floor: %s\n", key.c_str(), raw->error().c_str());
+            return 1;
+        }
+        if (op->floor == FloorKind::MailBody && static_cast<std::size_t>(floorRows) != rows) {
+            std::fprintf(stderr, "%s: the floor wrapped %lld rows, the reader lists %zu\n", key.c_str(),
+                         static_cast<long long>(floorRows), rows);
             return 1;
         }
         if (op->floor != FloorKind::LimitsSets || i > 0) floor.push_back(ms);  // the first save has no earlier one

@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "screens/mail/mail_body.h"
 
 namespace bench {
 
@@ -18,8 +22,12 @@ std::unique_ptr<Floor> Floor::open(const std::string& target, std::string& error
     return bbs::store::isPostgresTarget(target) ? openPostgresFloor(target, error) : openSqliteFloor(target, error);
 }
 
-std::int64_t Floor::scan(const TableDef& table, const std::string& fields, const char* filterField,
-                         std::int64_t filterValue, Join join) {
+namespace {
+
+// The SELECT of a host query of table/fields (field names or numbers as the
+// screen sends them), with the join or without; null with error on a bad field.
+bool selectOf(const TableDef& table, const std::string& fields, const char* filterField, Floor::Join join,
+              std::string& sql, std::vector<bool>& numeric, std::string& error) {
     std::vector<const FieldDef*> columns;
     std::size_t start = 0;
     while (start <= fields.size()) {
@@ -30,29 +38,61 @@ std::int64_t Floor::scan(const TableDef& table, const std::string& fields, const
                                 ? &table.fields[std::strtoul(token.c_str(), nullptr, 10)]
                                 : table.field(token);
         if (!f) {
-            error_ = "no field " + token;
-            return -1;
+            error = "no field " + token;
+            return false;
         }
         start = comma + 1;
         // Without the join, the user names are not read at all: the scan of the table alone.
-        if (join == Join::Without && !ownColumn(*f)) continue;
+        if (join == Floor::Join::Without && !ownColumn(*f)) continue;
         columns.push_back(f);
     }
-    std::string sql = "SELECT ";
-    std::vector<bool> numeric;
+    sql = "SELECT ";
     for (std::size_t i = 0; i < columns.size(); ++i) {
         sql += (i ? ", " : "") + std::string(columns[i]->column);
         numeric.push_back(columns[i]->isNumber());
     }
     sql += " FROM ";
-    sql += join == Join::With ? table.sqlFrom : std::string(table.sqlTable) + " t";
-    Values values;
-    if (filterField) {
-        sql += std::string(" WHERE ") + table.field(filterField)->column + " = ?1";
-        values.emplace_back(filterValue);
-    }
+    sql += join == Floor::Join::With ? table.sqlFrom : std::string(table.sqlTable) + " t";
+    if (filterField) sql += std::string(" WHERE ") + table.field(filterField)->column + " = ?1";
     sql += std::string(" ORDER BY ") + table.key()->column;
+    return true;
+}
+
+}  // namespace
+
+std::int64_t Floor::scan(const TableDef& table, const std::string& fields, const char* filterField,
+                         std::int64_t filterValue, Join join) {
+    std::string sql;
+    std::vector<bool> numeric;
+    if (!selectOf(table, fields, filterField, join, sql, numeric, error_)) return -1;
+    Values values;
+    if (filterField) values.emplace_back(filterValue);
     return readAll(sql, values, numeric);
+}
+
+std::int64_t Floor::mailRows(const TableDef& table, const std::string& fields, std::int64_t id) {
+    std::string sql;
+    std::vector<bool> numeric;
+    if (!selectOf(table, fields, table.keyField, Join::With, sql, numeric, error_)) return -1;
+    // The rows in one buffer, each where it starts: no allocation a row.
+    struct Rows {
+        std::string text;
+        std::vector<std::uint32_t> starts;
+    } rows;
+    const LastText wrap = {[](void* context, const char* text, std::size_t size) {
+                               auto& r = *static_cast<Rows*>(context);
+                               r.text.reserve(size + size / 64);
+                               r.starts.reserve(size / 40);
+                               // The reader's own wrap: the same rows by the same rules.
+                               WrapMailBody(text, size, [](void* c, const char* row) {
+                                   auto& into = *static_cast<Rows*>(c);
+                                   into.starts.push_back(static_cast<std::uint32_t>(into.text.size()));
+                                   into.text.append(row, std::strlen(row) + 1);
+                               }, context);
+                           },
+                           &rows};
+    if (readAll(sql, {id}, numeric, &wrap) < 0) return -1;
+    return static_cast<std::int64_t>(rows.starts.size());
 }
 
 namespace {

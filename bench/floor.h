@@ -47,6 +47,12 @@ public:
     std::int64_t scan(const bbs::store::TableDef& table, const std::string& fields, const char* filterField,
                       std::int64_t filterValue, Join join = Join::With);
 
+    // The mail reader's rows: the mail record read whole as the host reads it
+    // (scan's columns, filtered on its key), and its body, the last field,
+    // wrapped into the rows the reader lists, each kept as a string, as a
+    // program that shows them must. Returns the rows made, -1 on error.
+    std::int64_t mailRows(const bbs::store::TableDef& table, const std::string& fields, std::int64_t id);
+
     // The writes of command texts of set commands on one table: one
     // transaction a text, one UPDATE a field, as prepared statements kept.
     // Returns the fields written, -1 on error.
@@ -54,9 +60,15 @@ public:
 
 protected:
     Floor() = default;
+    // What becomes of the text of each row's last column beyond touching it.
+    struct LastText {
+        void (*use)(void* context, const char* text, std::size_t size);
+        void* context;
+    };
     // Reads every row of sql; numeric[c] tells how column c is fetched.
     // Returns the rows read, -1 on error.
-    virtual std::int64_t readAll(const std::string& sql, const Values& values, const std::vector<bool>& numeric) = 0;
+    virtual std::int64_t readAll(const std::string& sql, const Values& values, const std::vector<bool>& numeric,
+                                 const LastText* last = nullptr) = 0;
     // What opens the transaction of one text: the write lock from its start.
     virtual const char* beginWrite() const = 0;
 

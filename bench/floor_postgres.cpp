@@ -39,7 +39,7 @@ public:
     }
 
     bool run(const std::string& sql, const Values& values) override {
-        return readAll(sql, values, {}) >= 0;
+        return readAll(sql, values, {}, nullptr) >= 0;
     }
 
     std::int64_t number(const std::string& sql, const Values& values, std::int64_t fallback) override {
@@ -54,7 +54,8 @@ public:
     }
 
 protected:
-    std::int64_t readAll(const std::string& sql, const Values& values, const std::vector<bool>& numeric) override {
+    std::int64_t readAll(const std::string& sql, const Values& values, const std::vector<bool>& numeric,
+                         const LastText* last) override {
         std::int64_t rows = 0;
         std::uint64_t touched = 0;
         const int n = static_cast<int>(numeric.size());
@@ -64,7 +65,9 @@ protected:
                     touched += static_cast<std::uint64_t>(std::strtoll(PQgetvalue(row, 0, c), nullptr, 10));
                 } else {
                     const char* t = PQgetvalue(row, 0, c);
-                    touched += static_cast<std::uint64_t>(PQgetlength(row, 0, c)) + static_cast<unsigned char>(t[0]);
+                    const int bytes = PQgetlength(row, 0, c);
+                    touched += static_cast<std::uint64_t>(bytes) + static_cast<unsigned char>(t[0]);
+                    if (last && c == n - 1) last->use(last->context, t, static_cast<std::size_t>(bytes));
                 }
             }
             ++rows;

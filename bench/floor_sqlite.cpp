@@ -58,7 +58,8 @@ public:
     }
 
 protected:
-    std::int64_t readAll(const std::string& sql, const Values& values, const std::vector<bool>& numeric) override {
+    std::int64_t readAll(const std::string& sql, const Values& values, const std::vector<bool>& numeric,
+                         const LastText* last) override {
         sqlite3_stmt* s = bound(sql, values);
         if (!s) return -1;
         std::int64_t rows = 0;
@@ -71,7 +72,10 @@ protected:
                     touched += static_cast<std::uint64_t>(sqlite3_column_int64(s, c));
                 } else {
                     const unsigned char* t = sqlite3_column_text(s, c);
-                    touched += static_cast<std::uint64_t>(sqlite3_column_bytes(s, c)) + (t ? t[0] : 0);
+                    const int bytes = sqlite3_column_bytes(s, c);
+                    touched += static_cast<std::uint64_t>(bytes) + (t ? t[0] : 0);
+                    if (last && c == n - 1 && t)
+                        last->use(last->context, reinterpret_cast<const char*>(t), static_cast<std::size_t>(bytes));
                 }
             }
             ++rows;
