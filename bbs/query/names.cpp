@@ -29,17 +29,21 @@ NameCache::NameCache(store::Store& store) : store_(store) {
 }
 
 std::uint32_t NameCache::newRun() {
-    if (slots_.empty()) slots_.resize(kSlots);
+    if (!slots_) {
+        slots_.reset(new UserNames[kSlots]);
+        overflow_.reset(new char[kSlots * UserNames::kLongest]);
+    }
     if (++runs_ == 0) {
         // After four billion runs the numbers start again: forget every slot.
-        for (UserNames& slot : slots_) slot.run = 0;
+        for (std::size_t i = 0; i < kSlots; ++i) slots_[i].run = 0;
         runs_ = 1;
     }
     return runs_;
 }
 
 const UserNames& NameCache::read(std::int64_t id, std::uint32_t run) {
-    UserNames& slot = slots_[static_cast<std::uint64_t>(id) % kSlots];
+    const std::size_t at = static_cast<std::uint64_t>(id) % kSlots;
+    UserNames& slot = slots_[at];
     // Record ids are 32-bit; an id outside that range is no user.
     slot.id = static_cast<std::int32_t>(id);
     slot.run = run;
@@ -48,12 +52,20 @@ const UserNames& NameCache::read(std::int64_t id, std::uint32_t run) {
         slot.run = 0;
         return slot;
     }
-    store_.readRecord(store::userTable(), id, fields_, [&slot](const store::Row& r) {
+    char* const overflow = overflow_.get() + at * UserNames::kLongest;
+    store_.readRecord(store::userTable(), id, fields_, [&slot, overflow](const store::Row& r) {
+        std::string_view parts[4];
+        std::size_t total = 0;
         for (int p = kFirst; p <= kHandle; ++p) {
-            const std::string_view t = r.textView(p);
-            const std::size_t n = t.size() < UserNames::kMax[p] ? t.size() : UserNames::kMax[p];
-            std::memcpy(slot.text + UserNames::kStart[p], t.data(), n);
-            slot.size[p] = static_cast<std::uint8_t>(n);
+            parts[p] = r.textView(p).substr(0, UserNames::kMax[p]);
+            total += parts[p].size();
+        }
+        char* to = total <= UserNames::kInline ? slot.inlineText : overflow;
+        slot.text = to;
+        for (int p = kFirst; p <= kHandle; ++p) {
+            if (!parts[p].empty()) std::memcpy(to, parts[p].data(), parts[p].size());
+            to += parts[p].size();
+            slot.size[p] = static_cast<std::uint8_t>(parts[p].size());
         }
     });
     return slot;

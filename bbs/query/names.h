@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -25,21 +26,34 @@ struct NameField {
 };
 const NameField* nameField(const store::TableDef& table, const store::FieldDef& field);
 
-// One user's names, each as long as the widest field it goes into holds
-// (first, middle and last names 20 characters, a handle 40).
-struct UserNames {
+// One user's names, each cut to the widest field it goes into (first,
+// middle and last names 20 characters, a handle 40), one after another. A
+// slot is one cache line: most users' names fit in it, so a record costs
+// one memory read; longer names are kept in the cache's overflow beside it.
+struct alignas(64) UserNames {
     static constexpr std::uint8_t kMax[4] = {20, 20, 20, 40};
+    static constexpr std::size_t kLongest = 20 + 20 + 20 + 40;
+    static constexpr std::size_t kInline = 40;
     std::int32_t id = 0;
     std::uint32_t run = 0;  // the query run that read them; 0: none
     std::uint8_t size[4] = {};
-    char text[20 + 20 + 20 + 40];
-    std::string_view part(NamePart p) const { return {text + kStart[p], size[p]}; }
-    static constexpr std::uint8_t kStart[4] = {0, 20, 40, 60};
+    const char* text = inlineText;  // inlineText, or the slot's place in the overflow
+    char inlineText[kInline];
+    std::string_view part(NamePart p) const {
+        std::size_t start = 0;
+        for (int i = 0; i < p; ++i) start += size[i];
+        return {text + start, size[p]};
+    }
+    UserNames() = default;
+    UserNames(const UserNames&) = delete;  // text may point into the slot itself
+    UserNames& operator=(const UserNames&) = delete;
 };
+static_assert(sizeof(UserNames) == 64, "a slot is one cache line");
 
 class NameCache {
 public:
-    // Users kept at once: a direct-mapped table by id, 1.8 MB when in use.
+    // Users kept at once: a direct-mapped table by id, 1 MB when in use (and
+    // the overflow's pages that long names have touched).
     static constexpr std::size_t kSlots = 16384;
 
     explicit NameCache(store::Store& store);
@@ -52,11 +66,17 @@ public:
         return slot.run == run && slot.id == id ? slot : read(id, run);
     }
 
+    // Starts reading the user's slot into the processor's cache.
+    void prefetch(std::int64_t id) const { __builtin_prefetch(&slots_[static_cast<std::uint64_t>(id) % kSlots]); }
+
 private:
     const UserNames& read(std::int64_t id, std::uint32_t run);
 
     store::Store& store_;
-    std::vector<UserNames> slots_;  // made by the first run
+    std::unique_ptr<UserNames[]> slots_;  // made by the first run
+    // kLongest bytes a slot, for names longer than a slot holds; left
+    // uninitialised, so only the pages written take memory.
+    std::unique_ptr<char[]> overflow_;
     std::vector<const store::FieldDef*> fields_;
     std::uint32_t runs_ = 0;
 };

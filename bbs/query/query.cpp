@@ -1,5 +1,6 @@
 #include "bbs/query/query.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "bbs/query/layouts.h"
@@ -41,22 +42,16 @@ QueryRun::~QueryRun() = default;
 void QueryRun::pack(const store::Row& row, std::vector<std::uint8_t>& out) const {
     const std::size_t start = out.size();
     out.resize(start + recordSize_, 0);
-    // A record's names mostly belong to one user (a mail's to two): looked up once for all its parts.
-    const UserNames* user = nullptr;
-    int userColumn = -1;
+    // The names go in last: their users' slots are asked for first, so that
+    // reading them from memory overlaps the packing of the record's own fields.
+    if (names_)
+        for (int column : nameColumns_) names_->prefetch(row.integer(column));
     for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (slots_[i].name != kNoName) continue;
         const FieldDef& f = *slots_[i].field;
         const int column = slots_[i].column;
         // out may grow for a body, so the record is addressed afresh each time.
         std::uint8_t* at = out.data() + start + slots_[i].offset;
-        if (slots_[i].name != kNoName) {
-            if (column != userColumn) {
-                user = &names_->names(row.integer(column), namesRun_);
-                userColumn = column;
-            }
-            putText(at, f.width, user->part(slots_[i].name));
-            continue;
-        }
         switch (f.kind) {
         case FieldKind::Int8: *at = static_cast<std::uint8_t>(row.integer(column)); break;
         case FieldKind::Int16: putInt16(at, static_cast<std::int16_t>(row.integer(column))); break;
@@ -80,6 +75,18 @@ void QueryRun::pack(const store::Row& row, std::vector<std::uint8_t>& out) const
             break;
         }
         }
+    }
+    if (!names_) return;
+    // A record's names mostly belong to one user (a mail's to two): looked up once for all its parts.
+    const UserNames* user = nullptr;
+    int userColumn = -1;
+    for (const FieldSlot& slot : slots_) {
+        if (slot.name == kNoName) continue;
+        if (slot.column != userColumn) {
+            user = &names_->names(row.integer(slot.column), namesRun_);
+            userColumn = slot.column;
+        }
+        putText(out.data() + start + slot.offset, slot.field->width, user->part(slot.name));
     }
 }
 
@@ -185,8 +192,11 @@ QueryRun QueryEngine::run(const std::string& tableName, const std::string& field
         s.name = n->part;
         q.names_ = &names_;
     }
-    for (FieldSlot& s : q.slots_)
+    for (FieldSlot& s : q.slots_) {
         s.column = s.name == kNoName ? columnOf(s.field) : columnOf(table->field(nameField(*table, *s.field)->idField));
+        if (s.name != kNoName && std::find(q.nameColumns_.begin(), q.nameColumns_.end(), s.column) == q.nameColumns_.end())
+            q.nameColumns_.push_back(s.column);
+    }
     if (q.names_) q.namesRun_ = names_.newRun();
 
     if (!q.keyed_) {

@@ -106,6 +106,7 @@ private:
     std::int64_t key_ = 0;
     std::unique_ptr<store::Scan> scan_;
     NameCache* names_ = nullptr;  // set when the records show user names
+    std::vector<int> nameColumns_;  // the scanned columns of the users they belong to
     std::uint32_t namesRun_ = 0;
     std::vector<std::uint8_t> pending_;  // the record read ahead to know whether more follow
     bool hasPending_ = false;
