@@ -207,12 +207,12 @@ void FillOne(PluginHandle h, InstanceRecord* record, const uint8_t* entry) {
 // Buttons that pick a user take the selected row's; without a row they go
 // back to the main menu (Delete to the filter).
 constexpr ButtonRow kListButtons[] = {
-    {IDC_SECURITY, ST_SECURITY_OPEN, SW_NONE, ROW_USER, ST_MAIN_MENU},
-    {IDC_LIMITS, ST_LIMITS_OPEN, SW_NONE, ROW_USER, ST_MAIN_MENU},
-    {IDC_USER_INFO, ST_USER_INFO_OPEN, SW_NONE, ROW_USER, ST_MAIN_MENU},
-    {IDC_USERS_MAIL, ST_MAIL_OPEN, SW_NONE, ROW_USER, ST_MAIN_MENU},
-    {IDC_USERS_LOG, ST_USER_NAME_QUERY, SW_LOG_FOR_USER | SW_LOOKUP_THEN_LOG, ROW_USER, ST_MAIN_MENU},
-    {IDC_CREDITS, ST_USER_NAME_QUERY, SW_CREDIT_FOR_USER | SW_LOOKUP_THEN_CREDITS, ROW_USER, ST_MAIN_MENU},
+    ForRowUser(kToSecurity, ST_MAIN_MENU),
+    ForRowUser(kToLimits, ST_MAIN_MENU),
+    ForRowUser(kToUserInfo, ST_MAIN_MENU),
+    ForRowUser(kToUsersMail, ST_MAIN_MENU),
+    ForRowUser(kLookUpThenUsersLog, ST_MAIN_MENU),
+    ForRowUser(kLookUpThenCredits, ST_MAIN_MENU),
     {IDC_LIST_DELETE, ST_LOG_DELETE, SW_NONE, ROW_ENTRY, ST_LOG_FILTER},
     {IDC_LIST_TYPE, ST_LOG_FILTER},
     {IDC_LIST_MAIN, ST_MAIN_MENU},

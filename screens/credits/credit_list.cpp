@@ -208,17 +208,16 @@ void WriteSummary(PluginHandle h, const InstanceRecord* record) {
 // Buttons of the list screen. Buttons that read the selection take the user
 // of the selected row; without a row, the user buttons of one user's list go
 // ahead with that user, and those of all users' list fall back.
-constexpr uint8_t kUsersLog = SW_LOG_FOR_USER | SW_LOOKUP_THEN_LOG;
 constexpr ButtonRow kListButtons[] = {
     {IDC_LIST_EDIT, ST_CREDIT_EDIT_OPEN, SW_NONE, ROW_ENTRY, ST_CREDIT_RANGE_OPEN},
     {IDC_LIST_DELETE, ST_CREDIT_DELETE, SW_NONE, ROW_ENTRY, ST_CREDIT_RANGE_OPEN},
-    {IDC_LIST_THIS_USER, ST_USER_NAME_QUERY, SW_CREDIT_FOR_USER | SW_LOOKUP_THEN_CREDITS, ROW_USER, ST_MAIN_MENU},
+    {IDC_LIST_THIS_USER, ST_USER_NAME_QUERY, kLookUpThenCredits.switches, ROW_USER, ST_MAIN_MENU},
     Unlocked({IDC_LIST_TYPE, ST_CREDIT_RANGE_OPEN}),
-    {IDC_SECURITY, ST_SECURITY_OPEN, SW_NONE, ROW_USER_OR_LISTED, ST_MAIN_MENU},
-    {IDC_LIMITS, ST_LIMITS_OPEN, SW_NONE, ROW_USER_OR_LISTED, ST_MAIN_MENU},
-    {IDC_USER_INFO, ST_USER_INFO_OPEN, SW_NONE, ROW_USER_OR_LISTED, ST_MAIN_MENU},
-    {IDC_USERS_MAIL, ST_MAIL_OPEN, SW_NONE, ROW_USER_OR_LISTED, ST_MAIN_MENU},
-    {IDC_USERS_LOG, ST_USER_NAME_QUERY, kUsersLog, ROW_USER_OR_LISTED, ST_CREDIT_RANGE_OPEN},
+    ForRowUser(kToSecurity, ST_MAIN_MENU, ROW_USER_OR_LISTED),
+    ForRowUser(kToLimits, ST_MAIN_MENU, ROW_USER_OR_LISTED),
+    ForRowUser(kToUserInfo, ST_MAIN_MENU, ROW_USER_OR_LISTED),
+    ForRowUser(kToUsersMail, ST_MAIN_MENU, ROW_USER_OR_LISTED),
+    ForRowUser(kLookUpThenUsersLog, ST_CREDIT_RANGE_OPEN, ROW_USER_OR_LISTED),
     Unlocked({IDC_LIST_MAIN, ST_MAIN_MENU}),
 };
 

@@ -1,7 +1,8 @@
 // The buttons the user screens share, and their standard rows: each acts on
-// the current user and reads no selection. The lists of credits and of the
-// call log place Main at 130 and pick users from their rows; they keep their
-// own rows.
+// the current user and reads no selection. The lists whose rows name users
+// (the users listing, credits, the call log) take the same buttons from the
+// selected row, below; the lists of credits and of the call log place their
+// own Main at 130.
 #pragma once
 #include "screens/shared/buttons.h"
 #include "screens/shared/states.h"
@@ -32,3 +33,19 @@ inline constexpr ButtonRow kToMain = {IDC_MAIN, ST_MAIN_MENU};
 inline constexpr ButtonRow kUserSavedButtons[] = {
     kToNewUser, kToUserInfo, kToSecurity, kToLimits, kToCredits, kToUsersMail, kToUsersLog, kToMain,
 };
+
+// On a list whose rows name users, Credits and Users Log look the selected
+// user's name up before their screen opens.
+inline constexpr ButtonRow kLookUpThenCredits = {IDC_CREDITS, ST_USER_NAME_QUERY,
+                                                 SW_CREDIT_FOR_USER | SW_LOOKUP_THEN_CREDITS};
+inline constexpr ButtonRow kLookUpThenUsersLog = {IDC_USERS_LOG, ST_USER_NAME_QUERY,
+                                                  SW_LOG_FOR_USER | SW_LOOKUP_THEN_LOG};
+
+// The same row on a list whose rows name users: the selected row's user
+// becomes current first (as use says), and with no row selected the press
+// goes to withoutRow instead.
+constexpr ButtonRow ForRowUser(ButtonRow row, uint16_t withoutRow, RowUse use = ROW_USER) {
+    row.use = use;
+    row.withoutRow = withoutRow;
+    return row;
+}

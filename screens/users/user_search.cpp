@@ -130,12 +130,12 @@ bool Matches(const InstanceRecord* record, const UserIndex& user, const char* pr
 // One row a button of the listing; a button that picks a user makes the
 // selected row's user current first, or goes back to the search without one.
 constexpr ButtonRow kListingButtons[] = {
-    {IDC_SECURITY, ST_SECURITY_OPEN, SW_NONE, ROW_USER, ST_USER_SEARCH},
-    {IDC_LIMITS, ST_LIMITS_OPEN, SW_NONE, ROW_USER, ST_USER_SEARCH},
-    {IDC_USER_INFO, ST_USER_INFO_OPEN, SW_NONE, ROW_USER, ST_USER_SEARCH},
-    {IDC_CREDITS, ST_USER_NAME_QUERY, SW_CREDIT_FOR_USER | SW_LOOKUP_THEN_CREDITS, ROW_USER, ST_USER_SEARCH},
-    {IDC_USERS_LOG, ST_USER_NAME_QUERY, SW_LOG_FOR_USER | SW_LOOKUP_THEN_LOG, ROW_USER, ST_USER_SEARCH},
-    {IDC_USERS_MAIL, ST_MAIL_OPEN, SW_NONE, ROW_USER, ST_USER_SEARCH},
+    ForRowUser(kToSecurity, ST_USER_SEARCH),
+    ForRowUser(kToLimits, ST_USER_SEARCH),
+    ForRowUser(kToUserInfo, ST_USER_SEARCH),
+    ForRowUser(kLookUpThenCredits, ST_USER_SEARCH),
+    ForRowUser(kLookUpThenUsersLog, ST_USER_SEARCH),
+    ForRowUser(kToUsersMail, ST_USER_SEARCH),
     kToMain,
     kToNewUser,
     kExitToHost,
