@@ -9,6 +9,7 @@
 #include "host/records.h"
 #include "instance/instance_record.h"
 #include "screens/shared/controls.h"
+#include "screens/shared/date_range.h"
 #include "screens/shared/buttons.h"
 #include "screens/shared/screen.h"
 #include "screens/shared/states.h"
@@ -49,7 +50,6 @@ enum : int16_t {
     kRowCap = 3000,
 };
 
-enum : HostDate { kEarliestFrom = 1440 };
 
 namespace layout = log_list_record;
 constexpr char kLogTable[] = "Log";
@@ -114,13 +114,6 @@ void ReadTypedDate(PluginHandle h, uint16_t control, char* text) {
     RemoveWhiteSpace(text);
 }
 
-// A text the host cannot read leaves 0, which counts as no bound.
-HostDate ParseBound(PluginHandle h, const char* text) {
-    HostDate value = 0;
-    HostParseDate(h, &value, text);
-    return value;
-}
-
 void ReadFilter(PluginHandle h, InstanceRecord* record) {
     char from[kDateReadSize];
     char to[kDateReadSize];
@@ -139,8 +132,8 @@ void ReadFilter(PluginHandle h, InstanceRecord* record) {
     record->fromDate = 0;
     record->toDate = 0;
     if (record->dateMode == kDateModeRange) {
-        if (from[0] != '\0') record->fromDate = ParseBound(h, from);
-        if (to[0] != '\0') record->toDate = ParseBound(h, to);
+        record->fromDate = DateBound(h, from);
+        record->toDate = DateBound(h, to);
     }
 }
 
@@ -280,12 +273,7 @@ void LogListCreate(PluginHandle h) {
 
 void LogListFill(PluginHandle h, int16_t more, const uint8_t* block) {
     InstanceRecord* record = LockRecord(h);
-    // An open end of the range runs to today; an open start from the earliest date.
-    if (record->fromDate != 0 && record->toDate == 0) {
-        record->toDate = HostToday();
-    } else if (record->toDate != 0 && record->fromDate == 0) {
-        record->fromDate = kEarliestFrom;
-    }
+    CloseDateRange(record);
 
     const int32_t count = block ? ResultBlockCount(block) : 0;
     for (int32_t i = 0; i < count && record->rowsAdded < kRowCap; ++i) {

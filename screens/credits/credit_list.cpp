@@ -7,6 +7,7 @@
 #include "host/records.h"
 #include "instance/instance_record.h"
 #include "screens/shared/controls.h"
+#include "screens/shared/date_range.h"
 #include "screens/shared/buttons.h"
 #include "screens/shared/screen.h"
 #include "screens/shared/states.h"
@@ -50,7 +51,6 @@ enum : int16_t {
     kDateModeProcessed = 1,
 };
 
-enum : HostDate { kEarliestFrom = 1440 };
 
 namespace layout = credit_list_record;
 
@@ -73,14 +73,6 @@ constexpr ButtonRow kRangeButtons[] = {
     {IDC_RANGE_MAIN_MENU, ST_MAIN_MENU},
 };
 
-// An empty date text is a bound that was not given (0).
-HostDate RangeBound(PluginHandle h, const char* text) {
-    if (text[0] == '\0') return 0;
-    HostDate value = 0;  // a text the host cannot read counts as not given
-    HostParseDate(h, &value, text);
-    return value;
-}
-
 void ReadRange(PluginHandle h, InstanceRecord* record) {
     record->dateMode = HostIsItemChecked(h, IDC_RANGE_NEW_CREDITS) ? kDateModeNew : kDateModeProcessed;
     if (HostGetItemTextLength(h, IDC_RANGE_ITEM) > 0) {
@@ -94,8 +86,8 @@ void ReadRange(PluginHandle h, InstanceRecord* record) {
     HostGetItemText(h, IDC_RANGE_TO, to, sizeof to);
     from[sizeof from - 1] = '\0';
     to[sizeof to - 1] = '\0';
-    record->fromDate = RangeBound(h, from);
-    record->toDate = RangeBound(h, to);
+    record->fromDate = DateBound(h, from);
+    record->toDate = DateBound(h, to);
 }
 
 // ---------------------------------------------------------------- list fill
@@ -282,11 +274,9 @@ void CreditListFill(PluginHandle h, int16_t more, const uint8_t* block) {
     record->itemFilter[kItemFilterSize - 1] = '\0';  // never more than 20 characters
     FillTest test;
     test.searchLength = strlen(record->itemFilter);
-    // A single bound gets the other one, written back so later deliveries and
-    // re-queries use it like an entered date.
+    // Only a typed bound tests dates; a single one then gets the other.
     test.dateTest = record->fromDate != 0 || record->toDate != 0;
-    if (record->fromDate != 0 && record->toDate == 0) record->toDate = HostToday();
-    else if (record->fromDate == 0 && record->toDate != 0) record->fromDate = kEarliestFrom;
+    CloseDateRange(record);
 
     for (int32_t i = 0; i < count && record->rowsAdded < kRowCap; ++i) {
         const uint8_t* credit = ResultBlockRecord(block, layout::kSize, i);
