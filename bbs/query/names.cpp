@@ -53,7 +53,7 @@ const UserNames& NameCache::read(std::int64_t id, std::uint32_t run) {
         return slot;
     }
     char* const overflow = overflow_.get() + at * UserNames::kLongest;
-    store_.readRecord(store::userTable(), id, fields_, [&slot, overflow](const store::Row& r) {
+    const store::Status read = store_.readRecord(store::userTable(), id, fields_, [&slot, overflow](const store::Row& r) {
         std::string_view parts[4];
         std::size_t total = 0;
         for (int p = kFirst; p <= kHandle; ++p) {
@@ -68,6 +68,8 @@ const UserNames& NameCache::read(std::int64_t id, std::uint32_t run) {
             slot.size[p] = static_cast<std::uint8_t>(parts[p].size());
         }
     });
+    // A user who is not there has no name; one that could not be read is asked again.
+    if (!read && read.code != store::Code::NotFound) slot.run = 0;
     return slot;
 }
 

@@ -97,11 +97,13 @@ bool QueryRun::next(Delivery& out) {
 
     if (keyed_) {
         done_ = true;
-        bool found;
+        store::Status found;
         if (flags_) {
             found = store_->exists(store::userTable(), key_);
+            store::Result<std::vector<std::string>> read = found ? store_->flags(key_) : found;
+            if (!read) found = read.status();
             if (found) {
-                const std::vector<std::string> flags = store_->flags(key_);
+                const std::vector<std::string>& flags = *read;
                 const std::size_t n = flags.size() < store::kMaxFlags ? flags.size() : store::kMaxFlags;
                 namespace flag = user_flag_record;
                 out.bytes.assign(flag::SizeFor(n), 0);
@@ -115,9 +117,15 @@ bool QueryRun::next(Delivery& out) {
         } else {
             found = store_->readRecord(*table_, key_, columns_, [&](const store::Row& r) { pack(r, out.bytes); });
         }
-        if (!found) {
+        if (found.code == store::Code::NotFound) {
             missing_ = true;
             message_ = std::string(table_->name) + " " + std::to_string(key_) + ": no such record";
+            return false;
+        }
+        // Not said as a vanished record: it may be there, but could not be read.
+        if (!found) {
+            message_ = std::string(table_->name) + " " + std::to_string(key_) + ": the database cannot be read: " +
+                       found.message;
             return false;
         }
         return true;

@@ -91,6 +91,15 @@ Plan missing(const TableDef& t, std::int64_t id, bool deleting, std::string mess
     return p;
 }
 
+// The record a command names is not there (the sysop hears it was deleted),
+// or the database could not say.
+Plan notThere(const Status& there, const TableDef& t, std::int64_t id, bool deleting, const std::string& what,
+              const char* outcome) {
+    if (there.code == store::Code::NotFound)
+        return missing(t, id, deleting, what + ": no such record; " + outcome);
+    return refused(what + ": " + there.message + "; " + outcome);
+}
+
 Plan planned(Change change) {
     Plan p;
     p.change = std::move(change);
@@ -101,6 +110,15 @@ Plan planned(Change change) {
 Plan unlessSame(Change ch, const std::string& what) {
     if (ch.before == ch.after) return unchanged(what + ": unchanged");
     return planned(std::move(ch));
+}
+
+// A field's change, its value before read from the record.
+Plan unlessStored(store::Store& store, Change ch) {
+    const std::string what = ch.field->name;
+    store::Result<FieldValue> now = store.readField(*ch.table, ch.id, *ch.field);
+    if (!now) return refused(what + ": " + now.message() + "; not saved");
+    ch.before = now.take();
+    return unlessSame(std::move(ch), what);
 }
 
 Plan planSetting(store::Store& store, const Command& c) {
@@ -134,8 +152,7 @@ Plan planNumber(store::Store& store, const Command& c, Change ch) {
     if (f.kind == FieldKind::Date && v == values::kUnreadableDate)
         return refused(fname + ": the date typed could not be read (type it as " + values::kDateForms + "); not saved");
     ch.after = FieldValue(v);
-    ch.before = store.readField(*ch.table, ch.id, f);
-    return unlessSame(std::move(ch), fname);
+    return unlessStored(store, std::move(ch));
 }
 
 // set of a text field, the password among them: a quoted text that fits.
@@ -161,8 +178,7 @@ Plan planText(store::Store& store, const Command& c, Change ch) {
         return p;
     }
     ch.after = FieldValue(std::move(text));
-    ch.before = store.readField(*ch.table, ch.id, f);
-    return unlessSame(std::move(ch), fname);
+    return unlessStored(store, std::move(ch));
 }
 
 Plan planSet(store::Store& store, const Command& c) {
@@ -175,7 +191,8 @@ Plan planSet(store::Store& store, const Command& c) {
     const FieldDef* f = t->field(c.field);
     if (!f) return refused(table + ": no field '" + c.field + "'; not saved");
     if (!f->writable) return refused(std::string(f->name) + ": cannot be changed; not saved");
-    if (!store.exists(*t, id)) return missing(*t, id, false, table + " " + std::to_string(id) + ": no such record; not saved");
+    if (const Status there = store.exists(*t, id); !there)
+        return notThere(there, *t, id, false, table + " " + std::to_string(id), "not saved");
     Change ch;
     ch.kind = Change::Kind::SetField;
     ch.table = t;
@@ -190,18 +207,24 @@ Plan planFlag(store::Store& store, const Command& c) {
     std::int64_t id = 0;
     if (!parseRecordId(c.id, id)) return refused(verb + ": '" + c.id + "' is not a user id; not saved");
     const std::string user = "user " + std::to_string(id);
-    if (!store.exists(store::userTable(), id))
-        return missing(store::userTable(), id, false, verb + ": " + user + ": no such record; not saved");
+    if (const Status there = store.exists(store::userTable(), id); !there)
+        return notThere(there, store::userTable(), id, false, verb + ": " + user, "not saved");
     if (c.value.empty()) return refused(verb + ": the flag is empty; not saved");
     if (c.value.size() > store::kFlagWidth - 1)
         return refused(verb + ": '" + c.value + "' is longer than " + std::to_string(store::kFlagWidth - 1) +
                        " characters; not saved");
     if (!flagCharactersOk(c.value)) return refused(verb + ": '" + c.value + "' holds a character a flag cannot hold; not saved");
-    const bool has = store.hasFlag(id, c.value);
+    const Status held = store.hasFlag(id, c.value);
+    if (!held && held.code != store::Code::NotFound) return refused(verb + ": " + held.message + "; not saved");
+    const bool has = held.ok();
     if (set && has) return unchanged("setflag: " + user + " already has flag " + c.value);
     if (!set && !has) return unchanged("clearflag: " + user + " has no flag " + c.value);
-    if (set && store.flags(id).size() >= store::kMaxFlags)
-        return refused("setflag: " + user + " already has " + std::to_string(store::kMaxFlags) + " flags; not saved");
+    if (set) {
+        const store::Result<std::vector<std::string>> flags = store.flags(id);
+        if (!flags) return refused(verb + ": " + flags.message() + "; not saved");
+        if (flags->size() >= store::kMaxFlags)
+            return refused("setflag: " + user + " already has " + std::to_string(store::kMaxFlags) + " flags; not saved");
+    }
     Change ch;
     ch.kind = set ? Change::Kind::AddFlag : Change::Kind::RemoveFlag;
     ch.table = &store::userTable();
@@ -217,9 +240,9 @@ Plan planDelete(store::Store& store, const Command& c) {
         return refused(std::string("delete: ") + t->name + " records are not deleted by command; nothing deleted");
     std::int64_t id = 0;
     if (!parseRecordId(c.id, id)) return refused("delete: '" + c.id + "' is not a record id; nothing deleted");
-    if (!store.exists(*t, id))
-        return missing(*t, id, true,
-                       std::string("delete: ") + commandName(*t) + " " + std::to_string(id) + ": no such record; nothing deleted");
+    if (const Status there = store.exists(*t, id); !there)
+        return notThere(there, *t, id, true, std::string("delete: ") + commandName(*t) + " " + std::to_string(id),
+                        "nothing deleted");
     Change ch;
     ch.kind = Change::Kind::DeleteRecord;
     ch.table = t;

@@ -31,7 +31,7 @@ std::int64_t ownerOf(store::Store& store, const TableDef& t, std::int64_t id) {
     if (&t == &store::userTable() || &t == &store::userFlagTable()) return id;
     const FieldDef* owner = t.field("UserID");
     if (!owner) return 0;
-    const auto v = store.readField(t, id, *owner);
+    const store::Result<FieldValue> v = store.readField(t, id, *owner);
     return v && std::holds_alternative<std::int64_t>(*v) ? std::get<std::int64_t>(*v) : 0;
 }
 
@@ -152,6 +152,9 @@ std::string sameText(const FieldValue& v) {
     return std::holds_alternative<std::int64_t>(v) ? std::to_string(std::get<std::int64_t>(v)) : std::get<std::string>(v);
 }
 
+// A question the database could not answer (rather than answered no).
+bool unanswered(const Status& s) { return !s && s.code != store::Code::NotFound; }
+
 // A credit, call-log entry or mail is put back only for a user who is there:
 // otherwise the sysop learns which user and which entry would bring him back.
 Status ownerStillThere(store::Store& store, store::Journal& journal, const TableDef& t, const JournalEntry& e,
@@ -161,7 +164,10 @@ Status ownerStillThere(store::Store& store, store::Journal& journal, const Table
         if (!store::sameName(f.first, "UserID") || !f.second || !std::holds_alternative<std::int64_t>(*f.second))
             continue;
         const std::int64_t user = std::get<std::int64_t>(*f.second);
-        if (store.exists(store::userTable(), user)) return Status::success();
+        const Status there = store.exists(store::userTable(), user);
+        if (there) return Status::success();
+        if (unanswered(there))
+            return Status::failure(there.code, "entry #" + std::to_string(e.id) + ": " + there.message + "; not undone");
         std::string m = "entry #" + std::to_string(e.id) + ": " + printable(e.table) + " " + std::to_string(e.record) +
                         " belonged to user " + std::to_string(user) + ", who no longer exists; ";
         store::HistoryFilter about;
@@ -191,6 +197,8 @@ struct Undoing {
         return Status::failure(code, name + ": " + why + "; not undone");
     }
     Status changed() const { return Status::failure(store::Code::Conflict, changedSince(e, what, 0)); }
+    // The database could not answer: its own failure, as the entry's.
+    Status failed(const Status& s) const { return refuse(s.code, s.message); }
     // Journals the undo, then makes it.
     Status record(JournalAction action, const std::function<Status()>& make,
                   const std::vector<store::KeptField>& kept = {}) {
@@ -211,7 +219,9 @@ Status standsInTheWay(Undoing& u) {
                         "the history keeps only the last four digits of a card number, so this change cannot be undone");
     // A later change that was itself undone no longer stands in the way,
     // nor does its undo (unless that was undone in turn: newest first).
-    const std::vector<JournalEntry> later = u.journal.laterChanges(e);
+    const store::Result<std::vector<JournalEntry>> changes = u.journal.laterChanges(e);
+    if (!changes) return u.failed(changes.status());
+    const std::vector<JournalEntry>& later = *changes;
     std::set<std::int64_t> cancelled;
     for (auto it = later.rbegin(); it != later.rend(); ++it) {
         if (cancelled.count(it->id) || it->undoes == 0 || it->undoes == e.id) continue;
@@ -232,7 +242,8 @@ Status standsInTheWay(Undoing& u) {
 Status takeBackSetting(Undoing& u) {
     const JournalEntry& e = u.e;
     if (!e.before || !e.after) return u.refuse(store::Code::Invalid, "no value kept");
-    const std::optional<std::string> now = u.store.setting(e.field);
+    const store::Result<std::string> now = u.store.setting(e.field);
+    if (unanswered(now.status())) return u.failed(now.status());
     if (!now || *now != sameText(*e.after)) return u.changed();
     u.undo.before = FieldValue(*now);
     u.undo.after = e.before;
@@ -243,10 +254,11 @@ Status takeBackSet(Undoing& u, const TableDef& t) {
     const JournalEntry& e = u.e;
     const FieldDef* f = t.field(e.field);
     if (!f || !e.before || !e.after) return u.refuse(store::Code::Invalid, "no value kept for " + u.what);
-    const std::optional<FieldValue> now = u.store.readField(t, e.record, *f);
+    const store::Result<FieldValue> now = u.store.readField(t, e.record, *f);
+    if (unanswered(now.status())) return u.failed(now.status());
     if (!now) return u.refuse(store::Code::NotFound, u.what + " no longer exists");
     if (*now != *e.after) return u.changed();
-    u.undo.before = now;
+    u.undo.before = *now;
     u.undo.after = e.before;
     return u.record(JournalAction::Set, [&] { return u.store.writeField(t, e.record, *f, *e.before); });
 }
@@ -255,19 +267,30 @@ Status takeBackFlag(Undoing& u) {
     const JournalEntry& e = u.e;
     const bool wasSet = e.action == JournalAction::SetFlag;
     const std::string user = "user " + std::to_string(e.record);
-    if (!u.store.exists(store::userTable(), e.record)) return u.refuse(store::Code::NotFound, user + " no longer exists");
-    if (u.store.hasFlag(e.record, e.field) != wasSet)
-        return Status::failure(store::Code::Conflict, changedSince(e, "flag " + printable(e.field), 0));
-    if (!wasSet && u.store.flags(e.record).size() >= store::kMaxFlags)
-        return u.refuse(store::Code::Conflict, user + " already has " + std::to_string(store::kMaxFlags) + " flags");
+    const Status there = u.store.exists(store::userTable(), e.record);
+    if (unanswered(there)) return u.failed(there);
+    if (!there) return u.refuse(store::Code::NotFound, user + " no longer exists");
+    const Status held = u.store.hasFlag(e.record, e.field);
+    if (unanswered(held)) return u.failed(held);
+    if (held.ok() != wasSet) return Status::failure(store::Code::Conflict, changedSince(e, "flag " + printable(e.field), 0));
+    if (!wasSet) {
+        const store::Result<std::vector<std::string>> flags = u.store.flags(e.record);
+        if (!flags) return u.failed(flags.status());
+        if (flags->size() >= store::kMaxFlags)
+            return u.refuse(store::Code::Conflict, user + " already has " + std::to_string(store::kMaxFlags) + " flags");
+    }
     if (wasSet) return u.record(JournalAction::ClearFlag, [&] { return u.store.removeFlag(e.record, e.field); });
     return u.record(JournalAction::SetFlag, [&] { return u.store.addFlag(e.record, e.field); });
 }
 
 Status takeBackDelete(Undoing& u, const TableDef& t) {
     const JournalEntry& e = u.e;
-    if (u.store.exists(t, e.record)) return u.refuse(store::Code::Conflict, u.what + " exists again");
-    const std::vector<store::KeptField> kept = u.journal.keptRecord(e.id);
+    const Status there = u.store.exists(t, e.record);
+    if (unanswered(there)) return u.failed(there);
+    if (there) return u.refuse(store::Code::Conflict, u.what + " exists again");
+    const store::Result<std::vector<store::KeptField>> keptRead = u.journal.keptRecord(e.id);
+    if (!keptRead) return u.failed(keptRead.status());
+    const std::vector<store::KeptField>& kept = *keptRead;
     if (Status s = ownerStillThere(u.store, u.journal, t, e, kept); !s) return s;
     Status s = u.record(JournalAction::Restore, [&] { return u.journal.restoreRecord(t, kept); });
     if (s && &t == &store::creditTable())
@@ -279,9 +302,12 @@ Status takeBackDelete(Undoing& u, const TableDef& t) {
 
 Status takeBackRestore(Undoing& u, const TableDef& t) {
     const JournalEntry& e = u.e;
-    if (!u.store.exists(t, e.record)) return u.changed();
-    return u.record(JournalAction::Delete, [&] { return u.store.deleteRecord(t, e.record); },
-                    u.journal.keepRecord(t, e.record));
+    const Status there = u.store.exists(t, e.record);
+    if (unanswered(there)) return u.failed(there);
+    if (!there) return u.changed();
+    const store::Result<std::vector<store::KeptField>> kept = u.journal.keepRecord(t, e.record);
+    if (!kept) return u.failed(kept.status());
+    return u.record(JournalAction::Delete, [&] { return u.store.deleteRecord(t, e.record); }, *kept);
 }
 
 // The undo of one entry inside the open transaction.
@@ -350,9 +376,9 @@ Status journalChange(store::Journal& journal, const Change& ch) {
         e.table = ch.table->name;
         e.record = ch.id;
         e.owner = ownerOf(store, *ch.table, ch.id);
-        const std::vector<store::KeptField> kept = journal.keepRecord(*ch.table, ch.id);
-        if (kept.empty()) return Status::failure(store::Code::NotFound, "history: the record to delete could not be read");
-        return journal.append(e, kept);
+        const store::Result<std::vector<store::KeptField>> kept = journal.keepRecord(*ch.table, ch.id);
+        if (!kept) return kept.status().within("history: the record to delete could not be read: ");
+        return journal.append(e, *kept);
     }
     }
     return Status::failure(store::Code::Internal, "history: unknown change");
@@ -393,9 +419,11 @@ Status undoEntry(store::Store& store, const store::Session& session, std::int64_
     auto tx = store.begin();
     if (!tx) return tx.status().within("not undone: ");
     store::Journal journal(store, session);
-    const std::optional<JournalEntry> e = journal.entry(entryId);
+    const store::Result<JournalEntry> e = journal.entry(entryId);
+    if (unanswered(e.status())) return e.status().within("not undone: ");
     if (!e) {
         const auto range = journal.idRange();
+        if (unanswered(range.status())) return range.status().within("not undone: ");
         std::string m = "no history entry #" + std::to_string(entryId);
         if (!range) m += " (the history is empty)";
         else m += " (the history holds #" + std::to_string(range->first) + " to #" + std::to_string(range->second) +

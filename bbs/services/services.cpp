@@ -361,7 +361,10 @@ void tellCardNumberUnread(Instance& inst, bbs::store::Store& store, std::int64_t
 // without a word when the sysop deletes it. Said when the flags are read,
 // with the way to clear it.
 void tellFlagsNoCommandCanClear(Instance& inst, bbs::store::Store& store, std::int64_t user) {
-    for (const std::string& flag : store.flags(user)) {
+    // Flags that cannot be read are said by the query that reads them.
+    const bbs::store::Result<std::vector<std::string>> flags = store.flags(user);
+    if (!flags) return;
+    for (const std::string& flag : *flags) {
         const bool uncarried = flag.find_first_of("()[],\"") != std::string::npos ||
                                flag.size() >= bbs::store::kFlagWidth || flag.empty();
         if (!uncarried) continue;

@@ -109,21 +109,27 @@ Status Journal::append(JournalEntry& e, const std::vector<KeptField>& kept) {
     return Status::success();
 }
 
-std::optional<JournalEntry> Journal::entry(std::int64_t id) {
+Result<JournalEntry> Journal::entry(std::int64_t id) {
     Statement& s = store_.cached(std::string(kEntryColumns) + " WHERE id = ?1");
     s.bind(1, id);
-    std::optional<JournalEntry> e;
-    if (s.step() == Step::Row) e = readEntry(s);
+    const Step step = s.step();
+    JournalEntry e;
+    if (step == Step::Row) e = readEntry(s);
     s.reset();
+    if (step == Step::Failed) return s.failure().within("history: ");
+    if (step == Step::Done) return Status::failure(Code::NotFound, "no history entry #" + std::to_string(id));
     return e;
 }
 
-std::optional<std::pair<std::int64_t, std::int64_t>> Journal::idRange() {
+Result<std::pair<std::int64_t, std::int64_t>> Journal::idRange() {
     Statement& s = store_.cached("SELECT min(id), max(id) FROM journal");
+    const Step step = s.step();
     std::optional<std::pair<std::int64_t, std::int64_t>> range;
-    if (s.step() == Step::Row && !s.isNull(0)) range = std::make_pair(s.integer(0), s.integer(1));
+    if (step == Step::Row && !s.isNull(0)) range = std::make_pair(s.integer(0), s.integer(1));
     s.reset();
-    return range;
+    if (step == Step::Failed) return s.failure().within("history: ");
+    if (!range) return Status::failure(Code::NotFound, "the history is empty");
+    return *range;
 }
 
 std::vector<JournalEntry> Journal::entries(const HistoryFilter& f) {
@@ -137,24 +143,31 @@ std::vector<JournalEntry> Journal::entries(const HistoryFilter& f) {
     return out;
 }
 
-std::vector<JournalEntry> Journal::laterChanges(const JournalEntry& e) {
+Result<std::vector<JournalEntry>> Journal::laterChanges(const JournalEntry& e) {
     Statement& s = store_.cached(std::string(kEntryColumns) +
                                  " WHERE id > ?1 AND tbl = ?2 AND record = ?3 AND (field = ?4 OR field = '')"
                                  " ORDER BY id");
     s.bind(1, e.id).bind(2, e.table).bind(3, e.record).bind(4, e.field);
     std::vector<JournalEntry> out;
-    while (s.step() == Step::Row) out.push_back(readEntry(s));
+    Step step;
+    while ((step = s.step()) == Step::Row) out.push_back(readEntry(s));
     s.reset();
+    if (step == Step::Failed) return s.failure().within("history: ");
     return out;
 }
 
-std::vector<KeptField> Journal::keepRecord(const TableDef& table, std::int64_t key) {
+Result<std::vector<KeptField>> Journal::keepRecord(const TableDef& table, std::int64_t key) {
     std::vector<KeptField> kept;
     Statement& s =
         store_.cached("SELECT * FROM " + quoted(table.sqlTable) + " WHERE " + quoted(table.keyField) + " = ?1");
-    if (!s.ok()) return kept;
+    if (!s.ok()) return s.failure();
     s.bind(1, key);
-    if (s.step() != Step::Row) return kept;
+    const Step step = s.step();
+    if (step == Step::Failed) return s.failure();
+    if (step == Step::Done) {
+        s.reset();
+        return Status::failure(Code::NotFound, std::string(table.name) + " " + std::to_string(key) + ": no such record");
+    }
     for (int i = 0; i < s.columnCount(); ++i) {
         const std::string name = s.columnName(i);
         if (isPasswordHash(name)) continue;
@@ -168,12 +181,14 @@ std::vector<KeptField> Journal::keepRecord(const TableDef& table, std::int64_t k
     return kept;
 }
 
-std::vector<KeptField> Journal::keptRecord(std::int64_t entryId) {
+Result<std::vector<KeptField>> Journal::keptRecord(std::int64_t entryId) {
     Statement& s = store_.cached("SELECT name, value FROM journal_kept WHERE entry = ?1 ORDER BY seq");
     s.bind(1, entryId);
     std::vector<KeptField> kept;
-    while (s.step() == Step::Row) kept.emplace_back(s.text(0), s.variant(1));
+    Step step;
+    while ((step = s.step()) == Step::Row) kept.emplace_back(s.text(0), s.variant(1));
     s.reset();
+    if (step == Step::Failed) return s.failure().within("history: ");
     return kept;
 }
 
@@ -211,7 +226,7 @@ Status Journal::restoreRecord(const TableDef& table, const std::vector<KeptField
 }
 
 int Journal::historyDays() {
-    const std::optional<std::string> v = store_.setting("HistoryDays");
+    const Result<std::string> v = store_.setting("HistoryDays");
     if (!v || v->empty()) return kDefaultHistoryDays;
     char* end = nullptr;
     const long days = std::strtol(v->c_str(), &end, 10);

@@ -94,19 +94,20 @@ public:
     // transaction of the change. The id of the new entry in entry.id.
     Status append(JournalEntry& entry, const std::vector<KeptField>& kept = {});
 
-    std::optional<JournalEntry> entry(std::int64_t id);
-    // The oldest and newest entry ids; nullopt when the history is empty.
-    std::optional<std::pair<std::int64_t, std::int64_t>> idRange();
-    // Newest first.
+    // NotFound when there is no such entry.
+    Result<JournalEntry> entry(std::int64_t id);
+    // The oldest and newest entry ids; NotFound when the history is empty.
+    Result<std::pair<std::int64_t, std::int64_t>> idRange();
+    // Newest first; for listing, so a history that cannot be read lists nothing.
     std::vector<JournalEntry> entries(const HistoryFilter& filter);
     // Entries after this one about the same field, flag or setting, or
     // deleting or restoring the same record: the changes an undo would overwrite.
-    std::vector<JournalEntry> laterChanges(const JournalEntry& entry);
+    Result<std::vector<JournalEntry>> laterChanges(const JournalEntry& entry);
 
     // Every column of a record as it is now (its password hash left out, a
-    // card number cut to its last four digits); empty when it does not exist.
-    std::vector<KeptField> keepRecord(const TableDef& table, std::int64_t key);
-    std::vector<KeptField> keptRecord(std::int64_t entryId);
+    // card number cut to its last four digits); NotFound when it does not exist.
+    Result<std::vector<KeptField>> keepRecord(const TableDef& table, std::int64_t key);
+    Result<std::vector<KeptField>> keptRecord(std::int64_t entryId);
     // Inserts a kept record again. Only columns the table has now are
     // written; the others take their defaults.
     Status restoreRecord(const TableDef& table, const std::vector<KeptField>& kept);

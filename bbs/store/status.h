@@ -56,8 +56,17 @@ public:
     T* operator->() { return &*value_; }
     const T* operator->() const { return &*value_; }
     T& value() { return *value_; }
+    // The value, or fallback when there is none.
+    T value_or(T fallback) const { return value_ ? *value_ : std::move(fallback); }
     // Takes the value out (a handle that moves, a store).
     T take() { return std::move(*value_); }
+
+    // Equal to a value when it holds that value.
+    friend bool operator==(const Result& r, const T& v) { return r.value_ && *r.value_ == v; }
+    // Two results: the same value, or both without one for the same reason.
+    friend bool operator==(const Result& a, const Result& b) {
+        return a.value_ && b.value_ ? *a.value_ == *b.value_ : !a.value_ && !b.value_ && a.code() == b.code();
+    }
 
 private:
     std::optional<T> value_;

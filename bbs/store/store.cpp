@@ -332,33 +332,37 @@ std::unique_ptr<Scan> Store::scan(const TableDef& table, const std::vector<const
     return scan;
 }
 
-bool Store::readRecord(const TableDef& table, std::int64_t key, const std::vector<const FieldDef*>& fields,
-                       const std::function<void(const Row&)>& onRow) {
+Status Store::readRecord(const TableDef& table, std::int64_t key, const std::vector<const FieldDef*>& fields,
+                         const std::function<void(const Row&)>& onRow) {
     const std::string sql = selectList(table, fields) + " WHERE " + table.key()->column + " = ?1";
     Statement* keptStatement = kept(sql);
     std::unique_ptr<Statement> own;
     if (!keptStatement) own = db_->prepare(sql);
     Statement& s = keptStatement ? *keptStatement : *own;
-    if (!s.ok()) return false;
+    if (!s.ok()) return s.failure();
     s.bind(1, key);
-    const bool found = s.step() == Step::Row;
-    if (found) onRow(Row(s, this, cardFieldOf(table, fields)));
+    const Step step = s.step();
+    if (step == Step::Row) onRow(Row(s, this, cardFieldOf(table, fields)));
     s.reset();
-    return found;
+    if (step == Step::Failed) return s.failure();
+    if (step == Step::Done)
+        return Status::failure(Code::NotFound, std::string(table.name) + " " + std::to_string(key) + ": no such record");
+    return Status::success();
 }
 
-bool Store::exists(const TableDef& table, std::int64_t key) {
+Status Store::exists(const TableDef& table, std::int64_t key) {
     return readRecord(table, key, {}, [](const Row&) {});
 }
 
-std::optional<FieldValue> Store::readField(const TableDef& table, std::int64_t key, const FieldDef& field) {
-    std::optional<FieldValue> value;
-    readRecord(table, key, {&field}, [&](const Row& r) {
+Result<FieldValue> Store::readField(const TableDef& table, std::int64_t key, const FieldDef& field) {
+    FieldValue value;
+    const Status s = readRecord(table, key, {&field}, [&](const Row& r) {
         if (field.isNumber())
             value = r.integer(0);
         else
             value = r.text(0);
     });
+    if (!s) return s;
     return value;
 }
 
@@ -392,21 +396,26 @@ Status Store::deleteRecord(const TableDef& table, std::int64_t key) {
     return Status::success();
 }
 
-std::vector<std::string> Store::flags(std::int64_t userId) {
+Result<std::vector<std::string>> Store::flags(std::int64_t userId) {
     std::vector<std::string> out;
     Statement& s = cached("SELECT flag FROM userflag WHERE userid = ?1 ORDER BY seq");
     s.bind(1, userId);
-    while (s.step() == Step::Row) out.push_back(s.text(0));
+    Step step;
+    while ((step = s.step()) == Step::Row) out.push_back(s.text(0));
     s.reset();
+    if (step == Step::Failed) return s.failure();
     return out;
 }
 
-bool Store::hasFlag(std::int64_t userId, const std::string& flag) {
+Status Store::hasFlag(std::int64_t userId, const std::string& flag) {
     Statement& s = cached("SELECT 1 FROM userflag WHERE userid = ?1 AND flag = ?2");
     s.bind(1, userId).bind(2, flag);
-    const bool found = s.step() == Step::Row;
+    const Step step = s.step();
     s.reset();
-    return found;
+    if (step == Step::Failed) return s.failure();
+    if (step == Step::Done)
+        return Status::failure(Code::NotFound, "user " + std::to_string(userId) + " has no flag " + flag);
+    return Status::success();
 }
 
 Status Store::addFlag(std::int64_t userId, const std::string& flag) {
@@ -432,28 +441,34 @@ Status Store::setPassword(std::int64_t userId, const std::string& password) {
     return Status::success();
 }
 
-bool Store::checkPassword(std::int64_t userId, const std::string& password) {
+Status Store::checkPassword(std::int64_t userId, const std::string& password) {
     Statement& s = cached("SELECT \"PasswordHash\" FROM \"user\" WHERE id = ?1");
     s.bind(1, userId);
+    const Step step = s.step();
     std::optional<std::string> hash;
-    if (s.step() == Step::Row && !s.isNull(0)) hash = s.text(0);
+    if (step == Step::Row && !s.isNull(0)) hash = s.text(0);
     s.reset();
-    return hash && verifyPassword(*hash, password);
+    if (step == Step::Failed) return s.failure();
+    if (!hash) return Status::failure(Code::NotFound, "user " + std::to_string(userId) + " has no password");
+    if (!verifyPassword(*hash, password)) return Status::failure(Code::Invalid, "the password is not user " + std::to_string(userId) + "'s");
+    return Status::success();
 }
 
 // ---------------------------------------------------------------- settings
 
-std::optional<std::string> Store::setting(const std::string& name) {
+Result<std::string> Store::setting(const std::string& name) {
     Statement& s = cached("SELECT value FROM settings WHERE name = ?1");
     s.bind(1, name);
-    std::optional<std::string> value;
-    if (s.step() == Step::Row) {
+    const Step step = s.step();
+    std::string value;
+    if (step == Step::Row) {
         const std::optional<FieldValue> v = s.variant(0);
-        if (!v) value = std::string();
-        else if (std::holds_alternative<std::int64_t>(*v)) value = std::to_string(std::get<std::int64_t>(*v));
-        else value = std::get<std::string>(*v);
+        if (v && std::holds_alternative<std::int64_t>(*v)) value = std::to_string(std::get<std::int64_t>(*v));
+        else if (v) value = std::get<std::string>(*v);
     }
     s.reset();
+    if (step == Step::Failed) return s.failure();
+    if (step == Step::Done) return Status::failure(Code::NotFound, "no setting " + name);
     return value;
 }
 
@@ -628,7 +643,9 @@ Status Store::sealClearNumbers(const CardKey& key) {
 
 Status Store::setUpCardKey() {
     keyFile_ = options_.keyFile.empty() ? keyFileFor(path_) : options_.keyFile;
-    const std::optional<std::string> check = setting(kKeyCheckSetting);
+    const Result<std::string> stored = setting(kKeyCheckSetting);
+    if (!stored && stored.code() != Code::NotFound) return stored.status().within("the card key's check cannot be read: ");
+    const std::optional<std::string> check = stored ? std::optional<std::string>(*stored) : std::nullopt;
     const auto fits = [&](const CardKey& k) { return check && !check->empty() && k.check() == *check; };
     std::optional<CardKey> key;
     if (keyFile_.empty()) {

@@ -187,28 +187,31 @@ public:
     // field equals filterValue, in key order.
     std::unique_ptr<Scan> scan(const TableDef& table, const std::vector<const FieldDef*>& fields,
                                const FieldDef* filter, std::int64_t filterValue);
-    // The listed fields of the record with this key; false when it does not exist.
-    bool readRecord(const TableDef& table, std::int64_t key, const std::vector<const FieldDef*>& fields,
-                    const std::function<void(const Row&)>& onRow);
+    // The listed fields of the record with this key; NotFound when it does not exist.
+    Status readRecord(const TableDef& table, std::int64_t key, const std::vector<const FieldDef*>& fields,
+                      const std::function<void(const Row&)>& onRow);
 
-    // --- single records and fields, for the command language.
-    bool exists(const TableDef& table, std::int64_t key);
-    std::optional<FieldValue> readField(const TableDef& table, std::int64_t key, const FieldDef& field);
+    // --- single records and fields, for the command language. A record
+    // that is not there is NotFound; a question answered no is NotFound too.
+    Status exists(const TableDef& table, std::int64_t key);
+    Result<FieldValue> readField(const TableDef& table, std::int64_t key, const FieldDef& field);
     // Writes a writable field; the Password field takes the new password and stores its hash.
     Status writeField(const TableDef& table, std::int64_t key, const FieldDef& field, const FieldValue& value);
     Status deleteRecord(const TableDef& table, std::int64_t key);
 
-    std::vector<std::string> flags(std::int64_t userId);  // in the order they were added
-    bool hasFlag(std::int64_t userId, const std::string& flag);
+    Result<std::vector<std::string>> flags(std::int64_t userId);  // in the order they were added
+    Status hasFlag(std::int64_t userId, const std::string& flag);
     Status addFlag(std::int64_t userId, const std::string& flag);
     Status removeFlag(std::int64_t userId, const std::string& flag);
 
-    // Sets a user's password (stored as its hash); checks one against it.
+    // Sets a user's password (stored as its hash); checks one against it
+    // (Invalid when it is another, NotFound when the user has none).
     Status setPassword(std::int64_t userId, const std::string& password);
-    bool checkPassword(std::int64_t userId, const std::string& password);
+    Status checkPassword(std::int64_t userId, const std::string& password);
 
     // --- settings (the settings table: name, value).
-    std::optional<std::string> setting(const std::string& name);
+    // NotFound when it is not set.
+    Result<std::string> setting(const std::string& name);
     Status setSetting(const std::string& name, const FieldValue& value);
 
     std::string systemName() { return textSetting("SystemName"); }

@@ -332,7 +332,7 @@ TEST_F(CardFile, TheHistoryKeepsTheLastFourDigitsOnly) {
     ASSERT_TRUE(script::Executor(*s).execute("[delete(credit,9)]").committed);
     const auto entries = store::Journal(*s).entries({});
     ASSERT_FALSE(entries.empty());
-    for (const auto& [name, value] : store::Journal(*s).keptRecord(entries[0].id))
+    for (const auto& [name, value] : store::Journal(*s).keptRecord(entries[0].id).value_or({}))
         if (name == "Number") {
             EXPECT_EQ(std::get<std::string>(*value), number.substr(number.size() - 4));
         }

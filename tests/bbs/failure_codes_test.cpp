@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bbs/query/query.h"
 #include "bbs/script/executor.h"
 #include "bbs/store/journal.h"
 #include "fixture.h"
@@ -77,12 +78,48 @@ TEST_F(TwoConnections, AWriteLockHeldElsewhereIsBusyForTheStoreAndTheExecutor) {
 // A row whose key is taken: the engine's constraint says so, on either engine.
 TEST_F(TwoConnections, ARecordPutBackOverOneThatIsThereIsAConflict) {
     store::Journal journal(*first_);
-    const std::vector<store::KeptField> kept = journal.keepRecord(store::userTable(), 17);
-    ASSERT_FALSE(kept.empty());
+    const auto kept = journal.keepRecord(store::userTable(), 17);
+    ASSERT_TRUE(kept) << kept.message();
     auto tx = first_->begin();
     ASSERT_TRUE(tx) << tx.message();
-    const store::Status s = journal.restoreRecord(store::userTable(), kept);
+    const store::Status s = journal.restoreRecord(store::userTable(), *kept);
     EXPECT_EQ(s.code, Code::Conflict) << s.message;
+}
+
+// A record that is there but cannot be read (another program dropped a
+// column under a running host) is not said as deleted: the sysop would be
+// sent away from a record that still exists.
+TEST(StoreFile, ARecordThatCannotBeReadIsNotSaidAsDeleted) {
+    const char* dir = std::getenv("TMPDIR");
+    const std::string path = std::string(dir ? dir : "/tmp") + "/bbs_unread_" + std::to_string(getpid()) + ".db";
+    const auto removeFiles = [&] {
+        for (const char* suffix : {"", "-wal", "-shm", ".key"}) std::remove((path + suffix).c_str());
+    };
+    removeFiles();
+    std::string error;
+    auto db = store::Store::create(path, error);
+    ASSERT_TRUE(db) << error;
+    store::UserRow u;
+    u.id = 17;
+    u.last = "Quill";
+    ASSERT_EQ(db->insertUser(u), 17);
+    rawSql(path, "ALTER TABLE \"user\" DROP COLUMN \"City\"");
+
+    query::QueryEngine engine(*db);
+    query::QueryRun run = engine.run("user", "all", "id==17");
+    ASSERT_FALSE(run.refused()) << run.message();
+    query::Delivery d;
+    EXPECT_FALSE(run.next(d));
+    EXPECT_EQ(run.missingTable(), nullptr) << run.message();
+    EXPECT_NE(run.message().find("user 17: the database cannot be read"), std::string::npos) << run.message();
+
+    const script::ExecuteResult r = script::Executor(*db).execute("[set(user,17,City=\"Rome\")]");
+    ASSERT_EQ(r.outcomes.size(), 1u);
+    EXPECT_EQ(r.outcomes[0].result, script::Outcome::Result::Rejected);
+    EXPECT_FALSE(r.outcomes[0].missing) << r.outcomes[0].message;
+    EXPECT_NE(r.outcomes[0].message.find("City: "), std::string::npos) << r.outcomes[0].message;
+    db.reset();
+    removeFiles();
 }
 
 TEST(FailureCodes, WithinKeepsTheCodeAndLeavesSuccessAlone) {

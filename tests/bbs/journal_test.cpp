@@ -94,7 +94,7 @@ std::vector<std::string> journalTexts(store::Store& db) {
 
 std::vector<std::string> keptTexts(store::Store& db, std::int64_t entry) {
     std::vector<std::string> out;
-    for (const store::KeptField& f : Journal(db).keptRecord(entry)) out.push_back(f.first + "=" + show(f.second));
+    for (const store::KeptField& f : Journal(db).keptRecord(entry).value_or({})) out.push_back(f.first + "=" + show(f.second));
     return out;
 }
 
@@ -116,7 +116,7 @@ std::vector<std::string> dump(store::Store& db) {
     }
     for (std::int64_t user : {17, 18}) {
         std::string flags = "flags " + std::to_string(user);
-        for (const std::string& f : db.flags(user)) flags += " " + f;
+        for (const std::string& f : db.flags(user).value_or({})) flags += " " + f;
         out.push_back(flags);
     }
     out.push_back("SystemName " + db.systemName());
@@ -686,7 +686,7 @@ TEST(JournalRetention, PrunedAtStartByTheHistoryDaysSetting) {
         EXPECT_EQ(ids, c.kept);
         for (std::int64_t id = 1; id <= 4; ++id) {
             const bool kept = std::find(ids.begin(), ids.end(), id) != ids.end();
-            EXPECT_EQ(j.keptRecord(id).size(), kept ? 1u : 0u) << "a pruned delete takes its kept record along";
+            EXPECT_EQ(j.keptRecord(id).value_or({}).size(), kept ? 1u : 0u) << "a pruned delete takes its kept record along";
         }
     }
 }

@@ -53,11 +53,11 @@ FieldValue stateOf(store::Store& db, const Fact& f) {
     if (std::string(f.table) == "settings") return db.systemName();
     if (std::string(f.field) == "flags") {
         std::string all;
-        for (const std::string& flag : db.flags(f.id)) all += (all.empty() ? "" : ",") + flag;
+        for (const std::string& flag : db.flags(f.id).value_or({})) all += (all.empty() ? "" : ",") + flag;
         return all;
     }
     const store::TableDef* t = store::findTable(f.table);
-    if (std::string(f.field).empty()) return std::int64_t{db.exists(*t, f.id)};
+    if (std::string(f.field).empty()) return std::int64_t{db.exists(*t, f.id).ok()};
     return db.readField(*t, f.id, *t->field(f.field)).value_or(FieldValue(std::string("<none>")));
 }
 

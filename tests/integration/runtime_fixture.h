@@ -58,7 +58,7 @@ protected:
     bbs::store::Store& db() { return *store_; }
     std::int64_t number(const bbs::store::TableDef& t, std::int64_t id, const char* field);
     std::string textField(const bbs::store::TableDef& t, std::int64_t id, const char* field);
-    bool exists(const bbs::store::TableDef& t, std::int64_t id) { return store_->exists(t, id); }
+    bool exists(const bbs::store::TableDef& t, std::int64_t id) { return store_->exists(t, id).ok(); }
     // Every field of a record, as "name=value" lines, for before/after comparisons.
     std::map<std::string, std::string> record(const bbs::store::TableDef& t, std::int64_t id);
 

@@ -267,7 +267,7 @@ TEST_F(Vanish, AFlagRemovedOrMovedMeanwhileRemovesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.otherRemoves);
-        for (const std::string& f : db().flags(known.userId)) ASSERT_TRUE(db().removeFlag(known.userId, f).ok());
+        for (const std::string& f : db().flags(known.userId).value_or({})) ASSERT_TRUE(db().removeFlag(known.userId, f).ok());
         for (const char* f : {"sysop", "a", "b", "c"}) ASSERT_TRUE(db().addFlag(known.userId, f).ok());
         ASSERT_TRUE(home());
         ASSERT_TRUE(toListing());

@@ -131,11 +131,11 @@ int textsHeld(Store& s) {
     }
     for (int m = 1; m <= reliability::kTexts; ++m) {
         const bool applied = m <= k;
-        if (s.hasFlag(1, "f" + std::to_string(m)) != applied) {
+        if (s.hasFlag(1, "f" + std::to_string(m)).ok() != applied) {
             ADD_FAILURE() << "flag of text " << m << (applied ? " missing" : " present") << " with " << k << " texts held";
             whole = false;
         }
-        if (s.exists(bbs::store::logTable(), m) == applied) {
+        if (s.exists(bbs::store::logTable(), m).ok() == applied) {
             ADD_FAILURE() << "call-log entry of text " << m << (applied ? " kept" : " deleted") << " with " << k
                           << " texts held";
             whole = false;

@@ -160,7 +160,7 @@ protected:
                     }
                     if (t == &bbs::store::userTable()) {
                         std::string flags;
-                        for (const std::string& fl : db().flags(std::stoll(id))) flags += fl + ",";
+                        for (const std::string& fl : db().flags(std::stoll(id)).value_or({})) flags += fl + ",";
                         out["user " + id + " flags"] = flags;
                     }
                 }
