@@ -228,16 +228,12 @@ public:
     // A query as HostQuery starts it; the run is read by the scheduler.
     PendingQuery startQuery(const IssuedQuery& issued);
 
-    // A service call for a handle no instance has: noted here.
-    std::vector<std::string>& strayCalls() { return strayCalls_; }
-
 private:
     loader::PluginLibrary& library_;
     DataSide data_;
     Options options_;
     std::map<PluginHandle, std::unique_ptr<Instance>> instances_;
     PluginHandle nextHandle_ = 0x00010001;
-    std::vector<std::string> strayCalls_;
 };
 
 }  // namespace bbs::services

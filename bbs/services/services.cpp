@@ -18,12 +18,10 @@ namespace {
 
 const std::size_t kMaxDataBlock = 16u * 1024u * 1024u;
 
-Instance* instanceFor(PluginHandle h, const char* service) {
+Instance* instanceFor(PluginHandle h) {
     Host* host = Host::current();
     if (!host) return nullptr;
-    Instance* inst = host->find(h);
-    if (!inst) host->strayCalls().push_back(std::string(service) + " for unknown handle " + std::to_string(h));
-    return inst;
+    return host->find(h);
 }
 
 std::string textOf(const char* text) { return text ? std::string(text) : std::string(); }
@@ -146,23 +144,23 @@ extern "C" {
 // ---------------------------------------------------------------- naming, state, memory
 
 void HostSetPluginName(PluginHandle h, const char* name) {
-    if (Instance* inst = instanceFor(h, "HostSetPluginName")) inst->pluginName = textOf(name);
+    if (Instance* inst = instanceFor(h)) inst->pluginName = textOf(name);
 }
 
 uint16_t HostGetState(PluginHandle h) {
-    Instance* inst = instanceFor(h, "HostGetState");
+    Instance* inst = instanceFor(h);
     return inst ? inst->state : 0;
 }
 
 void HostSetState(PluginHandle h, uint16_t state) {
-    if (Instance* inst = instanceFor(h, "HostSetState")) {
+    if (Instance* inst = instanceFor(h)) {
         inst->state = state;
         ++inst->activity.stateSets;
     }
 }
 
 int16_t HostAllocData(PluginHandle h, uint32_t size) {
-    Instance* inst = instanceFor(h, "HostAllocData");
+    Instance* inst = instanceFor(h);
     if (!inst) return 0;
     if (size == 0 || size > kMaxDataBlock) {
         inst->tell("The plug-in asked for " + std::to_string(size) + " bytes of instance memory; refused");
@@ -176,7 +174,7 @@ int16_t HostAllocData(PluginHandle h, uint32_t size) {
 
 // Like the original, freeing answers 0 when it succeeds.
 int16_t HostFreeData(PluginHandle h) {
-    Instance* inst = instanceFor(h, "HostFreeData");
+    Instance* inst = instanceFor(h);
     if (!inst || !inst->allocated) return 1;
     inst->data.clear();
     inst->data.shrink_to_fit();
@@ -186,7 +184,7 @@ int16_t HostFreeData(PluginHandle h) {
 }
 
 void* HostLockData(PluginHandle h) {
-    Instance* inst = instanceFor(h, "HostLockData");
+    Instance* inst = instanceFor(h);
     if (!inst) return nullptr;
     if (!inst->allocated) {
         inst->note("HostLockData: no instance memory was allocated");
@@ -197,13 +195,13 @@ void* HostLockData(PluginHandle h) {
 }
 
 void HostUnlockData(PluginHandle h) {
-    if (Instance* inst = instanceFor(h, "HostUnlockData")) inst->locked = false;
+    if (Instance* inst = instanceFor(h)) inst->locked = false;
 }
 
 // ---------------------------------------------------------------- screens
 
 int16_t HostLoadDialog(PluginHandle h, const char* templateName, uint16_t moduleInstance) {
-    Instance* inst = instanceFor(h, "HostLoadDialog");
+    Instance* inst = instanceFor(h);
     if (!inst) return 0;
     Host& host = *Host::current();
     ++inst->activity.loads;
@@ -236,7 +234,7 @@ int16_t HostLoadDialog(PluginHandle h, const char* templateName, uint16_t module
 }
 
 void HostShowDialog(PluginHandle h) {
-    Instance* inst = instanceFor(h, "HostShowDialog");
+    Instance* inst = instanceFor(h);
     if (!inst) return;
     ++inst->activity.shows;
     if (!inst->dialog) {
@@ -251,7 +249,7 @@ void HostShowDialog(PluginHandle h) {
 // ---------------------------------------------------------------- controls
 
 void HostSetItemText(PluginHandle h, uint16_t control, const char* text) {
-    Instance* inst = instanceFor(h, "HostSetItemText");
+    Instance* inst = instanceFor(h);
     if (!inst) return;
     ++inst->activity.controlWrites;
     bbs::dialogs::Dialog* d = screenFor(*inst, "HostSetItemText", control);
@@ -263,7 +261,7 @@ void HostSetItemText(PluginHandle h, uint16_t control, const char* text) {
 }
 
 void HostGetItemText(PluginHandle h, uint16_t control, char* buffer, uint32_t size) {
-    Instance* inst = instanceFor(h, "HostGetItemText");
+    Instance* inst = instanceFor(h);
     if (size && buffer) buffer[0] = '\0';
     if (!inst || !buffer || size == 0) return;
     bbs::dialogs::Dialog* d = screenFor(*inst, "HostGetItemText", control);
@@ -278,7 +276,7 @@ void HostGetItemText(PluginHandle h, uint16_t control, char* buffer, uint32_t si
 }
 
 int16_t HostGetItemTextLength(PluginHandle h, uint16_t control) {
-    Instance* inst = instanceFor(h, "HostGetItemTextLength");
+    Instance* inst = instanceFor(h);
     if (!inst) return 0;
     bbs::dialogs::Dialog* d = screenFor(*inst, "HostGetItemTextLength", control);
     if (!d) return 0;
@@ -291,14 +289,14 @@ int16_t HostGetItemTextLength(PluginHandle h, uint16_t control) {
 }
 
 void HostLimitItemText(PluginHandle h, uint16_t control, int16_t maxChars) {
-    Instance* inst = instanceFor(h, "HostLimitItemText");
+    Instance* inst = instanceFor(h);
     if (!inst) return;
     bbs::dialogs::Dialog* d = screenFor(*inst, "HostLimitItemText", control);
     if (d && !d->limitText(control, maxChars)) missed(*inst, "HostLimitItemText", control);
 }
 
 void HostCheckItem(PluginHandle h, uint16_t control) {
-    Instance* inst = instanceFor(h, "HostCheckItem");
+    Instance* inst = instanceFor(h);
     if (!inst) return;
     ++inst->activity.controlWrites;
     bbs::dialogs::Dialog* d = screenFor(*inst, "HostCheckItem", control);
@@ -306,7 +304,7 @@ void HostCheckItem(PluginHandle h, uint16_t control) {
 }
 
 int16_t HostIsItemChecked(PluginHandle h, uint16_t control) {
-    Instance* inst = instanceFor(h, "HostIsItemChecked");
+    Instance* inst = instanceFor(h);
     if (!inst) return 0;
     bbs::dialogs::Dialog* d = screenFor(*inst, "HostIsItemChecked", control);
     if (!d) return 0;
@@ -319,7 +317,7 @@ int16_t HostIsItemChecked(PluginHandle h, uint16_t control) {
 }
 
 void HostListAddString(PluginHandle h, uint16_t control, const char* text) {
-    Instance* inst = instanceFor(h, "HostListAddString");
+    Instance* inst = instanceFor(h);
     if (!inst) return;
     ++inst->activity.controlWrites;
     bbs::dialogs::Dialog* d = screenFor(*inst, "HostListAddString", control);
@@ -327,7 +325,7 @@ void HostListAddString(PluginHandle h, uint16_t control, const char* text) {
 }
 
 int16_t HostListGetSelection(PluginHandle h, uint16_t control) {
-    Instance* inst = instanceFor(h, "HostListGetSelection");
+    Instance* inst = instanceFor(h);
     if (!inst) return -1;
     bbs::dialogs::Dialog* d = screenFor(*inst, "HostListGetSelection", control);
     if (!d) return -1;
@@ -340,7 +338,7 @@ int16_t HostListGetSelection(PluginHandle h, uint16_t control) {
 }
 
 void HostListSetSelection(PluginHandle h, uint16_t control, int16_t row) {
-    Instance* inst = instanceFor(h, "HostListSetSelection");
+    Instance* inst = instanceFor(h);
     if (!inst) return;
     ++inst->activity.controlWrites;
     bbs::dialogs::Dialog* d = screenFor(*inst, "HostListSetSelection", control);
@@ -383,7 +381,7 @@ void tellFlagsNoCommandCanClear(Instance& inst, bbs::store::Store& store, std::i
 }
 
 void HostQuery(PluginHandle h, const char* table, const char* fields, const char* filter) {
-    Instance* inst = instanceFor(h, "HostQuery");
+    Instance* inst = instanceFor(h);
     if (!inst) return;
     Host& host = *Host::current();
     ++inst->activity.queries;
@@ -404,7 +402,7 @@ void HostQuery(PluginHandle h, const char* table, const char* fields, const char
 }
 
 void HostExecute(PluginHandle h, const char* command) {
-    Instance* inst = instanceFor(h, "HostExecute");
+    Instance* inst = instanceFor(h);
     if (!inst) return;
     Host& host = *Host::current();
     ++inst->activity.commands;
@@ -468,7 +466,7 @@ HostDate HostToday(void) {
 }
 
 int16_t HostParseDate(PluginHandle h, HostDate* out, const char* text) {
-    Instance* inst = instanceFor(h, "HostParseDate");
+    Instance* inst = instanceFor(h);
     std::optional<HostDate> v;
     if (inst) v = inst->dates.parse(textOf(text), Host::current()->today());
     else v = bbs::values::parseDate(textOf(text));
@@ -479,7 +477,7 @@ int16_t HostParseDate(PluginHandle h, HostDate* out, const char* text) {
 }
 
 void HostFormatDate(PluginHandle h, HostDate value, char* buffer, uint32_t size) {
-    Instance* inst = instanceFor(h, "HostFormatDate");
+    Instance* inst = instanceFor(h);
     if (!buffer || size == 0) return;
     // A four-digit year wherever the buffer takes one.
     const std::string& text = dateText(value, size >= bbs::values::kFullDateSize);
@@ -490,7 +488,7 @@ void HostFormatDate(PluginHandle h, HostDate value, char* buffer, uint32_t size)
 }
 
 void HostFormatTime(PluginHandle h, HostDate value, char* buffer, uint32_t size) {
-    instanceFor(h, "HostFormatTime");
+    instanceFor(h);
     if (!buffer || size == 0) return;
     char text[6];
     std::size_t n = bbs::values::timeText(value, text);
@@ -501,7 +499,7 @@ void HostFormatTime(PluginHandle h, HostDate value, char* buffer, uint32_t size)
 
 // The caller's buffer has no size: the longest amount ("-$21474836.48") takes 14 bytes.
 void HostFormatMoney(PluginHandle h, char* buffer, HostMoney cents) {
-    instanceFor(h, "HostFormatMoney");
+    instanceFor(h);
     if (!buffer) return;
     std::string text = bbs::values::formatMoney(cents);
     std::memcpy(buffer, text.c_str(), text.size() + 1);
@@ -511,7 +509,7 @@ void HostFormatMoney(PluginHandle h, char* buffer, HostMoney cents) {
 
 #define TEXT_SETTING(service, getter, name)                                    \
     void service(PluginHandle h, char* buffer, uint32_t size) {                \
-        if (!instanceFor(h, #service) || !buffer || size == 0) {               \
+        if (!instanceFor(h) || !buffer || size == 0) {                         \
             if (buffer && size) buffer[0] = '\0';                              \
             return;                                                            \
         }                                                                      \
@@ -527,7 +525,7 @@ TEXT_SETTING(HostGetUserDirectory, userDirectory, "UserDirectory")
 
 #define NUMBER_SETTING(service, getter)                                                   \
     int16_t service(PluginHandle h) {                                                     \
-        if (!instanceFor(h, #service)) return 0;                                          \
+        if (!instanceFor(h)) return 0;                                                    \
         return static_cast<int16_t>(Host::current()->data().store().getter());            \
     }
 NUMBER_SETTING(HostGetPreviewCharge, previewCharge)

@@ -32,8 +32,6 @@ public:
         return done.get();
     }
 
-    bool onThisThread() const { return std::this_thread::get_id() == thread_.get_id(); }
-
 private:
     void post(std::function<void()> job);
     void loop();

@@ -64,8 +64,6 @@ HostDate TestDate(int year, int month, int day, int hour, int minute) {
     return static_cast<HostDate>(DaysFromCivil(year, month, day) * 1440 + hour * 60 + minute);
 }
 
-RecordingHost& CurrentHost() { return *gHost; }
-
 RecordingHost::RecordingHost() {
     gHost = this;
     today = TestDate(2026, 12, 22, 9, 30);

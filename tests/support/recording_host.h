@@ -120,9 +120,6 @@ private:
     std::map<uint16_t, Control> controls_;
 };
 
-// The host the C service symbols route to.
-RecordingHost& CurrentHost();
-
 // Host date values as the test host makes them: minutes since 1900-01-01.
 HostDate TestDate(int year, int month, int day, int hour = 0, int minute = 0);
 
