@@ -15,33 +15,13 @@
 #include "bbs/store/tables.h"
 #include "shell.h"
 #include "tests/support/backends.h"
+#include "tests/support/database_dump.h"
 
 namespace {
 
+using bbs::testing::dumpDatabase;
 using bbs::testing::Outcome;
 using bbs::testing::shell;
-
-// Every row of every table with each value's kind: what "alike" means here.
-std::string dump(const std::string& target) {
-    std::string error;
-    auto db = bbs::store::Store::open(target, error);
-    if (!db) return "(cannot open: " + error + ")";
-    std::string out;
-    for (const bbs::store::SqlTable& t : bbs::store::bbsTables()) {
-        out += std::string("[") + t.name + "]\n";
-        const bbs::store::Status read = bbs::store::readTable(*db, t, bbs::store::tableColumns(*db, t), [&](const bbs::store::TableRow& row) {
-            for (const auto& v : row) {
-                if (!v) out += "n:";
-                else if (const auto* n = std::get_if<std::int64_t>(&*v)) out += "i:" + std::to_string(*n);
-                else out += "t:" + std::get<std::string>(*v);
-                out += '|';
-            }
-            out += '\n';
-        });
-        if (!read) out += "(" + read.message + ")\n";
-    }
-    return out;
-}
 
 class BbshostCopy : public ::testing::Test {
 protected:
@@ -94,11 +74,11 @@ TEST_F(BbshostCopy, TheDemoGoesThereAndBackAlikeToTheByte) {
     };
     EXPECT_EQ(sums(there.out), sums(again.out));
 
-    const std::string before = dump(demo);
+    const std::string before = dumpDatabase(demo);
     EXPECT_NE(before.find("[credit]\ni:1|"), std::string::npos) << "the demo has credits";
     EXPECT_NE(before.find("[journal]\ni:1|"), std::string::npos) << "and history";
-    EXPECT_EQ(dump(middle), before);
-    EXPECT_EQ(dump(back), before);
+    EXPECT_EQ(dumpDatabase(middle), before);
+    EXPECT_EQ(dumpDatabase(back), before);
 
     // The card numbers open under the key that came along.
     auto a = bbs::store::Store::open(demo, error);
@@ -117,13 +97,13 @@ TEST_F(BbshostCopy, ATargetThatHoldsABbsIsRefusedAndLeftAsItWas) {
     const std::string target = bbs::testing::freshTarget(dir_ + "/target.db", error);
     ASSERT_FALSE(target.empty()) << error;
     ASSERT_EQ(copy(dir_ + "/demo.db", target).status, 0);
-    const std::string held = dump(target);
+    const std::string held = dumpDatabase(target);
     Outcome r = copy(dir_ + "/demo.db", target);
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(r.out.find("already holds a BBS") != std::string::npos ||
                 r.out.find("the file exists already") != std::string::npos)
         << r.out;
-    EXPECT_EQ(dump(target), held);
+    EXPECT_EQ(dumpDatabase(target), held);
     r = copy(dir_ + "/none.db", dir_ + "/other.db");
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(access((dir_ + "/other.db").c_str(), F_OK), 0) << "a failed copy left a file";

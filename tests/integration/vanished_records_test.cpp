@@ -7,6 +7,7 @@
 
 #include "bbs/store/tables.h"
 #include "tests/integration/runtime_fixture.h"
+#include "tests/support/database_dump.h"
 
 namespace integration {
 namespace {
@@ -33,28 +34,8 @@ protected:
     // The second writer.
     bbs::store::Store& other() { return *other_; }
 
-    // Every row of every table, the change journal included, read through a
-    // connection of its own.
-    std::string dump() {
-        std::string error;
-        auto db = bbs::store::Store::open(target_, error);
-        if (!db) return "(cannot open: " + error + ")";
-        std::string out;
-        for (const bbs::store::SqlTable& t : bbs::store::bbsTables()) {
-            out += std::string("[") + t.name + "]\n";
-            const bbs::store::Status read = bbs::store::readTable(*db, t, bbs::store::tableColumns(*db, t), [&](const bbs::store::TableRow& row) {
-                for (const auto& v : row) {
-                    if (!v) out += "NULL";
-                    else if (const auto* n = std::get_if<std::int64_t>(&*v)) out += std::to_string(*n);
-                    else out += std::get<std::string>(*v);
-                    out += '|';
-                }
-                out += '\n';
-            });
-            if (!read) out += "(" + read.message + ")\n";
-        }
-        return out;
-    }
+    // Every row of every table, the change journal included.
+    std::string dump() { return bbs::testing::dumpDatabase(target_); }
 
     bool listed(int list, const std::string& part) {
         const std::vector<std::string> r = rows(list);
