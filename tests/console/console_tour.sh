@@ -8,41 +8,16 @@
 set -euo pipefail
 bbshost=$1
 plugin=$2
-work=$(mktemp -d)
-socket="velloran-console-$$"
-tmux_() { tmux -L "$socket" "$@"; }
-cleanup() {
-  tmux_ kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+tour_name=console
+. "$(dirname "$0")/tmux_tour.sh"
 
-fail() {
-  echo "FAIL: $*" >&2
-  echo "---- screen" >&2
-  tmux_ capture-pane -p -t tour >&2 2>/dev/null || cat "$work/last-screen" >&2 || true
-  echo "---- bbshost's errors" >&2
-  cat "$work/stderr" >&2 2>/dev/null || true
-  exit 1
-}
 step() { echo "-- $*"; }
 
-screen() { tmux_ capture-pane -p -t tour > "$work/screen" 2>/dev/null && cp "$work/screen" "$work/last-screen"; }
-
-# Waits (at most 20 seconds) until the screen shows the text.
-wait_for() {
-  local text=$1
-  for _ in $(seq 1 200); do
-    if screen; then grep -qF -- "$text" "$work/screen" && return 0; fi
-    sleep 0.1
-  done
-  fail "the screen never showed '$text'"
-}
 # Fails when the screen shows the text (after what was sent has settled).
 wait_gone() {
   local text=$1
   for _ in $(seq 1 200); do
-    if screen; then grep -qF -- "$text" "$work/screen" || return 0; fi
+    if capture; then grep -qF -- "$text" "$work/screen" || return 0; fi
     sleep 0.1
   done
   fail "the screen still shows '$text'"
@@ -51,7 +26,7 @@ wait_gone() {
 # line ends count as one blank).
 wait_for_wrapped() {
   for _ in $(seq 1 100); do
-    screen
+    capture
     python3 - "$work/screen" "$1" <<'PY' && return 0
 import sys
 words = " ".join(open(sys.argv[1], encoding="utf-8").read().split())
@@ -61,7 +36,7 @@ PY
   done
   fail "the screen never showed '$1', even wrapped"
 }
-status_line() { screen; tail -n 1 "$work/screen"; }
+status_line() { capture; tail -n 1 "$work/screen"; }
 wait_status() {
   for _ in $(seq 1 100); do
     status_line | grep -qF -- "$1" && return 0
@@ -71,7 +46,6 @@ wait_status() {
 }
 still_running() { [ ! -s "$work/status" ] || fail "bbshost ended (status $(cat "$work/status"))"; }
 
-keys() { tmux_ send-keys -t tour "$@"; }
 # A bracketed paste, as a terminal sends one.
 paste_text() {
   tmux_ set-buffer -b tour "$1"
@@ -80,7 +54,7 @@ paste_text() {
 # The 1-based terminal cell of the first place the screen shows the text
 # (the nth, when given): "column row".
 cell_of() {
-  screen
+  capture
   python3 - "$work/screen" "$1" "${2:-1}" <<'PY'
 import sys
 path, text, nth = sys.argv[1], sys.argv[2], int(sys.argv[3])

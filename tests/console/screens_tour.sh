@@ -14,35 +14,9 @@ cols=$3
 rows=$4
 from_cols=${5:-$cols}
 from_rows=${6:-$rows}
-work=$(mktemp -d)
-socket="velloran-screens-$$"
-tmux_() { tmux -L "$socket" "$@"; }
-cleanup() {
-  tmux_ kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL ($cols x $rows): $*" >&2
-  echo "---- screen" >&2
-  tmux_ capture-pane -p -t tour >&2 2>/dev/null || cat "$work/screen" >&2 || true
-  echo "---- bbshost's errors" >&2
-  cat "$work/stderr" >&2 2>/dev/null || true
-  exit 1
-}
-
-capture() { tmux_ capture-pane -p -t tour > "$work/screen" 2>/dev/null; }
-
-# Waits (at most 10 seconds) until the screen shows the text.
-wait_for() {
-  local text=$1
-  for _ in $(seq 1 200); do
-    capture && grep -qF -- "$text" "$work/screen" && return 0
-    sleep 0.05
-  done
-  fail "the screen never showed '$text'"
-}
+tour_name=screens
+fail_label="$cols x $rows"
+. "$(dirname "$0")/tmux_tour.sh"
 
 # The screen that is up: its caption, centred on the window's title bar (the
 # first row that is not blank), after it the marks of a screen larger than the
@@ -107,13 +81,12 @@ focused() {
     }' | sed 's/^ *//; s/ *$//; s/^\[ *//; s/ *\]$//; s/^» *//; s/ *«$//' | head -1
 }
 
-key() { tmux_ send-keys -t tour "$@"; }
 # A key that moves the focus, given time to land before the next one: an
 # empty edit shows no sign of the focus to wait for.
 step() {
   local before
   before=$(settled)
-  key "$@"
+  keys "$@"
   for _ in $(seq 1 50); do
     [ "$(tmux_ capture-pane -e -p -t tour)" != "$before" ] && break
     sleep 0.03
@@ -131,7 +104,7 @@ tab_to() {
   for _ in $(seq 1 60); do
     [ "$now" = "$want" ] && return 0
     was=$now
-    key Tab
+    keys Tab
     for _ in $(seq 1 25); do
       now=$(focused)
       [ "$now" != "$was" ] && break
@@ -142,7 +115,7 @@ tab_to() {
 
 press() {
   tab_to "$1"
-  key Enter
+  keys Enter
 }
 
 # Every one of these controls can take the focus by Tab, and shows on the pane when it has it.
@@ -162,11 +135,11 @@ type_value() {
   for _ in $(seq 1 10); do
     now=$(focused)
     case "$now" in ""|@*) now=""; break ;; esac
-    key End
-    key $(printf 'BSpace %.0s' $(seq 0 ${#now}))
+    keys End
+    keys $(printf 'BSpace %.0s' $(seq 0 ${#now}))
   done
   [ -z "$now" ] || fail "the focused edit would not empty: '$now'"
-  key -l "$value"
+  keys -l "$value"
   wait_for "$shown"
 }
 
@@ -250,7 +223,7 @@ type_value 2900                           # half a value before the resize ...
 resize_here
 screen_is "USERS LIMITS"
 wait_for "2200002"                        # typed before the resize, still there
-key -l 009                                # ... and the rest after it, in the same edit
+keys -l 009                                # ... and the rest after it, in the same edit
 wait_for "2900009"
 step Tab
 type_edits 44=44 4400004=4400004 55555=55555 5500005=5500005 6=6 66006=66006 7=7 77007=77007 8=8 88008=88008 9=9 \
@@ -365,14 +338,14 @@ press "Main Menu"
 
 # ---- preferences
 screen_is "Velloran"
-key F2
+keys F2
 screen_is "Preferences"
 reach_all "Stop Clock while Uploading" "Credit Uploads Immediately" "Charge for partial downloads" \
   "Allow Handles" "No File Attachments" "UPDATE" "Main Menu" "EXIT"
 press "Main Menu"
 screen_is "Velloran"
 
-key F10
+keys F10
 for _ in $(seq 1 100); do [ -s "$work/status" ] && break; sleep 0.1; done
 [ -s "$work/status" ] || fail "bbshost did not end after F10"
 echo "ok: every screen in ${cols}x${rows}$([ "$from_cols" = "$cols" ] || echo " after ${from_cols}x${from_rows}")"
