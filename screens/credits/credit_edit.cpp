@@ -1,7 +1,5 @@
 #include "screens/credits/credit_edit.h"
 
-#include <stdio.h>
-
 #include "commands/command_text.h"
 #include "host/host_services.h"
 #include "host/records.h"
@@ -122,12 +120,8 @@ void CreditEditFill(PluginHandle h, const uint8_t* credit) {
 
     SetNumber(h, IDC_EDIT_USER_NUMBER, RecordInt32(credit, kUserId));
 
-    char first[kFirst.width + 1];
-    char last[kLast.width + 1];
-    RecordText(credit, kFirst, first, sizeof first);
-    RecordText(credit, kLast, last, sizeof last);
     char name[kUserNameSize];
-    snprintf(name, sizeof name, "%s  %s", first, last);
+    RecordFirstLastName(credit, kFirst, kLast, name, sizeof name);
     HostSetItemText(h, IDC_EDIT_USER_NAME, name);
     CopyText(record->currentUserName, sizeof record->currentUserName, name);
 

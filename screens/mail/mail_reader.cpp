@@ -54,15 +54,6 @@ constexpr ButtonRow kReaderButtons[] = {
     kToSecurity, kToLimits, kToUserInfo, kToUsersLog, kToCredits, kToNewUser, kToMain,
 };
 
-// "first  last", two blanks between.
-void PersonName(const uint8_t* mail, RecordField first, RecordField last, char* out, size_t outSize) {
-    char firstText[kNameWidth + 1];
-    char lastText[kNameWidth + 1];
-    RecordText(mail, first, firstText, sizeof firstText);
-    RecordText(mail, last, lastText, sizeof lastText);
-    snprintf(out, outSize, "%s  %s", firstText, lastText);
-}
-
 // Date, two blanks, time, for any value the field holds (the not-received
 // value included: the host gives its texts).
 void SetStamp(PluginHandle h, uint16_t control, HostDate value) {
@@ -102,12 +93,12 @@ void MailReadFill(PluginHandle h, const uint8_t* mail) {
     SetNumber(h, IDC_READ_TO_NUMBER, RecordInt32(mail, layout::kUserId));
 
     char name[kNameSize];
-    PersonName(mail, layout::kFirst, layout::kLast, name, sizeof name);
+    RecordFirstLastName(mail, layout::kFirst, layout::kLast, name, sizeof name);
     HostSetItemText(h, IDC_READ_TO_NAME, name);
     CopyText(record->currentUserName, sizeof record->currentUserName, name);
 
     SetNumber(h, IDC_READ_FROM_NUMBER, RecordInt32(mail, layout::kFromId));
-    PersonName(mail, layout::kSendFirst, layout::kSendLast, name, sizeof name);
+    RecordFirstLastName(mail, layout::kSendFirst, layout::kSendLast, name, sizeof name);
     HostSetItemText(h, IDC_READ_FROM_NAME, name);
 
     SetStamp(h, IDC_READ_SENT, RecordInt32(mail, layout::kSent));

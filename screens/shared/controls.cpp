@@ -78,6 +78,14 @@ void RecordDisplayName(const uint8_t* record, RecordField first, RecordField mid
     snprintf(out, outSize, "%s, %s %s", lastText, firstText, middleText);
 }
 
+void RecordFirstLastName(const uint8_t* record, RecordField first, RecordField last, char* out, size_t outSize) {
+    char firstText[kNameWidth + 1];
+    char lastText[kNameWidth + 1];
+    RecordText(record, first, firstText, sizeof firstText);
+    RecordText(record, last, lastText, sizeof lastText);
+    snprintf(out, outSize, "%s  %s", firstText, lastText);
+}
+
 void QueryById(PluginHandle h, const char* table, const char* fields, const char* idField, long id) {
     char filter[48];
     snprintf(filter, sizeof filter, "%s==%ld", idField, id);

@@ -58,6 +58,10 @@ void ShowRecordTextEdit(PluginHandle h, ShownFields* shown, uint16_t control, co
 void RecordDisplayName(const uint8_t* record, RecordField first, RecordField middle, RecordField last, char* out,
                        size_t outSize);
 
+// The name a record's first and last name fields give, as the credit editor
+// and the mail reader show it: first name, two blanks, last name.
+void RecordFirstLastName(const uint8_t* record, RecordField first, RecordField last, char* out, size_t outSize);
+
 // Asks the host for the records of table whose idField equals id.
 void QueryById(PluginHandle h, const char* table, const char* fields, const char* idField, long id);
 
