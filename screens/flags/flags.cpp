@@ -31,9 +31,24 @@ namespace layout = user_flag_record;
 
 constexpr int16_t kFlagMax = layout::kEntryWidth - 1;
 
+// Add Flag: an empty text or one that begins with a space sends nothing.
+void SendTypedFlag(PluginHandle h, InstanceRecord* record) {
+    char flag[layout::kEntryWidth];
+    HostGetItemText(h, IDC_FLAG_TO_ADD, flag, sizeof flag);
+    flag[kFlagMax] = '\0';
+    if (flag[0] == '\0' || flag[0] == ' ') return;
+    ExecuteFlagChange(h, SET_FLAG, record->currentUserId, flag);
+}
+
+// Delete Flag: the row picked is kept as the host gives it; the flag is read
+// from a fresh record, not from the list.
+void KeepSelectedFlag(PluginHandle h, InstanceRecord* record) {
+    record->selectedRow = HostListGetSelection(h, IDC_FLAG_LIST);
+}
+
 constexpr ButtonRow kFlagButtons[] = {
-    {IDC_ADD_FLAG, ST_SECURITY_OPEN},
-    {IDC_DELETE_FLAG, ST_FLAG_DELETE_QUERY},
+    WithAction({IDC_ADD_FLAG, ST_SECURITY_OPEN}, SendTypedFlag),
+    WithAction({IDC_DELETE_FLAG, ST_FLAG_DELETE_QUERY}, KeepSelectedFlag),
     kToLimits,
     kToUserInfo,
     kToCredits,
@@ -46,15 +61,6 @@ constexpr ButtonRow kFlagButtons[] = {
 
 void QueryFlags(PluginHandle h, const InstanceRecord* record) {
     QueryById(h, "userflag", layout::kFields, "id", record->currentUserId);
-}
-
-// Add Flag: an empty text or one that begins with a space sends nothing.
-void SendTypedFlag(PluginHandle h, const InstanceRecord* record) {
-    char flag[layout::kEntryWidth];
-    HostGetItemText(h, IDC_FLAG_TO_ADD, flag, sizeof flag);
-    flag[kFlagMax] = '\0';
-    if (flag[0] == '\0' || flag[0] == ' ') return;
-    ExecuteFlagChange(h, SET_FLAG, record->currentUserId, flag);
 }
 
 }  // namespace
@@ -124,14 +130,4 @@ int16_t FlagClear(PluginHandle h) {
     return PROCESS_MORE;
 }
 
-int16_t FlagsPress(PluginHandle h, uint16_t control) {
-    const ButtonRow* row = FindButton(kFlagButtons, CountOf(kFlagButtons), control);
-    if (!row) return DIALOG_TO_HOST;
-    InstanceRecord* record = LockRecord(h);
-    if (control == IDC_ADD_FLAG) SendTypedFlag(h, record);
-    if (control == IDC_DELETE_FLAG) record->selectedRow = HostListGetSelection(h, IDC_FLAG_LIST);
-    ApplySwitches(record, row->switches);
-    if (row->nextState != kKeepState) HostSetState(h, row->nextState);
-    ReleaseRecord(h);
-    return row->result;
-}
+int16_t FlagsPress(PluginHandle h, uint16_t control) { return PressButton(h, kFlagButtons, control); }

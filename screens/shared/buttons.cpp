@@ -53,7 +53,10 @@ int16_t PressButton(PluginHandle h, const ButtonRow* table, size_t count, uint16
             next = row->withoutRow;
         }
     }
-    if (goesAhead) ApplySwitches(record, row->switches);
+    if (goesAhead) {
+        if (row->action) row->action(h, record);
+        ApplySwitches(record, row->switches);
+    }
     if (next != kKeepState) HostSetState(h, next);
     ReleaseRecord(h);
     return row->result;

@@ -34,6 +34,10 @@ enum ButtonLock : uint8_t { LOCKS, NO_LOCK };
 // nextState value that leaves the state as it is.
 enum : uint16_t { kKeepState = 0xFFFF };
 
+// What a press does beyond its switches, under the lock: a command handed to
+// the host, a selection kept.
+using ButtonAction = void (*)(PluginHandle h, InstanceRecord* record);
+
 // One button. Rows name what they differ in; the rest default to a plain
 // locked press that moves on and is handled.
 struct ButtonRow {
@@ -44,11 +48,18 @@ struct ButtonRow {
     uint16_t withoutRow = kKeepState;   // next state when the row the press needs is missing
     int16_t result = DIALOG_HANDLED;    // PLUGDIALOG result
     ButtonLock lock = LOCKS;
+    ButtonAction action = nullptr;      // run when the press goes ahead, before the switches
 };
 
 // The same row without the lock.
 constexpr ButtonRow Unlocked(ButtonRow row) {
     row.lock = NO_LOCK;
+    return row;
+}
+
+// The same row with an action (it keeps the lock the action needs).
+constexpr ButtonRow WithAction(ButtonRow row, ButtonAction action) {
+    row.action = action;
     return row;
 }
 
@@ -68,8 +79,8 @@ void ApplySwitches(InstanceRecord* record, uint8_t switches);
 int16_t SelectedListRow(PluginHandle h, const InstanceRecord* record, uint16_t list);
 
 // The press of a table's row: lock (unless the row says not), read the
-// list's selection if the row uses it, write the switches, set the next
-// state, release, return the row's result. A control the table does not name
+// list's selection if the row uses it, run the row's action, write the
+// switches, set the next state, release, return the row's result. A control the table does not name
 // returns 2 and touches nothing.
 int16_t PressButton(PluginHandle h, const ButtonRow* table, size_t count, uint16_t control, uint16_t list = 0);
 
