@@ -197,9 +197,19 @@ async function expectLaidOut(page) {
       if (Math.abs(box.left - c.x * ux) > px || Math.abs(box.right - box.left - c.w * ux) > px ||
           box.top < c.y * uy - px || box.bottom > (c.y + c.h) * uy + px)
         out.push(box.name + ' is drawn outside its template box');
-      if (c.kind === 'static' || c.kind === 'button' ? el.scrollHeight > el.clientHeight + 1
-                                                     : box.bottom - box.top < Math.min(c.h, 8) * uy - px)
+      const line = c.kind === 'edit' && !c.multiline ? el.querySelector('.view') : el;
+      if (c.kind === 'static' || c.kind === 'button' || line !== el) {
+        // The text's own box (its font's height) inside the control's, within its borders.
+        const text = document.createRange();
+        text.selectNodeContents(line === el ? el : line.querySelector('.line'));
+        const t = text.getBoundingClientRect();
+        const inner = line === el ? r : line.getBoundingClientRect();
+        const border = line === el ? parseFloat(getComputedStyle(el).borderTopWidth) || 0 : 0;
+        if (t.height > 0 && (t.top < inner.top + border - px || t.bottom > inner.bottom - border + px))
+          out.push(box.name + ' cuts its text off: ' + t.height.toFixed(1) + ' px of text in ' + r.height.toFixed(1) + ' px');
+      } else if (box.bottom - box.top < Math.min(c.h, 8) * uy - px) {
         out.push(box.name + ' is cut off: ' + (box.bottom - box.top) + ' px high');
+      }
       if (box.right > client.width + px || box.bottom > client.height + px) out.push(box.name + ' reaches out of the dialog');
       boxes.push(box);
     }
@@ -362,6 +372,13 @@ test('sign in, every screen, saves, a credit deleted, a mail read, history and u
   await click(page, 'Limits');
   await screen(page, 5);
   await shot(page, 'limits');
+  // In a small window too (the screen drawn smaller), nothing overlaps and no text is cut off.
+  await page.setViewport({ width: 640, height: 480 });
+  await page.waitForFunction(() => document.querySelector('#dialog .client').getBoundingClientRect().width < 700);
+  await expectLaidOut(page);
+  await shot(page, 'limits-small-window');
+  await page.setViewport({ width: 1000, height: 760 });
+  await page.waitForFunction(() => document.querySelector('#dialog .client').getBoundingClientRect().width > 700);
   const dayTimeBefore = sqlValue(`SELECT DayTime FROM "user" WHERE id = ${user}`);
   await typeInto(page, 203, '77');
   await typeInto(page, 201, '33');

@@ -202,7 +202,8 @@ function fit(screen) {
   root.setProperty('--ux', g.ux + 'px');
   root.setProperty('--uy', g.uy + 'px');
   root.setProperty('--font', g.font + 'px');
-  root.setProperty('--mono', Math.min(g.mono, g.cellH * 0.9) + 'px');
+  g.monoSize = Math.min(g.mono, g.cellH * 0.9);
+  root.setProperty('--mono', g.monoSize + 'px');
   root.setProperty('--cellh', g.cellH + 'px');
   state.geometry = g;
   return g;
@@ -220,7 +221,12 @@ function fit(screen) {
 // Frames only box other controls and keep their size; a list or a multi-line
 // edit keeps the rows the dialog model counts in it.
 const LINE = 8;
-const STATIC_LINE = 1.15;  // a label's line height, in its font size (app.css)
+// The room a line of text takes: the font's own height in font sizes (ascent
+// and descent come to about 1.15, each rounded to whole pixels), and the
+// pixels of border around it in a label, a button and an edit (app.css).
+const TEXT_LINE = 1.2;
+const TEXT_ROOM = { static: { line: TEXT_LINE, border: 0 }, button: { line: TEXT_LINE, border: 4 } };
+const EDIT_BORDER = 6;  // 1 px of border and 2 px to the text, above and below
 function boxes(screen) {
   const solid = screen.controls.filter((c) => c.kind !== 'frame')
     .sort((a, b) => a.y - b.y || a.x - b.x);
@@ -298,8 +304,17 @@ function build(screen) {
     el.dataset.i = c.i;
     const box = state.boxes.get(c.i);
     place(el, box, g);
-    // A label cut below a line of text keeps all of its text, smaller.
-    if (c.kind === 'static' && box.h * g.uy < g.font * STATIC_LINE) el.style.fontSize = (box.h * g.uy / STATIC_LINE) + 'px';
+    // A label or a button cut below a line of text keeps all of its text, smaller.
+    const room = TEXT_ROOM[c.kind];
+    if (room && box.h * g.uy - room.border < g.font * room.line)
+      el.style.fontSize = Math.max(1, (box.h * g.uy - room.border) / room.line) + 'px';
+    // An edit likewise, its characters spaced out to the cells the model counts in.
+    const editRoom = box.h * g.uy - EDIT_BORDER;
+    if (c.kind === 'edit' && !c.multiline && editRoom < g.monoSize * TEXT_LINE) {
+      const size = Math.max(1, editRoom / TEXT_LINE);
+      el.style.fontSize = size + 'px';
+      el.style.letterSpacing = (g.cellW - size * monoAdvance()) + 'px';
+    }
     client.append(el);
     state.elements.set(c.i, el);
   }
