@@ -160,28 +160,39 @@ void ExecuteFlagChange(PluginHandle h, FlagChange change, int32_t userId, const 
     HostExecute(h, command);
 }
 
+// A quoted assignment's text between blanks: the host takes them off again,
+// and an empty text has none.
+static void WriteBetweenBlanks(const char* text, char* value, size_t valueSize) {
+    value[0] = '\0';
+    if (text[0] == '\0') return;
+    AppendText(value, valueSize, " ");
+    AppendText(value, valueSize, text);
+    AppendText(value, valueSize, " ");
+}
+
+// The value an empty number edit gives: the empty value of its width, or for
+// a remaining quota "0" unless its period's limit was left empty too.
+static long EmptyNumber(ValueKind kind, bool limitWasEmpty) {
+    switch (kind) {
+    case KIND_NUMBER16: return kEmpty16;
+    case KIND_QUOTA16: return limitWasEmpty ? kEmpty16 : 0;
+    case KIND_QUOTA32: return limitWasEmpty ? kEmpty32 : 0;
+    default: return kEmpty32;
+    }
+}
+
 // Turns one row's typed text into its value; false when the value fails the check.
 static bool FieldValue(PluginHandle h, const StepField& field, char* typed, bool limitWasEmpty,
                        char* value, size_t valueSize) {
-    const bool empty = typed[0] == '\0';
     switch (field.kind) {
     case KIND_NUMBER16:
-        if (empty) { snprintf(value, valueSize, "%d", static_cast<int>(kEmpty16)); return true; }
-        CopyText(value, valueSize, typed);
-        return ValueCheckUnquoted(value);
-    case KIND_NUMBER32_PARENS:
-        ReplaceParentheses(typed);
-        // fall through
     case KIND_NUMBER32:
-        if (empty) { WriteEmpty32(value, valueSize); return true; }
-        CopyText(value, valueSize, typed);
-        return ValueCheckUnquoted(value);
+    case KIND_NUMBER32_PARENS:
     case KIND_QUOTA16:
     case KIND_QUOTA32:
-        if (empty) {
-            if (!limitWasEmpty) CopyText(value, valueSize, "0");
-            else if (field.kind == KIND_QUOTA16) snprintf(value, valueSize, "%d", static_cast<int>(kEmpty16));
-            else WriteEmpty32(value, valueSize);
+        if (field.kind == KIND_NUMBER32_PARENS) ReplaceParentheses(typed);
+        if (typed[0] == '\0') {
+            snprintf(value, valueSize, "%ld", EmptyNumber(field.kind, limitWasEmpty));
             return true;
         }
         CopyText(value, valueSize, typed);
@@ -193,16 +204,12 @@ static bool FieldValue(PluginHandle h, const StepField& field, char* typed, bool
         DateTextToValue(h, typed, value, valueSize);
         return true;
     case KIND_TEXT:
+        ReplaceParentheses(typed);
+        CopyText(value, valueSize, typed);
+        return ValueCheckQuoted(value);
     case KIND_QUOTED_ASSIGNMENT:
         ReplaceParentheses(typed);
-        if (field.kind == KIND_QUOTED_ASSIGNMENT && !empty) {
-            value[0] = '\0';
-            AppendText(value, valueSize, " ");
-            AppendText(value, valueSize, typed);
-            AppendText(value, valueSize, " ");
-        } else {
-            CopyText(value, valueSize, typed);
-        }
+        WriteBetweenBlanks(typed, value, valueSize);
         return ValueCheckQuoted(value);
     }
     return false;
@@ -238,12 +245,8 @@ static void ReadRow(PluginHandle h, const StepField& field, const ShownField* sh
 static void DeliveredValue(const StepField& field, const ShownField& shown, char* value, size_t valueSize) {
     if (!IsTextKind(field.kind)) {
         snprintf(value, valueSize, "%ld", static_cast<long>(shown.value));
-    } else if (field.kind == KIND_QUOTED_ASSIGNMENT && shown.text[0] != '\0') {
-        // The host takes the blanks around a quoted assignment off again.
-        value[0] = '\0';
-        AppendText(value, valueSize, " ");
-        AppendText(value, valueSize, shown.text);
-        AppendText(value, valueSize, " ");
+    } else if (field.kind == KIND_QUOTED_ASSIGNMENT) {
+        WriteBetweenBlanks(shown.text, value, valueSize);
     } else {
         CopyText(value, valueSize, shown.text);
     }
