@@ -14,9 +14,10 @@ std::optional<HostDate> todayAtNoon(const std::string& text) {
     return *d + 12 * 60;
 }
 
-std::unique_ptr<store::Store> openDatabase(const std::string& db, const std::string& program) {
+std::unique_ptr<store::Store> openDatabase(const std::string& db, const std::string& program,
+                                           const store::Store::Options& options) {
     std::string error;
-    auto store = store::Store::open(db, error);
+    auto store = store::Store::open(db, error, options);
     if (!store) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         return nullptr;
@@ -38,7 +39,7 @@ std::unique_ptr<Runtime> Runtime::start(const StartOptions& options) {
         return nullptr;
     }
     std::unique_ptr<Runtime> r(new Runtime());
-    r->store_ = openDatabase(db, options.program);
+    r->store_ = openDatabase(db, options.program, options.store);
     if (!r->store_) return nullptr;
     std::string error;
     r->library_ = loader::PluginLibrary::load(loader::findPlugin(options.plugin), error);

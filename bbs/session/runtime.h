@@ -17,6 +17,7 @@ namespace bbs::session {
 struct StartOptions {
     std::string db;      // an SQLite file or a PostgreSQL connection string; it must exist
     std::string plugin;  // empty: found as loader::findPlugin does
+    store::Store::Options store;
     services::Host::Options host;
     std::string program = "bbshost";  // begins each line said on the error stream
 };
@@ -24,7 +25,8 @@ struct StartOptions {
 // The database of a command, opened as every start opens it: its start
 // words said and old history pruned, each line on the error stream begun
 // with `program`. Null, with why said, when it cannot be opened.
-std::unique_ptr<store::Store> openDatabase(const std::string& db, const std::string& program);
+std::unique_ptr<store::Store> openDatabase(const std::string& db, const std::string& program,
+                                           const store::Store::Options& options = {});
 
 // The host's date for --today M/D/YYYY: noon of that day, so that the day's
 // entries up to midday fall inside "today". Null when the text is no date.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "bbs/demo/demo.h"
 #include "bbs/values/values.h"
@@ -30,20 +31,35 @@ void Tour::SetUp() {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     std::string error;
-    bbs::store::Store::Options so;
-    so.passwordCost = bbs::store::PasswordCost::Minimum;
+    bbs::session::StartOptions start;
+    start.store.passwordCost = bbs::store::PasswordCost::Minimum;
     target_ = bbs::testing::freshTarget(dir_ + "/bbs.db", error);
     ASSERT_FALSE(target_.empty()) << error;
-    store_ = bbs::store::Store::create(target_, error, so);
-    ASSERT_TRUE(store_) << error;
+    {
+        // Made and filled first, then opened as every start opens a database.
+        std::unique_ptr<bbs::store::Store> made = bbs::store::Store::create(target_, error, start.store);
+        ASSERT_TRUE(made) << error;
+        fill(*made);
+        if (HasFatalFailure()) return;
+    }
+    start.db = target_;
+    start.plugin = VELLORAN_PLUGIN_PATH;
+    start.host.today = TourToday();
+    start.host.pivotYear = 2025;
+    runtime_ = bbs::session::Runtime::start(start);
+    ASSERT_TRUE(runtime_) << "the runtime did not start (why is on the error stream)";
+    session_ = std::make_unique<bbs::session::Session>(runtime_->scheduler(), out_);
+    ASSERT_TRUE(session_->start(error)) << error;
+}
 
+void Tour::fill(bbs::store::Store& into) {
     bbs::demo::DemoOptions demo;
     demo.users = 40;
     demo.credits = 60;
     demo.log = 200;
     demo.mail = 40;
     demo.today = TourToday();
-    bbs::store::Status filled = bbs::demo::fillDemo(*store_, demo);
+    bbs::store::Status filled = bbs::demo::fillDemo(into, demo);
     ASSERT_TRUE(filled.ok()) << filled.message;
 
     const HostDate today = TourToday();
@@ -62,16 +78,16 @@ void Tour::SetUp() {
     quill.fields["expiration"] = std::int64_t{*bbs::values::makeDate({2026, 1, 31})};
     quill.fields["LocalNet"] = std::string("quill");
     quill.fields["Title"] = std::string("Dr.");
-    known.userId = store_->insertUser(quill);
-    ASSERT_NE(known.userId, 0) << store_->lastError();
-    ASSERT_TRUE(store_->setPassword(known.userId, "secret").ok());
-    ASSERT_TRUE(store_->addFlag(known.userId, "sysop").ok());
+    known.userId = into.insertUser(quill);
+    ASSERT_NE(known.userId, 0) << into.lastError();
+    ASSERT_TRUE(into.setPassword(known.userId, "secret").ok());
+    ASSERT_TRUE(into.addFlag(known.userId, "sysop").ok());
 
     bbs::store::UserRow ada;
     ada.first = "Ada";
     ada.last = "Zedd";
     ada.handle = "AdaZ";
-    known.otherUserId = store_->insertUser(ada);
+    known.otherUserId = into.insertUser(ada);
     ASSERT_NE(known.otherUserId, 0);
 
     bbs::store::CreditRow credit;
@@ -84,7 +100,7 @@ void Tour::SetUp() {
     credit.item = "Gold membership";
     credit.holder = "Quill Zedd";
     credit.address = "1 Main St";
-    known.creditId = store_->insertCredit(credit);
+    known.creditId = into.insertCredit(credit);
     ASSERT_NE(known.creditId, 0);
 
     for (int i = 0; i < 2; ++i) {
@@ -92,7 +108,7 @@ void Tour::SetUp() {
         log.userId = known.userId;
         log.date = today - 120 + 30 * i;
         log.code = 1;  // logged in
-        known.logIds[i] = store_->insertLog(log);
+        known.logIds[i] = into.insertLog(log);
         ASSERT_NE(known.logIds[i], 0);
     }
     for (int i = 0; i < 2; ++i) {
@@ -103,37 +119,21 @@ void Tour::SetUp() {
         mail.received = today - 1440 * (2 - i) + 5;
         mail.subject = i == 0 ? "First letter" : "Second letter";
         mail.body = i == 0 ? "Hello Quill,\nthe first line.\nBye." : "Another body";
-        known.mailIds[i] = store_->insertMail(mail);
+        known.mailIds[i] = into.insertMail(mail);
         ASSERT_NE(known.mailIds[i], 0);
     }
-
-    library_ = bbs::loader::PluginLibrary::load(VELLORAN_PLUGIN_PATH, error);
-    ASSERT_TRUE(library_) << error;
-    bbs::services::Host::Options ho;
-    ho.today = today;
-    ho.pivotYear = 2025;
-    host_ = std::make_unique<bbs::services::Host>(*library_, *store_, ho);
-    scheduler_ = std::make_unique<bbs::scheduler::Scheduler>(*host_);
-    session_ = std::make_unique<bbs::session::Session>(*scheduler_, out_);
-    ASSERT_TRUE(session_->start(error)) << error;
 }
 
 void Tour::TearDown() {
-    if (host_) {
-        for (PluginHandle h : host_->handles())
-            for (const std::string& d : host_->find(h)->diagnostics) ADD_FAILURE() << "service call missed: " << d;
+    if (runtime_) {
+        bbs::services::Host& host = runtime_->host();
+        for (PluginHandle h : host.handles())
+            for (const std::string& d : host.find(h)->diagnostics) ADD_FAILURE() << "service call missed: " << d;
     }
     session_.reset();
-    scheduler_.reset();
-    host_.reset();
-    library_.reset();
-    store_.reset();
-    if (!dir_.empty()) {
-        std::remove((dir_ + "/bbs.db").c_str());
-        std::remove((dir_ + "/bbs.db-wal").c_str());
-        std::remove((dir_ + "/bbs.db-shm").c_str());
-        rmdir(dir_.c_str());
-    }
+    runtime_.reset();
+    // The database, its journal files and its card key.
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
 }
 
 bool Tour::run(std::initializer_list<std::string> lines) {
@@ -172,19 +172,19 @@ std::vector<std::string> Tour::rows(int id) {
 }
 
 std::int64_t Tour::number(const bbs::store::TableDef& t, std::int64_t id, const char* field) {
-    auto v = store_->readField(t, id, *t.field(field));
+    auto v = db().readField(t, id, *t.field(field));
     return v && std::holds_alternative<std::int64_t>(*v) ? std::get<std::int64_t>(*v) : -999999;
 }
 
 std::string Tour::textField(const bbs::store::TableDef& t, std::int64_t id, const char* field) {
-    auto v = store_->readField(t, id, *t.field(field));
+    auto v = db().readField(t, id, *t.field(field));
     return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : "(none)";
 }
 
 std::map<std::string, std::string> Tour::record(const bbs::store::TableDef& t, std::int64_t id) {
     std::map<std::string, std::string> out;
     for (const bbs::store::FieldDef& f : t.fields) {
-        auto v = store_->readField(t, id, f);
+        auto v = db().readField(t, id, f);
         if (!v) continue;
         out[f.name] = std::holds_alternative<std::int64_t>(*v) ? std::to_string(std::get<std::int64_t>(*v))
                                                                : std::get<std::string>(*v);

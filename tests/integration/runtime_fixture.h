@@ -12,9 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "bbs/loader/plugin_library.h"
-#include "bbs/scheduler/scheduler.h"
-#include "bbs/services/host.h"
+#include "bbs/session/runtime.h"
 #include "bbs/session/session.h"
 #include "bbs/store/store.h"
 
@@ -55,12 +53,15 @@ protected:
     std::vector<std::string> rows(int id);
     std::string out() const { return out_.str(); }
 
-    bbs::store::Store& db() { return *store_; }
+    bbs::store::Store& db() { return runtime_->store(); }
     std::int64_t number(const bbs::store::TableDef& t, std::int64_t id, const char* field);
     std::string textField(const bbs::store::TableDef& t, std::int64_t id, const char* field);
-    bool exists(const bbs::store::TableDef& t, std::int64_t id) { return store_->exists(t, id).ok(); }
+    bool exists(const bbs::store::TableDef& t, std::int64_t id) { return db().exists(t, id).ok(); }
     // Every field of a record, as "name=value" lines, for before/after comparisons.
     std::map<std::string, std::string> record(const bbs::store::TableDef& t, std::int64_t id);
+
+    // The demo records and the known ones, written before the runtime starts.
+    void fill(bbs::store::Store& into);
 
     // From the main menu to the user listing of the known user.
     bool toListing();
@@ -68,10 +69,7 @@ protected:
     Known known;
     std::string dir_;
     std::string target_;  // the database: a file in dir_, or one of the PostgreSQL test cluster
-    std::unique_ptr<bbs::store::Store> store_;
-    std::unique_ptr<bbs::loader::PluginLibrary> library_;
-    std::unique_ptr<bbs::services::Host> host_;
-    std::unique_ptr<bbs::scheduler::Scheduler> scheduler_;
+    std::unique_ptr<bbs::session::Runtime> runtime_;
     std::ostringstream out_;
     std::unique_ptr<bbs::session::Session> session_;
 };
