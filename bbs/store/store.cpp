@@ -676,9 +676,11 @@ Status Store::setUpCardKey() {
                            : key ? "the card key " + keyFile_ + " is not this database's key"
                                  : "the card key " + keyFile_ + " is missing";
         }
+        // Where no key file is named, the first half already says how to name one.
         if (!cardKey_)
-            cardProblem_ += ": card numbers are shown empty and cannot be saved; put the database's key file there, or "
-                            "name it with --key FILE";
+            cardProblem_ += keyFile_.empty() ? ": card numbers are shown empty and cannot be saved"
+                                             : ": card numbers are shown empty and cannot be saved; put the database's "
+                                               "key file there, or name it with --key FILE";
         // The check is written with the sealing, so its numbers are sealed
         // already: no scan of the credits at every start.
         return Status::success();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <sstream>
 #include <string>
@@ -90,6 +91,18 @@ TEST_F(BbshostCopy, TheDemoGoesThereAndBackAlikeToTheByte) {
     ASSERT_TRUE(number);
     EXPECT_FALSE(std::get<std::string>(*number).empty());
     EXPECT_EQ(b->readField(t, 1, *t.field("Number")), number);
+
+    if (bbs::testing::onPostgres()) {
+        // A server's database has no place beside it for the key: the sysop is told how to name one, once.
+        const char* named = std::getenv("VELLORAN_KEY_FILE");
+        const std::string shared = named ? named : "";
+        unsetenv("VELLORAN_KEY_FILE");
+        auto server = bbs::store::Store::open(middle, error);
+        setenv("VELLORAN_KEY_FILE", shared.c_str(), 1);
+        ASSERT_TRUE(server) << error;
+        EXPECT_EQ(server->cardKeyProblem(), "no card key file is named for this database (give --key FILE or "
+                                            "VELLORAN_KEY_FILE): card numbers are shown empty and cannot be saved");
+    }
 }
 
 TEST_F(BbshostCopy, ATargetThatHoldsABbsIsRefusedAndLeftAsItWas) {
