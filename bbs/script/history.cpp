@@ -61,11 +61,13 @@ std::string printable(const std::string& s) {
 }
 
 // A text on one line, in double quotes; control bytes as \n, \r, \t, \xNN,
-// a backslash doubled so that no text reads as an escape.
+// a backslash doubled so that no text reads as an escape, a quote as \" so
+// that none ends the text early.
 std::string quotedText(const std::string& s) {
     std::string out = "\"";
     for (unsigned char c : s) {
         if (c == '\\') out += "\\\\";
+        else if (c == '"') out += "\\\"";
         else if (c == '\n') out += "\\n";
         else if (c == '\r') out += "\\r";
         else if (c == '\t') out += "\\t";

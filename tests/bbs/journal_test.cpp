@@ -369,6 +369,17 @@ TEST_F(HistoryLines, EveryControlByteOfEveryFieldIsEscaped) {
         for (unsigned char c : line) EXPECT_FALSE(c < 0x20 || (c >= 0x7f && c < 0xa0)) << line;
 }
 
+// A text another program wrote may hold quotes: each one is escaped, so the
+// value before and the value after read apart.
+TEST_F(HistoryLines, AQuoteInsideATextDoesNotEndIt) {
+    add(make(kMarch4, "set", "Credit", 77, 8, "Holder", FieldValue(std::string("Mc\"Q\" -> \"x")),
+             FieldValue(std::string("\\\""))));
+    EXPECT_EQ(script::historyLines(*db_, {}),
+              (std::vector<std::string>{
+                  "#1  2025-03-04 00:00:00  instance 2 (sysop)  set Credit 77 Holder: \"Mc\\\"Q\\\" -> \\\"x\" -> \"\\\\\\\"\"",
+              }));
+}
+
 TEST_F(HistoryLines, FilteredByUserSinceAndLimit) {
     add(make(kMarch4 - 86400, "set", "user", 17, 17, "CallTime", FieldValue(1), FieldValue(2)));
     add(make(kMarch4, "set", "user", 18, 18, "CallTime", FieldValue(1), FieldValue(2)));
