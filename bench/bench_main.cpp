@@ -204,8 +204,9 @@ int runChild(const std::string& key, const std::string& dbPath, int reps, const 
     std::string error;
     bbs::store::Store::Options storeOptions;
     storeOptions.keyFile = keyFile;
-    auto store = bbs::store::Store::open(dbPath, error, storeOptions);
-    if (!store) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+    auto opened = bbs::store::Store::open(dbPath, storeOptions);
+    if (!opened) return std::fprintf(stderr, "%s\n", opened.message().c_str()), 1;
+    std::unique_ptr<bbs::store::Store> store = opened.take();
     auto raw = Floor::open(dbPath, error);
     if (!raw) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
     auto library = bbs::loader::PluginLibrary::load(VELLORAN_PLUGIN_PATH, error);

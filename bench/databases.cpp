@@ -292,23 +292,27 @@ std::string ensurePostgres(const std::string& server, const std::string& sqliteP
     if (!error.empty()) return "";
     bbs::store::Store::Options options;
     options.keyFile = bbs::store::keyFileFor(sqlitePath);
-    auto source = bbs::store::Store::open(sqlitePath, error, options);
-    auto copy = source ? bbs::store::Store::create(target, error, options) : nullptr;
-    if (copy) {
-        copy.reset();
+    auto source = bbs::store::Store::open(sqlitePath, options);
+    if (!source) error = source.message();
+    bool made = false;
+    if (source) {
+        // Made with the schema, then closed: the rows go in by COPY.
+        auto created = bbs::store::Store::create(target, options);
+        made = created.ok();
+        if (!made) error = created.message();
+    }
+    if (made) {
         PgConn c(PQconnectdb(target.c_str()));
         error = PQstatus(c.get()) != CONNECTION_OK ? oneLine(PQerrorMessage(c.get()))
                                                    : command(c.get(), "SET client_encoding = 'SQL_ASCII'");
-        if (error.empty()) error = copyTables(*source, c.get());
+        if (error.empty()) error = copyTables(**source, c.get());
     }
     if (error.empty()) {
-        copy = bbs::store::Store::open(target, error, options);
-        if (copy) error = compareTables(*source, *copy);
-        else if (error.empty()) error = "cannot open it";
+        auto copy = bbs::store::Store::open(target, options);
+        error = copy ? compareTables(**source, **copy) : copy.message();
     }
     if (!error.empty()) {
         error = name + ": " + error;
-        copy.reset();
         command(admin.get(), ("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)").c_str());
         return "";
     }

@@ -16,16 +16,15 @@
 namespace fuzz {
 
 inline std::unique_ptr<bbs::store::Store> openStore(const std::string& path) {
-    std::string error;
     bbs::store::Store::Options options;
     options.passwordCost = bbs::store::PasswordCost::Minimum;
-    auto s = ::access(path.c_str(), F_OK) == 0 ? bbs::store::Store::open(path, error, options)
-                                                : bbs::store::Store::create(path, error, options);
+    auto s = ::access(path.c_str(), F_OK) == 0 ? bbs::store::Store::open(path, options)
+                                                : bbs::store::Store::create(path, options);
     if (!s) {
-        std::fprintf(stderr, "scratch database: %s\n", error.c_str());
+        std::fprintf(stderr, "scratch database: %s\n", s.message().c_str());
         std::abort();
     }
-    return s;
+    return s.take();
 }
 
 // The fill must be whole, or the inputs would meet another database than the seeds were made for.

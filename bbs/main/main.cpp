@@ -189,12 +189,12 @@ int runCopy(const Invocation& in) {
     const std::string from = in.value("--from"), to = in.value("--to");
     if (from.empty() || to.empty()) return usageError(in, "which databases? (copy --from SRC --to DST)");
     if (from == to) return usageError(in, "--from and --to name the same database");
-    std::string error;
-    auto source = bbs::store::Store::open(from, error);
-    if (!source) {
-        std::fprintf(stderr, "bbshost copy: %s\n", error.c_str());
+    auto opened = bbs::store::Store::open(from);
+    if (!opened) {
+        std::fprintf(stderr, "bbshost copy: %s\n", opened.message().c_str());
         return 1;
     }
+    std::unique_ptr<bbs::store::Store> source = opened.take();
     // The card numbers go over sealed as they are: the target takes the
     // source's key, and keeps a copy of it under its own name.
     const std::string sourceKey = source->keyFile(), targetKey = bbs::store::keyFileFor(to);

@@ -16,12 +16,12 @@ std::optional<HostDate> todayAtNoon(const std::string& text) {
 
 std::unique_ptr<store::Store> openDatabase(const std::string& db, const std::string& program,
                                            const store::Store::Options& options) {
-    std::string error;
-    auto store = store::Store::open(db, error, options);
-    if (!store) {
-        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+    auto opened = store::Store::open(db, options);
+    if (!opened) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), opened.message().c_str());
         return nullptr;
     }
+    std::unique_ptr<store::Store> store = opened.take();
     for (const std::string& m : store->startMessages()) std::fprintf(stderr, "%s: %s\n", program.c_str(), m.c_str());
     // History older than the kept days goes at every start; the start goes on without.
     if (const store::Status pruned = store::pruneHistory(*store, std::time(nullptr)); !pruned.ok())

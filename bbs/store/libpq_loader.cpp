@@ -55,10 +55,9 @@ void* symbol(const char* name) {
 
 }  // namespace
 
-bool loadLibpq(std::string& error) {
-    if (library().handle) return true;
-    error = library().error;
-    return false;
+Status loadLibpq() {
+    if (library().handle) return Status::success();
+    return Status::failure(Code::Internal, library().error);
 }
 
 }  // namespace bbs::store

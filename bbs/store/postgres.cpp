@@ -59,7 +59,7 @@ std::string toDollarParameters(const std::string& sql, int& count) {
 struct ResultFree {
     void operator()(PGresult* r) const { PQclear(r); }
 };
-using Result = std::unique_ptr<PGresult, ResultFree>;
+using PgResult = std::unique_ptr<PGresult, ResultFree>;
 
 class PgStatement;
 
@@ -122,7 +122,7 @@ struct Connection {
         return "the database went away (" + trimmed(PQerrorMessage(conn)) + ")";
     }
     // One statement without values; its failure classified.
-    Status run(const std::string& sql, Result* out = nullptr);
+    Status run(const std::string& sql, PgResult* out = nullptr);
 };
 
 class PgStatement final : public Statement {
@@ -204,7 +204,7 @@ public:
         if (!running_) return;
         running_ = false;
         if (c_->active == this) c_->active = nullptr;
-        while (Result r{PQgetResult(c_->conn)}) {
+        while (PgResult r{PQgetResult(c_->conn)}) {
             if (PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE) buffered_.push_back(std::move(r));
             else if (!end_) end_ = std::move(r);
         }
@@ -230,13 +230,13 @@ private:
     bool running_ = false;
     bool suspended_ = false;  // the rest of the run is in buffered_ and end_
     bool gaveRow_ = false;
-    std::deque<Result> buffered_;
-    Result end_;
+    std::deque<PgResult> buffered_;
+    PgResult end_;
     std::uint64_t preparedIn_ = 0;
     std::vector<std::string> values_;
     std::vector<bool> isNull_;
     std::vector<std::string> names_;
-    Result row_;
+    PgResult row_;
     std::int64_t changes_ = 0;
 };
 
@@ -273,7 +273,7 @@ bool Connection::reconnect() {
     return static_cast<bool>(setUp());
 }
 
-Status Connection::run(const std::string& sql, Result* out) {
+Status Connection::run(const std::string& sql, PgResult* out) {
     finishActive();
     for (int attempt = 0;; ++attempt) {
         if (lost() || (!alive() && (attempt > 0 || !reconnect()))) {
@@ -281,7 +281,7 @@ Status Connection::run(const std::string& sql, Result* out) {
             if (inTransaction) lostInTransaction = true;
             return gone();
         }
-        Result r(PQexec(conn, sql.c_str()));
+        PgResult r(PQexec(conn, sql.c_str()));
         const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
         if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
             if (out) *out = std::move(r);
@@ -304,14 +304,14 @@ bool PgStatement::prepareIfNeeded() {
             failure_ = c_->gone();
             return true;
         }
-        Result r(PQprepare(c_->conn, name_.c_str(), sql_.c_str(), params_, nullptr));
+        PgResult r(PQprepare(c_->conn, name_.c_str(), sql_.c_str(), params_, nullptr));
         if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK) break;
         const bool gone = c_->note(r.get()) == Code::Lost;
         if (gone && !c_->inTransaction && attempt == 0 && c_->reconnect()) continue;
         failure_ = c_->noted(r.get());
         return gone;
     }
-    Result d(PQdescribePrepared(c_->conn, name_.c_str()));
+    PgResult d(PQdescribePrepared(c_->conn, name_.c_str()));
     names_.clear();
     if (d && PQresultStatus(d.get()) == PGRES_COMMAND_OK)
         for (int i = 0; i < PQnfields(d.get()); ++i) names_.emplace_back(PQfname(d.get(), i));
@@ -345,7 +345,7 @@ Step PgStatement::step() {
             return Step::Row;
         }
         suspended_ = false;
-        Result end = std::move(end_);
+        PgResult end = std::move(end_);
         const ExecStatusType st = end ? PQresultStatus(end.get()) : PGRES_COMMAND_OK;
         if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
             if (end && st == PGRES_COMMAND_OK) changes_ = std::strtoll(PQcmdTuples(end.get()), nullptr, 10);
@@ -369,7 +369,7 @@ Step PgStatement::step() {
                 return fail(c_->gone());
             }
         }
-        Result r(PQgetResult(c_->conn));
+        PgResult r(PQgetResult(c_->conn));
         const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_COMMAND_OK;
         if (st == PGRES_SINGLE_TUPLE) {
             row_ = std::move(r);
@@ -420,7 +420,7 @@ public:
         return s;
     }
     Status commit() override {
-        Result r;
+        PgResult r;
         Status s = c_->run("COMMIT", &r);
         const bool lost = c_->lostInTransaction;
         c_->inTransaction = false;
@@ -443,11 +443,11 @@ public:
 
     int schemaVersion() override {
         // Asked first, as a statement on a missing table would end a transaction.
-        Result exists;
+        PgResult exists;
         if (!c_->run("SELECT to_regclass('schema_version') IS NOT NULL", &exists) || PQntuples(exists.get()) != 1)
             return -1;
         if (std::strcmp(PQgetvalue(exists.get(), 0, 0), "t") != 0) return 0;
-        Result r;
+        PgResult r;
         if (!c_->run("SELECT max(version) FROM schema_version", &r) || PQntuples(r.get()) != 1) return -1;
         return std::atoi(PQgetvalue(r.get(), 0, 0));
     }
@@ -469,30 +469,22 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> openPostgres(const std::string& conninfo, const PostgresOptions& options, std::string& error) {
-    if (std::string why; !loadLibpq(why)) {
-        error = "PostgreSQL: " + why;
-        return nullptr;
-    }
+Result<std::unique_ptr<Backend>> openPostgres(const std::string& conninfo, const PostgresOptions& options) {
+    if (const Status loaded = loadLibpq(); !loaded) return loaded.within("PostgreSQL: ");
     auto c = std::make_shared<Connection>();
     c->conninfo = conninfo;
     c->options = options;
     c->conn = PQconnectdb(conninfo.c_str());
-    if (!c->alive()) {
-        error = describeTarget(conninfo) + ": cannot connect: " + trimmed(c->conn ? PQerrorMessage(c->conn) : "out of memory");
-        return nullptr;
-    }
-    const Status s = c->setUp();
-    if (!s) {
-        error = describeTarget(conninfo) + ": " + s.message;
-        return nullptr;
-    }
-    return std::make_unique<PgBackend>(std::move(c));
+    if (!c->alive())
+        return Status::failure(Code::NotFound, describeTarget(conninfo) + ": cannot connect: " +
+                                                   trimmed(c->conn ? PQerrorMessage(c->conn) : "out of memory"));
+    if (const Status s = c->setUp(); !s) return s.within(describeTarget(conninfo) + ": ");
+    return std::unique_ptr<Backend>(std::make_unique<PgBackend>(std::move(c)));
 }
 
 std::string describeTarget(const std::string& target) {
     if (!isPostgresTarget(target)) return target;
-    if (std::string why; !loadLibpq(why)) return "PostgreSQL";
+    if (!loadLibpq()) return "PostgreSQL";
     char* err = nullptr;
     PQconninfoOption* options = PQconninfoParse(target.c_str(), &err);
     if (!options) {

@@ -13,14 +13,14 @@ struct PostgresOptions {
 };
 
 // Connects with a libpq connection string ("postgresql://user@host/db" or
-// "host=... dbname=..."). Null with a message in plain words (the server
-// cannot be reached, the password is wrong, the database does not exist)
-// that never repeats a password.
-std::unique_ptr<Backend> openPostgres(const std::string& conninfo, const PostgresOptions& options, std::string& error);
+// "host=... dbname=..."). The failure in plain words (the server cannot be
+// reached, the password is wrong, the database does not exist) never
+// repeats a password.
+Result<std::unique_ptr<Backend>> openPostgres(const std::string& conninfo, const PostgresOptions& options);
 
 // Loads the PostgreSQL client library (libpq_loader.cpp) if it is not yet;
-// false with the reason when the machine has none. Call it before any libpq
-// function: openPostgres does.
-bool loadLibpq(std::string& error);
+// the reason when the machine has none. Call it before any libpq function:
+// openPostgres does.
+Status loadLibpq();
 
 }  // namespace bbs::store

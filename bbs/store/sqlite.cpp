@@ -295,24 +295,20 @@ std::unique_ptr<Backend> adoptSqlite(sqlite3* db, bool readOnly) {
     return std::make_unique<SqliteBackend>(DbHandle(db), readOnly);
 }
 
-std::unique_ptr<Backend> openSqlite(const std::string& path, const SqliteOptions& options, std::string& error) {
+Result<std::unique_ptr<Backend>> openSqlite(const std::string& path, const SqliteOptions& options) {
     const bool inMemory = path == ":memory:";
     const bool fresh = inMemory || options.create;
     if (!inMemory && options.create) {
         // Create the file ourselves so it is private from the first byte.
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
-            error = path + (errno == EEXIST ? ": the file exists already; a new database needs a new name"
-                                            : std::string(": ") + std::strerror(errno));
-            return nullptr;
-        }
+        if (fd < 0)
+            return errno == EEXIST
+                       ? Status::failure(Code::Conflict, path + ": the file exists already; a new database needs a new name")
+                       : Status::failure(Code::Internal, path + ": " + std::strerror(errno));
         ::fchmod(fd, 0600);
         ::close(fd);
     } else if (!inMemory) {
-        if (!fileExists(path)) {
-            error = path + ": no such database; " + kMakeOne;
-            return nullptr;
-        }
+        if (!fileExists(path)) return Status::failure(Code::NotFound, path + ": no such database; " + kMakeOne);
         makeOwnerOnly(path);
     }
     const bool folderWritable = inMemory || ::access(folderOf(path).c_str(), W_OK) == 0;
@@ -333,14 +329,15 @@ std::unique_ptr<Backend> openSqlite(const std::string& path, const SqliteOptions
                       (immutable ? SQLITE_OPEN_URI : 0) | (inMemory ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(immutable ? immutableUri(path).c_str() : path.c_str(), &raw, flags, options.vfs);
     DbHandle db(raw);
-    auto fail = [&](const std::string& message) {
-        error = path + ": " + message;
+    auto fail = [&](const Status& why) -> Result<std::unique_ptr<Backend>> {
         if (options.create && !inMemory) std::remove(path.c_str());
-        return nullptr;
+        return why.within(path + ": ");
     };
-    if (rc != SQLITE_OK)
-        return fail(describeSqliteProblem(raw ? sqlite3_extended_errcode(raw) : rc,
-                                          raw ? sqlite3_errmsg(raw) : "cannot open the database"));
+    if (rc != SQLITE_OK) {
+        const int code = raw ? sqlite3_extended_errcode(raw) : rc;
+        return fail(Status::failure(codeOf(code), describeSqliteProblem(code, raw ? sqlite3_errmsg(raw)
+                                                                                 : "cannot open the database")));
+    }
     sqlite3_busy_timeout(db.get(), options.busyTimeoutMs);
     sqlite3_extended_result_codes(db.get(), 1);
     // Column names are quoted for both engines; SQLite would otherwise read a
@@ -348,13 +345,13 @@ std::unique_ptr<Backend> openSqlite(const std::string& path, const SqliteOptions
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     if (!fresh)
-        if (const Status s = recognise(db.get()); !s) return fail(s.message);
+        if (const Status s = recognise(db.get()); !s) return fail(s);
     auto backend = adoptSqlite(db.release(), readOnly);
     Status s = backend->exec("PRAGMA foreign_keys = ON");
     if (s && !inMemory && !readOnly) s = backend->exec("PRAGMA journal_mode = WAL");
     if (s && !readOnly) s = backend->exec("PRAGMA synchronous = NORMAL");
-    if (!s) return fail(s.message);
-    return backend;
+    if (!s) return fail(s);
+    return std::unique_ptr<Backend>(std::move(backend));
 }
 
 }  // namespace bbs::store

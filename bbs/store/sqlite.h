@@ -26,8 +26,8 @@ struct SqliteOptions {
 // carry kApplicationId, or be a database of the version before that mark
 // (known by its schema version and tables). An existing file (or the one a
 // symlink names) ends owner-only. ":memory:" opens a private new database in
-// memory. Null with a message a sysop can act on when the file cannot be used.
-std::unique_ptr<Backend> openSqlite(const std::string& path, const SqliteOptions& options, std::string& error);
+// memory. The failure in words a sysop can act on when the file cannot be used.
+Result<std::unique_ptr<Backend>> openSqlite(const std::string& path, const SqliteOptions& options);
 
 // A backend over a connection opened elsewhere, which it closes; the
 // connection's settings stay as they are (openSqlite sets the store's own).

@@ -80,48 +80,40 @@ int defaultBusyTimeoutMs() {
     return *end == '\0' && ms >= 0 && ms <= kMost ? static_cast<int>(ms) : kDefault;
 }
 
-std::unique_ptr<Store> Store::open(const std::string& path, std::string& error) {
-    return open(path, error, Options{});
+Result<std::unique_ptr<Store>> Store::open(const std::string& path) { return connect(path, Options{}, false); }
+
+Result<std::unique_ptr<Store>> Store::open(const std::string& path, const Options& options) {
+    return connect(path, options, false);
 }
 
-std::unique_ptr<Store> Store::open(const std::string& path, std::string& error, const Options& options) {
-    return connect(path, error, options, false);
+Result<std::unique_ptr<Store>> Store::create(const std::string& path) { return connect(path, Options{}, true); }
+
+Result<std::unique_ptr<Store>> Store::create(const std::string& path, const Options& options) {
+    return connect(path, options, true);
 }
 
-std::unique_ptr<Store> Store::create(const std::string& path, std::string& error) {
-    return create(path, error, Options{});
-}
-
-std::unique_ptr<Store> Store::create(const std::string& path, std::string& error, const Options& options) {
-    return connect(path, error, options, true);
-}
-
-std::unique_ptr<Store> Store::connect(const std::string& path, std::string& error, const Options& options,
-                                      bool create) {
+Result<std::unique_ptr<Store>> Store::connect(const std::string& path, const Options& options, bool create) {
     std::unique_ptr<Store> store(new Store());
     store->options_ = options;
     store->path_ = path;
     const bool postgres = isPostgresTarget(path);
-    if (postgres) {
-        store->db_ = openPostgres(path, PostgresOptions{options.busyTimeoutMs}, error);
-    } else {
-        SqliteOptions o;
-        o.busyTimeoutMs = options.busyTimeoutMs;
-        o.create = create;
-        o.readOnly = options.readOnly;
-        o.vfs = options.vfs;
-        store->db_ = openSqlite(path, o, error);
-    }
-    if (!store->db_) return nullptr;
+    SqliteOptions o;
+    o.busyTimeoutMs = options.busyTimeoutMs;
+    o.create = create;
+    o.readOnly = options.readOnly;
+    o.vfs = options.vfs;
+    Result<std::unique_ptr<Backend>> db =
+        postgres ? openPostgres(path, PostgresOptions{options.busyTimeoutMs}) : openSqlite(path, o);
+    if (!db) return db.status();
+    store->db_ = db.take();
     Status s = store->migrate();
     if (s) s = store->checkColumns();
     if (s) s = store->setUpCardKey();
     if (!s) {
-        error = describeTarget(path) + ": " + s.message;
         store.reset();
         if (create && !postgres && path != ":memory:")
             for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
-        return nullptr;
+        return s.within(describeTarget(path) + ": ");
     }
     return store;
 }
@@ -147,10 +139,9 @@ Status Store::checkColumns() {
 
 Status buildDatabase(const std::string& path, const Store::Options& options,
                      const std::function<Status(Store&)>& fill) {
-    std::string error;
     if (isPostgresTarget(path)) {
-        auto store = Store::open(path, error, options);
-        return store ? fill(*store) : Status::failure(Code::Internal, error);
+        auto store = Store::open(path, options);
+        return store ? fill(**store) : store.status();
     }
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0)
@@ -166,8 +157,9 @@ Status buildDatabase(const std::string& path, const Store::Options& options,
         if (!keyThere) std::remove(withKey.keyFile.c_str());
     };
     for (const char* suffix : {"", "-wal", "-shm"}) std::remove((partial + suffix).c_str());
-    auto store = Store::create(partial, error, withKey);
-    if (!store) return Status::failure(Code::Internal, error);
+    auto created = Store::create(partial, withKey);
+    if (!created) return created.status();
+    std::unique_ptr<Store> store = created.take();
     Status s = fill(*store);
     // Closing the only connection folds the write-ahead log into the file
     // and removes it, so the one file renamed is the whole database.

@@ -119,13 +119,13 @@ public:
     // SQLite file must exist and be a Velloran database: another program's
     // file is refused and left exactly as it was, and an existing file ends
     // owner-only (sqlite.h). ":memory:" opens a private new database in
-    // memory. Null with a message a sysop can act on when it cannot be used.
-    static std::unique_ptr<Store> open(const std::string& path, std::string& error);
-    static std::unique_ptr<Store> open(const std::string& path, std::string& error, const Options& options);
+    // memory. The failure in words a sysop can act on when it cannot be used.
+    static Result<std::unique_ptr<Store>> open(const std::string& path);
+    static Result<std::unique_ptr<Store>> open(const std::string& path, const Options& options);
     // Makes a new SQLite database at path (which must not exist), mode 0600
     // from its first byte, with the current schema; on PostgreSQL the same as open.
-    static std::unique_ptr<Store> create(const std::string& path, std::string& error);
-    static std::unique_ptr<Store> create(const std::string& path, std::string& error, const Options& options);
+    static Result<std::unique_ptr<Store>> create(const std::string& path);
+    static Result<std::unique_ptr<Store>> create(const std::string& path, const Options& options);
 
     // Opened for browsing only: begin() refuses, saying why.
     bool readOnly() const { return db_->readOnly(); }
@@ -252,8 +252,7 @@ private:
     friend class SysopAccounts;  // sysop accounts (sysops.h) likewise
     friend Status buildDatabase(const std::string&, const Options&, const std::function<Status(Store&)>&);
     Store() = default;
-    static std::unique_ptr<Store> connect(const std::string& path, std::string& error, const Options& options,
-                                          bool create);
+    static Result<std::unique_ptr<Store>> connect(const std::string& path, const Options& options, bool create);
     // Every column the catalog reads is there: a column another program
     // dropped would otherwise fail each read of its table as "no such record".
     Status checkColumns();

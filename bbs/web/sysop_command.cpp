@@ -84,12 +84,12 @@ int runSysop(const std::string& db, const std::vector<std::string>& words) {
                      db.c_str());
         return 1;
     }
-    std::string error;
-    auto store = store::Store::open(db, error);
-    if (!store) {
-        std::fprintf(stderr, "bbshost sysop: %s\n", error.c_str());
+    auto opened = store::Store::open(db);
+    if (!opened) {
+        std::fprintf(stderr, "bbshost sysop: %s\n", opened.message().c_str());
         return 1;
     }
+    std::unique_ptr<store::Store> store = opened.take();
     store::SysopAccounts accounts(*store);
     if (what == "list") {
         for (const store::SysopAccount& a : accounts.list()) {

@@ -187,10 +187,15 @@ void sysop(int port, int index, int rounds, Latencies& out, std::atomic<bool>& s
 
 // The same round through the host runtime alone: one scripted session.
 void scripted(const Options& o, const std::string& db, Latencies& out) {
+    auto opened = bbs::store::Store::open(db);
+    if (!opened) {
+        out.fail("scripted session: " + opened.message());
+        return;
+    }
+    std::unique_ptr<bbs::store::Store> store = opened.take();
     std::string error;
-    auto store = bbs::store::Store::open(db, error);
     auto library = bbs::loader::PluginLibrary::load(o.plugin, error);
-    if (!store || !library) {
+    if (!library) {
         out.fail("scripted session: " + error);
         return;
     }

@@ -20,6 +20,7 @@
 #include "bbs/store/journal.h"
 #include "bbs/store/tables.h"
 #include "fixture.h"
+#include "tests/support/opened.h"
 
 namespace bbs::testing {
 namespace {
@@ -113,7 +114,7 @@ protected:
     }
     std::unique_ptr<Store> open() {
         std::string error;
-        auto s = Store::open(db_, error, options());
+        auto s = bbs::testing::opened(Store::open(db_, options()), error);
         EXPECT_TRUE(s) << error;
         return s;
     }
@@ -213,7 +214,7 @@ TEST_F(CardFile, AMissingOrWrongKeyLosesNothingAndSaysSo) {
         Store::Options o = options();
         o.keyFile = c.keyFile;
         std::string error;
-        auto s = Store::open(db_, error, o);
+        auto s = bbs::testing::opened(Store::open(db_, o), error);
         ASSERT_TRUE(s) << error;
         EXPECT_NE(s->cardKeyProblem().find(c.message), std::string::npos) << s->cardKeyProblem();
         EXPECT_EQ(shownNumber(*s, 3), "");
@@ -300,7 +301,7 @@ TEST_F(CardFile, RekeyAndTheOneTimeSealingRoundTripEveryNumber) {
     Store::Options o = options();
     o.keyFile = key_ + ".old";
     std::string error;
-    auto withOld = Store::open(db_, error, o);
+    auto withOld = bbs::testing::opened(Store::open(db_, o), error);
     ASSERT_TRUE(withOld) << error;
     EXPECT_NE(withOld->cardKeyProblem().find("is not this database's key"), std::string::npos);
 }

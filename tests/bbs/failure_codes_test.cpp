@@ -11,6 +11,7 @@
 #include "bbs/script/executor.h"
 #include "bbs/store/journal.h"
 #include "fixture.h"
+#include "tests/support/opened.h"
 
 namespace bbs::testing {
 namespace {
@@ -30,9 +31,9 @@ protected:
         store::Store::Options options;
         options.passwordCost = store::PasswordCost::Minimum;
         options.busyTimeoutMs = 50;  // the other session's lock is held throughout: no need to wait long
-        first_ = onPostgres() ? store::Store::open(target_, error, options) : store::Store::create(target_, error, options);
+        first_ = onPostgres() ? bbs::testing::opened(store::Store::open(target_, options), error) : bbs::testing::opened(store::Store::create(target_, options), error);
         ASSERT_TRUE(first_) << error;
-        second_ = store::Store::open(target_, error, options);
+        second_ = bbs::testing::opened(store::Store::open(target_, options), error);
         ASSERT_TRUE(second_) << error;
         store::UserRow u;
         u.id = 17;
@@ -97,7 +98,7 @@ TEST(StoreFile, ARecordThatCannotBeReadIsNotSaidAsDeleted) {
     };
     removeFiles();
     std::string error;
-    auto db = store::Store::create(path, error);
+    auto db = bbs::testing::opened(store::Store::create(path), error);
     ASSERT_TRUE(db) << error;
     store::UserRow u;
     u.id = 17;
@@ -119,6 +120,36 @@ TEST(StoreFile, ARecordThatCannotBeReadIsNotSaidAsDeleted) {
     EXPECT_FALSE(r.outcomes[0].missing) << r.outcomes[0].message;
     EXPECT_NE(r.outcomes[0].message.find("City: "), std::string::npos) << r.outcomes[0].message;
     db.reset();
+    removeFiles();
+}
+
+TEST(StoreFile, OpeningSaysWhyWithACode) {
+    const char* dir = std::getenv("TMPDIR");
+    const std::string base = std::string(dir ? dir : "/tmp") + "/bbs_open_" + std::to_string(getpid());
+    const std::string ours = base + "_ours.db", theirs = base + "_theirs.db";
+    const auto removeFiles = [&] {
+        for (const std::string& p : {ours, theirs})
+            for (const char* suffix : {"", "-wal", "-shm", ".key"}) std::remove((p + suffix).c_str());
+    };
+    removeFiles();
+    ASSERT_TRUE(store::Store::create(ours));
+    rawSql(theirs, "CREATE TABLE notes(body TEXT)");
+    struct Case {
+        const char* what;
+        bool create;
+        std::string target;
+        Code code;
+    };
+    const Case cases[] = {
+        {"a file that is not there", false, base + "_missing.db", Code::NotFound},
+        {"a new database over one that is there", true, ours, Code::Conflict},
+        {"another program's file", false, theirs, Code::Invalid},
+    };
+    for (const Case& c : cases) {
+        const auto r = c.create ? store::Store::create(c.target) : store::Store::open(c.target);
+        EXPECT_FALSE(r) << c.what;
+        EXPECT_EQ(r.code(), c.code) << c.what << ": " << r.message();
+    }
     removeFiles();
 }
 

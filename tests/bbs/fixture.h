@@ -14,6 +14,7 @@
 #include "bbs/store/store.h"
 #include "host/records.h"
 #include "tests/support/backends.h"
+#include "tests/support/opened.h"
 
 namespace bbs::testing {
 
@@ -69,7 +70,7 @@ inline std::unique_ptr<store::Store> memoryStore() {
     store::Store::Options options;
     options.passwordCost = store::PasswordCost::Minimum;
     const std::string target = freshTarget(":memory:", error);
-    auto s = target.empty() ? nullptr : store::Store::open(target, error, options);
+    auto s = target.empty() ? nullptr : bbs::testing::opened(store::Store::open(target, options), error);
     EXPECT_TRUE(s) << error;
     return s;
 }

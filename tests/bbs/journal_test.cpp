@@ -15,6 +15,7 @@
 #include "bbs/store/journal.h"
 #include "bbs/store/tables.h"
 #include "fixture.h"
+#include "tests/support/opened.h"
 
 namespace bbs::testing {
 namespace {
@@ -628,7 +629,7 @@ TEST(JournalSecrets, NeitherPasswordsNorHashesNorCardNumbersReachTheFile) {
         std::string error;
         store::Store::Options options;
         options.passwordCost = store::PasswordCost::Minimum;
-        auto db = store::Store::create(path, error, options);
+        auto db = bbs::testing::opened(store::Store::create(path, options), error);
         ASSERT_TRUE(db) << error;
         fill(*db);
         ASSERT_TRUE(db->setPassword(17, "x"));

@@ -9,6 +9,7 @@
 
 #include "bbs/query/query.h"
 #include "fixture.h"
+#include "tests/support/opened.h"
 
 namespace bbs::testing {
 namespace {
@@ -34,7 +35,7 @@ protected:
         std::string error;
         store::Store::Options options;
         options.passwordCost = store::PasswordCost::Minimum;
-        db = store::Store::create(dir_ + "/bbs.db", error, options);
+        db = bbs::testing::opened(store::Store::create(dir_ + "/bbs.db", options), error);
         ASSERT_TRUE(db) << error;
         // Ids that share a slot of the cache, and names that do not fit their fields.
         const std::int64_t ids[] = {3, 3 + std::int64_t{query::NameCache::kSlots}, 4, 5};

@@ -10,6 +10,7 @@
 #include "bbs/script/executor.h"
 #include "bbs/store/journal.h"
 #include "fixture.h"
+#include "tests/support/opened.h"
 
 namespace bbs::testing {
 namespace {
@@ -47,7 +48,7 @@ protected:
         ASSERT_FALSE(target_.empty()) << error;
         store::Store::Options options;
         options.passwordCost = store::PasswordCost::Minimum;
-        db_ = store::Store::create(target_, error, options);
+        db_ = bbs::testing::opened(store::Store::create(target_, options), error);
         ASSERT_TRUE(db_) << error;
         store::UserRow u;
         u.id = 17;

@@ -25,6 +25,7 @@
 #include "screens/limits/user_layout.h"
 #include "screens/mail/mail_layouts.h"
 #include "screens/users/user_layouts.h"
+#include "tests/support/opened.h"
 
 namespace bbs::testing {
 namespace {
@@ -40,7 +41,7 @@ TEST(StoreFile, CreatedPrivateInWalModeWithItsSchema) {
     const std::string path = tempPath("file.db");
     std::string error;
     {
-        auto db = store::Store::create(path, error);
+        auto db = bbs::testing::opened(store::Store::create(path), error);
         ASSERT_TRUE(db) << error;
         EXPECT_EQ(db->schemaVersion(), store::Store::latestSchemaVersion());
         EXPECT_EQ(db->systemName(), "Velloran BBS");
@@ -54,7 +55,7 @@ TEST(StoreFile, CreatedPrivateInWalModeWithItsSchema) {
     struct stat st{};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    auto again = store::Store::open(path, error);
+    auto again = bbs::testing::opened(store::Store::open(path), error);
     ASSERT_TRUE(again) << error;
     EXPECT_EQ(again->count(store::userTable()), 1) << "reopening keeps the data and runs no migration twice";
     EXPECT_EQ(again->setting("journal").value_or("-"), "-");
@@ -69,7 +70,7 @@ std::string earlierDatabase(const char* name) {
     const std::string path = tempPath(name);
     std::string error;
     {
-        auto db = store::Store::create(path, error);
+        auto db = bbs::testing::opened(store::Store::create(path), error);
         EXPECT_TRUE(db) << error;
         store::UserRow u;
         u.last = "Kept";
@@ -117,7 +118,7 @@ TEST(StoreFile, AFileThatIsNotOursIsRefusedUnchanged) {
         }
         const std::string before = fileBytes(path);
         std::string error;
-        EXPECT_FALSE(store::Store::open(path, error));
+        EXPECT_FALSE(bbs::testing::opened(store::Store::open(path), error));
         EXPECT_NE(error.find(path + ": "), std::string::npos) << error;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_NE(error.find("bbshost init FILE"), std::string::npos) << "says what to do: " << error;
@@ -126,11 +127,11 @@ TEST(StoreFile, AFileThatIsNotOursIsRefusedUnchanged) {
         removeDb(path);
     }
     std::string error;
-    EXPECT_FALSE(store::Store::open("/nonexistent/dir/x.db", error));
+    EXPECT_FALSE(bbs::testing::opened(store::Store::open("/nonexistent/dir/x.db"), error));
     EXPECT_EQ(error, "/nonexistent/dir/x.db: no such database; make a Velloran database with: bbshost init FILE "
                      "(empty) or bbshost demo FILE");
     const std::string missing = tempPath("missing.db");
-    EXPECT_FALSE(store::Store::open(missing, error));
+    EXPECT_FALSE(bbs::testing::opened(store::Store::open(missing), error));
     EXPECT_FALSE(fileExists(missing)) << "opening never creates";
 }
 
@@ -138,7 +139,7 @@ TEST(StoreFile, ADatabaseOfTheEarlierVersionIsMarkedAndMigrated) {
     const std::string path = earlierDatabase("earlier.db");
     std::string error;
     {
-        auto db = store::Store::open(path, error);
+        auto db = bbs::testing::opened(store::Store::open(path), error);
         ASSERT_TRUE(db) << error;
         EXPECT_EQ(db->schemaVersion(), store::Store::latestSchemaVersion());
         EXPECT_EQ(db->count(store::userTable()), 1);
@@ -173,9 +174,9 @@ TEST(StoreFile, DamageByAnotherProgramIsNamedInWords) {
         SCOPED_TRACE(c.name);
         const std::string path = tempPath("damaged.db");
         std::string error;
-        ASSERT_TRUE(store::Store::create(path, error)) << error;
+        ASSERT_TRUE(bbs::testing::opened(store::Store::create(path), error)) << error;
         rawSql(path, c.sql);
-        EXPECT_FALSE(store::Store::open(path, error));
+        EXPECT_FALSE(bbs::testing::opened(store::Store::open(path), error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         removeDb(path);
     }
@@ -184,10 +185,10 @@ TEST(StoreFile, DamageByAnotherProgramIsNamedInWords) {
 TEST(StoreFile, AReadOnlyDatabaseIsBrowsedAndSaysWhyNothingSaves) {
     const std::string path = earlierDatabase("readonly.db");
     std::string error;
-    ASSERT_TRUE(store::Store::open(path, error)) << error;  // brought up to date once
+    ASSERT_TRUE(bbs::testing::opened(store::Store::open(path), error)) << error;  // brought up to date once
     store::Store::Options options;
     options.readOnly = true;
-    auto db = store::Store::open(path, error, options);
+    auto db = bbs::testing::opened(store::Store::open(path, options), error);
     ASSERT_TRUE(db) << error;
     EXPECT_TRUE(db->readOnly());
     EXPECT_EQ(db->count(store::userTable()), 1);
@@ -200,7 +201,7 @@ TEST(StoreFile, AReadOnlyDatabaseIsBrowsedAndSaysWhyNothingSaves) {
 
     // Read-only and older than this program: it cannot be brought up to date.
     const std::string older = earlierDatabase("older.db");
-    EXPECT_FALSE(store::Store::open(older, error, options));
+    EXPECT_FALSE(bbs::testing::opened(store::Store::open(older, options), error));
     EXPECT_NE(error.find("open it once with write access"), std::string::npos) << error;
     removeDb(older);
 }
@@ -214,7 +215,7 @@ TEST(StoreFile, AFullDiskAtOpenSaysSo) {
         ASSERT_TRUE(full.ok());
         store::Store::Options options;
         options.vfs = full.vfs();
-        EXPECT_FALSE(store::Store::open(path, error, options));
+        EXPECT_FALSE(bbs::testing::opened(store::Store::open(path, options), error));
         EXPECT_NE(error.find("the disk is full; free some space and try again"), std::string::npos) << error;
         EXPECT_EQ(fileBytes(path), before);
     }
@@ -232,7 +233,7 @@ TEST(StoreFile, AnExistingFileEndsOwnerOnly) {
     const std::string path = tempPath("modes.db");
     const std::string link = tempPath("modes-link.db");
     std::string error;
-    ASSERT_TRUE(store::Store::create(path, error)) << error;
+    ASSERT_TRUE(bbs::testing::opened(store::Store::create(path), error)) << error;
     struct Case { mode_t given; mode_t after; bool viaLink; };
     for (const Case& c : {Case{0644, 0600, false}, Case{0666, 0600, true}, Case{0640, 0600, true}, Case{0444, 0400, false}}) {
         ASSERT_EQ(::chmod(path.c_str(), c.given), 0);
@@ -240,7 +241,7 @@ TEST(StoreFile, AnExistingFileEndsOwnerOnly) {
         ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
         store::Store::Options options;
         options.readOnly = (c.given & 0200) == 0;
-        EXPECT_TRUE(store::Store::open(c.viaLink ? link : path, error, options)) << error;
+        EXPECT_TRUE(bbs::testing::opened(store::Store::open(c.viaLink ? link : path, options), error)) << error;
         struct stat st {};
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, c.after) << std::oct << c.given;

@@ -17,6 +17,7 @@
 #include "shell.h"
 #include "tests/support/backends.h"
 #include "tests/support/database_dump.h"
+#include "tests/support/opened.h"
 
 namespace {
 
@@ -82,9 +83,9 @@ TEST_F(BbshostCopy, TheDemoGoesThereAndBackAlikeToTheByte) {
     EXPECT_EQ(dumpDatabase(back), before);
 
     // The card numbers open under the key that came along.
-    auto a = bbs::store::Store::open(demo, error);
+    auto a = bbs::testing::opened(bbs::store::Store::open(demo), error);
     ASSERT_TRUE(a) << error;
-    auto b = bbs::store::Store::open(back, error);
+    auto b = bbs::testing::opened(bbs::store::Store::open(back), error);
     ASSERT_TRUE(b) << error;
     const auto& t = bbs::store::creditTable();
     const auto number = a->readField(t, 1, *t.field("Number"));
@@ -97,7 +98,7 @@ TEST_F(BbshostCopy, TheDemoGoesThereAndBackAlikeToTheByte) {
         const char* named = std::getenv("VELLORAN_KEY_FILE");
         const std::string shared = named ? named : "";
         unsetenv("VELLORAN_KEY_FILE");
-        auto server = bbs::store::Store::open(middle, error);
+        auto server = bbs::testing::opened(bbs::store::Store::open(middle), error);
         setenv("VELLORAN_KEY_FILE", shared.c_str(), 1);
         ASSERT_TRUE(server) << error;
         EXPECT_EQ(server->cardKeyProblem(), "no card key file is named for this database (give --key FILE or "
@@ -128,9 +129,9 @@ TEST_F(BbshostCopy, EveryQueryGivesTheSameRecordsOnBothEngines) {
     std::string error;
     const std::string& middle = middle_;
     ASSERT_EQ(copy(dir_ + "/demo.db", middle).status, 0);
-    auto a = bbs::store::Store::open(dir_ + "/demo.db", error);
+    auto a = bbs::testing::opened(bbs::store::Store::open(dir_ + "/demo.db"), error);
     ASSERT_TRUE(a) << error;
-    auto b = bbs::store::Store::open(middle, error);
+    auto b = bbs::testing::opened(bbs::store::Store::open(middle), error);
     ASSERT_TRUE(b) << error;
     EXPECT_STREQ(b->backendName(), bbs::testing::backendName());
     bbs::query::QueryEngine qa(*a), qb(*b);

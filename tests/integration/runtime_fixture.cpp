@@ -9,6 +9,7 @@
 #include "bbs/demo/demo.h"
 #include "bbs/values/values.h"
 #include "tests/support/backends.h"
+#include "tests/support/opened.h"
 
 namespace integration {
 
@@ -37,7 +38,7 @@ void Tour::SetUp() {
     ASSERT_FALSE(target_.empty()) << error;
     {
         // Made and filled first, then opened as every start opens a database.
-        std::unique_ptr<bbs::store::Store> made = bbs::store::Store::create(target_, error, start.store);
+        std::unique_ptr<bbs::store::Store> made = bbs::testing::opened(bbs::store::Store::create(target_, start.store), error);
         ASSERT_TRUE(made) << error;
         fill(*made);
         if (HasFatalFailure()) return;

@@ -8,6 +8,7 @@
 #include "bbs/store/tables.h"
 #include "tests/integration/runtime_fixture.h"
 #include "tests/support/database_dump.h"
+#include "tests/support/opened.h"
 
 namespace integration {
 namespace {
@@ -23,7 +24,7 @@ protected:
         Tour::SetUp();
         if (HasFatalFailure()) return;
         std::string error;
-        other_ = bbs::store::Store::open(target_, error);
+        other_ = bbs::testing::opened(bbs::store::Store::open(target_), error);
         ASSERT_TRUE(other_) << error;
     }
     void TearDown() override {

@@ -8,6 +8,7 @@
 #include "bbs/script/executor.h"
 #include "bbs/store/store.h"
 #include "tests/reliability/crash_texts.h"
+#include "tests/support/opened.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     std::string error;
     bbs::store::Store::Options options;
     options.passwordCost = bbs::store::PasswordCost::Minimum;
-    auto store = bbs::store::Store::open(argv[1], error, options);
+    auto store = bbs::testing::opened(bbs::store::Store::open(argv[1], options), error);
     if (!store) {
         std::fprintf(stderr, "reliability_apply: %s\n", error.c_str());
         return 1;

@@ -23,6 +23,7 @@
 #include "bbs/store/store.h"
 #include "tests/reliability/crash_texts.h"
 #include "tests/support/backends.h"
+#include "tests/support/opened.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::unique_ptr<Store> openStore(const std::string& path) {
     std::string error;
     Store::Options options;
     options.passwordCost = bbs::store::PasswordCost::Minimum;
-    auto s = ::access(path.c_str(), F_OK) == 0 ? Store::open(path, error, options) : Store::create(path, error, options);
+    auto s = ::access(path.c_str(), F_OK) == 0 ? bbs::testing::opened(Store::open(path, options), error) : bbs::testing::opened(Store::create(path, options), error);
     EXPECT_TRUE(s) << path << ": " << error;
     return s;
 }

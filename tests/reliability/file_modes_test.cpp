@@ -10,6 +10,7 @@
 
 #include "bbs/script/executor.h"
 #include "bbs/store/store.h"
+#include "tests/support/opened.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST_F(FileModes, TheDatabaseAndItsJournalFilesAreTheOwnersOnly) {
     std::string error;
     bbs::store::Store::Options options;
     options.passwordCost = bbs::store::PasswordCost::Minimum;
-    auto s = bbs::store::Store::create(db, error, options);
+    auto s = bbs::testing::opened(bbs::store::Store::create(db, options), error);
     ASSERT_TRUE(s) << error;
     bbs::store::UserRow u;
     u.first = "Una";

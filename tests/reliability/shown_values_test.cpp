@@ -15,6 +15,7 @@
 #include "bbs/script/shown_values.h"
 #include "bbs/store/store.h"
 #include "tests/support/backends.h"
+#include "tests/support/opened.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct Host {
         std::string error;
         Store::Options options;
         options.passwordCost = bbs::store::PasswordCost::Minimum;
-        store = ::access(path.c_str(), F_OK) == 0 ? Store::open(path, error, options) : Store::create(path, error, options);
+        store = ::access(path.c_str(), F_OK) == 0 ? bbs::testing::opened(Store::open(path, options), error) : bbs::testing::opened(Store::create(path, options), error);
         EXPECT_TRUE(store) << error;
         executor = std::make_unique<Executor>(*store, &shown);
     }

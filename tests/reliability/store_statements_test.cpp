@@ -10,6 +10,7 @@
 #include "bbs/store/catalog.h"
 #include "bbs/store/store.h"
 #include "tests/support/backends.h"
+#include "tests/support/opened.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ TEST(StoreStatements, EveryKindOfFieldListAnswersAndTheKeptStatementsStayBounded
     options.passwordCost = bbs::store::PasswordCost::Minimum;
     const std::string target = bbs::testing::freshTarget(":memory:", error);
     ASSERT_FALSE(target.empty()) << error;
-    auto store = bbs::store::Store::open(target, error, options);
+    auto store = bbs::testing::opened(bbs::store::Store::open(target, options), error);
     ASSERT_TRUE(store) << error;
     bbs::store::UserRow u;
     u.first = "Una";

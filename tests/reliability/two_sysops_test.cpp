@@ -24,6 +24,7 @@
 #include "bbs/store/journal.h"
 #include "bbs/store/store.h"
 #include "tests/support/backends.h"
+#include "tests/support/opened.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ protected:
         std::string error;
         db_ = bbs::testing::freshTarget((dir_ / "bbs.db").string(), error);
         ASSERT_FALSE(db_.empty()) << error;
-        auto s = Store::create(db_, error);
+        auto s = bbs::testing::opened(Store::create(db_), error);
         ASSERT_TRUE(s) << error;
         bbs::store::UserRow u;
         u.first = "Una";
@@ -139,7 +140,7 @@ protected:
     }
     std::int64_t field(const char* name) {
         std::string error;
-        auto s = Store::open(db_, error);
+        auto s = bbs::testing::opened(Store::open(db_), error);
         EXPECT_TRUE(s) << error;
         const auto v = s->readField(bbs::store::userTable(), user_, *bbs::store::userTable().field(name));
         return v ? std::get<std::int64_t>(*v) : -1;
@@ -205,7 +206,7 @@ TEST_F(TwoSysops, ALockedDatabaseSavesNothingAndSaysSo) {
     openLimits(a);
     // A third client holds the write lock: a writing transaction of its own.
     std::string error;
-    auto other = Store::open(db_, error);
+    auto other = bbs::testing::opened(Store::open(db_), error);
     ASSERT_TRUE(other) << error;
     auto begun = other->begin();
     ASSERT_TRUE(begun) << begun.message();
@@ -227,7 +228,7 @@ TEST_F(TwoSysops, AUserDeletedByAnotherProgramStopsTheScriptWithWords) {
     ASSERT_TRUE(a.waitFor("--- dialog 3 "));
     {
         std::string error;
-        auto other = Store::open(db_, error);
+        auto other = bbs::testing::opened(Store::open(db_), error);
         ASSERT_TRUE(other) << error;
         ASSERT_TRUE(other->deleteRecord(bbs::store::userTable(), user_).ok()) << other->lastError();
     }
@@ -242,7 +243,7 @@ TEST_F(TwoSysops, ACreditTheOtherDeletedIsAlreadyGoneAndTheListComesBack) {
     std::int64_t credit = 0;
     {
         std::string error;
-        auto s = Store::open(db_, error);
+        auto s = bbs::testing::opened(Store::open(db_), error);
         ASSERT_TRUE(s) << error;
         bbs::store::CreditRow row;
         row.userId = user_;
@@ -267,7 +268,7 @@ TEST_F(TwoSysops, ACreditTheOtherDeletedIsAlreadyGoneAndTheListComesBack) {
     ASSERT_TRUE(a.waitFor("0 rows")) << a.all();
 
     std::string error;
-    auto s = Store::open(db_, error);
+    auto s = bbs::testing::opened(Store::open(db_), error);
     ASSERT_TRUE(s) << error;
     bbs::store::Journal journal(*s);
     std::size_t deletes = 0;
@@ -278,7 +279,7 @@ TEST_F(TwoSysops, ACreditTheOtherDeletedIsAlreadyGoneAndTheListComesBack) {
 TEST_F(TwoSysops, AFlagTheOtherRemovedIsNotReplacedByItsNeighbour) {
     {
         std::string error;
-        auto s = Store::open(db_, error);
+        auto s = bbs::testing::opened(Store::open(db_), error);
         ASSERT_TRUE(s) << error;
         for (const char* f : {"a", "b", "c"}) ASSERT_TRUE(s->addFlag(user_, f).ok());
     }
@@ -298,7 +299,7 @@ TEST_F(TwoSysops, AFlagTheOtherRemovedIsNotReplacedByItsNeighbour) {
     ASSERT_TRUE(a.waitFor("2 rows")) << a.all();
 
     std::string error;
-    auto s = Store::open(db_, error);
+    auto s = bbs::testing::opened(Store::open(db_), error);
     ASSERT_TRUE(s) << error;
     EXPECT_EQ(s->flags(user_), (std::vector<std::string>{"a", "c"}));
 }

@@ -3,6 +3,7 @@
 // dump alike hold the same values to the byte, and a dump taken before and
 // after a step shows whether the step changed anything.
 #pragma once
+#include <memory>
 #include <string>
 #include <variant>
 
@@ -12,9 +13,9 @@
 namespace bbs::testing {
 
 inline std::string dumpDatabase(const std::string& target) {
-    std::string error;
-    auto db = store::Store::open(target, error);
-    if (!db) return "(cannot open: " + error + ")";
+    auto opened = store::Store::open(target);
+    if (!opened) return "(cannot open: " + opened.message() + ")";
+    const std::unique_ptr<store::Store> db = opened.take();
     std::string out;
     for (const store::SqlTable& t : store::bbsTables()) {
         out += std::string("[") + t.name + "]\n";

@@ -13,6 +13,7 @@
 #include "bbs/web/page_text.h"
 #include "bbs/web/plugin_thread.h"
 #include "bbs/web/web_sessions.h"
+#include "tests/support/opened.h"
 
 namespace bbs::web {
 namespace {
@@ -141,7 +142,7 @@ TEST(SysopAccounts, AddListPasswdRemove) {
     std::string error;
     store::Store::Options o;
     o.passwordCost = store::PasswordCost::Minimum;
-    auto db = store::Store::open(":memory:", error, o);
+    auto db = bbs::testing::opened(store::Store::open(":memory:", o), error);
     ASSERT_TRUE(db) << error;
     store::SysopAccounts accounts(*db);
     EXPECT_TRUE(accounts.list().empty());  // no built-in account
@@ -169,7 +170,7 @@ TEST(SysopAccounts, AddListPasswdRemove) {
 
 TEST(Journal, KeepsTheSysopOfEachChange) {
     std::string error;
-    auto db = store::Store::open(":memory:", error);
+    auto db = bbs::testing::opened(store::Store::open(":memory:"), error);
     ASSERT_TRUE(db) << error;
     store::Session who;
     who.instance = 3;
