@@ -20,7 +20,15 @@ struct StartOptions {
     store::Store::Options store;
     services::Host::Options host;
     std::string program = "bbshost";  // begins each line said on the error stream
+    // serve saves: a database this user may only read is refused, saying so,
+    // where the console and scripts browse it.
+    bool mustWrite = false;
 };
+
+// What a command says of a database that is not there, and of one it must
+// write that this user may only read (after "program: ").
+std::string noSuchDatabase(const std::string& db);
+std::string cannotWrite(const std::string& db, const std::string& program);
 
 // The database of a command, opened as every start opens it: its start
 // words said and old history pruned, each line on the error stream begun

@@ -158,6 +158,7 @@ public:
             start.plugin = options_.plugin;
             if (!options_.today.empty()) start.host.today = session::todayAtNoon(options_.today);
             start.program = "bbshost serve";
+            start.mustWrite = true;  // sign-ins and saves
             runtime_ = session::Runtime::start(start);
             if (!runtime_) return false;
             store::Store& db = runtime_->store();
@@ -461,12 +462,6 @@ int runServe(const ServeOptions& o) {
                      "--insecure-http when a TLS proxy in front of this server does the encryption.\n",
                      host.c_str());
         return 2;
-    }
-    // A file must be there and writable; a PostgreSQL database is the server's to refuse.
-    if (!store::isPostgresTarget(o.db) && access(o.db.c_str(), R_OK | W_OK) != 0) {
-        std::fprintf(stderr, "bbshost serve: %s: no such database (make one with: bbshost demo %s)\n", o.db.c_str(),
-                     o.db.c_str());
-        return 1;
     }
     std::unique_ptr<httplib::Server> svr;
     if (tls) {

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "bbs/session/runtime.h"
 #include "bbs/store/store.h"
 #include "bbs/store/sysops.h"
 #include "bbs/web/server.h"
@@ -78,10 +79,8 @@ int runSysop(const std::string& db, const std::vector<std::string>& words) {
                      kSysopUsage);
         return 2;
     }
-    // A file must be there and writable; a PostgreSQL database is the server's to refuse.
-    if (!store::isPostgresTarget(db) && access(db.c_str(), R_OK | W_OK) != 0) {
-        std::fprintf(stderr, "bbshost sysop: %s: no such database (make one with: bbshost demo %s)\n", db.c_str(),
-                     db.c_str());
+    if (!store::targetExists(db)) {
+        std::fprintf(stderr, "bbshost sysop: %s\n", session::noSuchDatabase(db).c_str());
         return 1;
     }
     auto opened = store::Store::open(db);
@@ -90,6 +89,12 @@ int runSysop(const std::string& db, const std::vector<std::string>& words) {
         return 1;
     }
     std::unique_ptr<store::Store> store = opened.take();
+    // One rule for every action, list too: the accounts are looked after
+    // where they can be changed.
+    if (store->readOnly()) {
+        std::fprintf(stderr, "bbshost sysop: %s\n", session::cannotWrite(db, "bbshost sysop").c_str());
+        return 1;
+    }
     store::SysopAccounts accounts(*store);
     if (what == "list") {
         for (const store::SysopAccount& a : accounts.list()) {

@@ -38,8 +38,44 @@ protected:
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void TearDown() override {
+        ::chmod(dir_.c_str(), 0700);  // a test may have taken its write bit
+        std::filesystem::remove_all(dir_);
+    }
     Outcome bbshost(const std::string& args) { return shell(std::string(BBSHOST_PATH) + " " + args); }
+
+    // How to run bbshost as a user who may read the database and the files
+    // named but not write the folder, nor the database unless fileWritable.
+    struct Reader {
+        std::string as;  // what the command line begins with
+        std::string program = BBSHOST_PATH;
+        std::string plugin = VELLORAN_PLUGIN_PATH;
+    };
+    void becomeReader(const std::string& db, bool fileWritable, std::initializer_list<std::string> alsoRead,
+                      Reader& reader) {
+        if (geteuid() != 0) {
+            ASSERT_EQ(::chmod(db.c_str(), fileWritable ? 0600 : 0400), 0);
+            ASSERT_EQ(::chmod(dir_.c_str(), 0500), 0);
+            return;
+        }
+        // root writes any file: run as nobody, for whom the file is someone else's
+        // (or nobody's own, when it is to be writable). The build tree may sit in
+        // a folder only root can enter, so nobody runs copies.
+        ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+        if (fileWritable) {
+            ASSERT_EQ(::chown(db.c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chmod(db.c_str(), fileWritable ? 0600 : 0644), 0);
+        for (const std::string& f : alsoRead) ASSERT_EQ(::chmod(f.c_str(), 0644), 0);
+        reader.program = path("bbshost");
+        reader.plugin = path("libvelloran.so");
+        for (const auto& [from, to] : {std::pair{std::string(BBSHOST_PATH), reader.program},
+                                       std::pair{std::string(VELLORAN_PLUGIN_PATH), reader.plugin}}) {
+            std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+            ASSERT_EQ(::chmod(to.c_str(), 0755), 0);
+        }
+        reader.as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
     std::string path(const char* name) const { return dir_ + "/" + name; }
     // Files in the folder other than those named.
     std::vector<std::string> others(std::initializer_list<std::string> known) const {
@@ -133,36 +169,47 @@ TEST_F(DatabaseFiles, AReadOnlyDatabaseIsBrowsed) {
     ASSERT_EQ(bbshost("demo " + db + " --users 20 --credits 5 --log 5 --mail 5").status, 0);
     std::ofstream(path("save.bbs")) << "press \"Execute\"\npress \"Search\"\nselect 101 0\npress \"Limits\"\nshow\n"
                                        "type 203 77\npress \"UPDATE\"\n";
-    std::string as;
-    std::string program = BBSHOST_PATH;
-    std::string plugin = VELLORAN_PLUGIN_PATH;
-    if (geteuid() == 0) {
-        // root writes any file: run as nobody, for whom the file is someone else's.
-        // The build tree may sit in a folder only root can enter, so nobody runs copies.
-        ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
-        ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
-        ASSERT_EQ(::chmod(path("save.bbs").c_str(), 0644), 0);
-        program = path("bbshost");
-        plugin = path("libvelloran.so");
-        for (const auto& [from, to] : {std::pair{std::string(BBSHOST_PATH), program},
-                                       std::pair{std::string(VELLORAN_PLUGIN_PATH), plugin}}) {
-            std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-            ASSERT_EQ(::chmod(to.c_str(), 0755), 0);
-        }
-        as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    } else {
-        ASSERT_EQ(::chmod(db.c_str(), 0400), 0);
-        ASSERT_EQ(::chmod(dir_.c_str(), 0500), 0);
-    }
+    Reader reader;
+    becomeReader(db, false, {path("save.bbs")}, reader);
+    ASSERT_FALSE(HasFatalFailure());
     const std::string before = fileBytes(db);
-    Outcome r = shell(as + program + " --db " + db + " --plugin " + plugin + " --script " + path("save.bbs"));
-    ::chmod(dir_.c_str(), 0700);
+    Outcome r = shell(reader.as + reader.program + " --db " + db + " --plugin " + reader.plugin + " --script " +
+                      path("save.bbs"));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("is read-only here: browsing works, nothing can be saved"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("--- dialog 5 "), std::string::npos) << "the limits screen was shown: " << r.out;
     EXPECT_NE(r.out.find("the database is read-only here, so nothing can be saved"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("attempt to write"), std::string::npos) << r.out;
     EXPECT_EQ(fileBytes(db), before);
+}
+
+// serve and sysop save (sign-ins, accounts): a database this user may only
+// read, the file itself or only its folder, is refused as what it is, not
+// as a missing one, and left as it was.
+TEST_F(DatabaseFiles, ServeAndSysopRefuseADatabaseTheyCannotWrite) {
+    for (const bool fileWritable : {false, true}) {
+        SCOPED_TRACE(fileWritable ? "only the folder is read-only" : "the file is read-only");
+        const std::string db = path(fileWritable ? "folder.db" : "file.db");
+        ::chmod(dir_.c_str(), 0700);
+        ASSERT_EQ(bbshost("demo " + db + " --users 5 --credits 1 --log 1 --mail 1").status, 0);
+        Reader reader;
+        becomeReader(db, fileWritable, {}, reader);
+        ASSERT_FALSE(HasFatalFailure());
+        const std::string before = fileBytes(db);
+        // The time limit only keeps a server that wrongly started from holding up the run.
+        for (const auto& [command, program] : {std::pair{"sysop list", "bbshost sysop"},
+                                               std::pair{"sysop add ann", "bbshost sysop"},
+                                               std::pair{"serve --listen 127.0.0.1:0", "bbshost serve"}}) {
+            SCOPED_TRACE(command);
+            Outcome r = shell(reader.as + "timeout 60 " + reader.program + " --db " + db + " --plugin " +
+                              reader.plugin + " " + command + " </dev/null");
+            EXPECT_EQ(r.status, 1) << r.out;
+            EXPECT_EQ(r.out, std::string(program) + ": " + db + " is read-only here, and " + program +
+                                 " needs to write it (the user running bbshost needs write access to the file and "
+                                 "its folder)\n");
+        }
+        EXPECT_EQ(fileBytes(db), before);
+    }
 }
 
 // A flag another program wrote that no command can name: the flags screen
