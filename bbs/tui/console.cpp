@@ -418,10 +418,16 @@ private:
         // rebuilt by the count of changes, not by the model's address.
         const std::uint64_t showing = overlayChanges_ + screenChanges_ + aboveChanges_;
         if (showing != shown_ || desk != desk_) {
+            const bool resized = desk != desk_;
             desk_ = desk;
             shown_ = showing;
             rebuild();
             redraw();
+            // The status bar redrawn for a new size has lost its message.
+            if (resized && !message_.empty()) {
+                status_->setMessage(shownText(message_));
+                status_->drawMessage();
+            }
         } else if (window_) {
             window_->refresh();
         }

@@ -274,9 +274,7 @@ wait_for "» Limits «"
 keys Enter
 wait_for "USERS LIMITS"
 expiration=$(q "SELECT expiration FROM user WHERE id = (SELECT id FROM user WHERE last = 'Sysop')")
-keys M-x
-sleep 0.3                                     # the focus lands on the edit, its text selected
-keys x x Enter
+keys M-x x x Enter                            # the edit's text is selected when the focus lands: xx replaces it
 wait_for "LIMITS UPDATE COMPLETE"
 refusal="expiration: the date typed could not be read (type it as M/D/YY, M/D/YYYY or M-D-YY); not saved"
 wait_for_wrapped "$refusal"
@@ -291,6 +289,13 @@ wait_for "Close the Change History (newest first) screen first (Esc)"
 status_line | grep -qF "Close the Change Hist" || fail "the status line does not begin the message"
 keys Escape
 wait_for "LIMITS UPDATE COMPLETE"
+# Wider, the status line holds the message whole and nothing is above the screen; back at 80, both again.
+tmux_ resize-window -t tour -x 120 -y 30
+wait_status "Close the Change History (newest first) screen first (Esc)"
+[ "$(grep -cF "Close the Change History" "$work/screen")" = 1 ] || fail "the message is above the screen in a wide terminal"
+tmux_ resize-window -t tour -x 80 -y 24
+wait_for "Close the Change History (newest first) screen first (Esc)"
+wait_status "Close the Change Hist"
 still_running
 
 step "F10 with nothing typed quits"
