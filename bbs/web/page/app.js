@@ -221,12 +221,6 @@ function fit(screen) {
 // Frames only box other controls and keep their size; a list or a multi-line
 // edit keeps the rows the dialog model counts in it.
 const LINE = 8;
-// The room a line of text takes: the font's own height in font sizes (ascent
-// and descent come to about 1.15, each rounded to whole pixels), and the
-// pixels of border around it in a label, a button and an edit (app.css).
-const TEXT_LINE = 1.2;
-const TEXT_ROOM = { static: { line: TEXT_LINE, border: 0 }, button: { line: TEXT_LINE, border: 4 } };
-const EDIT_BORDER = 6;  // 1 px of border and 2 px to the text, above and below
 function boxes(screen) {
   const solid = screen.controls.filter((c) => c.kind !== 'frame')
     .sort((a, b) => a.y - b.y || a.x - b.x);
@@ -254,6 +248,24 @@ function boxes(screen) {
     if (like) box.get(a.i).h = box.get(like.i).h;
   }
   return box;
+}
+
+// A label, button or edit cut lower than its font needs keeps all of its
+// text, smaller; an edit's characters are spaced out to the cells the dialog
+// model counts in. A line of text takes its font's own height (ascent and
+// descent come to about 1.15 font sizes, each rounded to whole pixels) and
+// the pixels of border above and below it (app.css).
+const TEXT_LINE = 1.2;
+const TEXT_BORDER = { static: 0, button: 4, edit: 6 };
+function fitText(el, c, b, g) {
+  const border = TEXT_BORDER[c.kind];
+  if (border === undefined || c.multiline) return;
+  const mono = c.kind === 'edit';
+  const room = b.h * g.uy - border;
+  if (room >= (mono ? g.monoSize : g.font) * TEXT_LINE) return;
+  const size = Math.max(1, room / TEXT_LINE);
+  el.style.fontSize = size + 'px';
+  if (mono) el.style.letterSpacing = (g.cellW - size * monoAdvance()) + 'px';
 }
 
 function place(el, b, g) {
@@ -304,17 +316,7 @@ function build(screen) {
     el.dataset.i = c.i;
     const box = state.boxes.get(c.i);
     place(el, box, g);
-    // A label or a button cut below a line of text keeps all of its text, smaller.
-    const room = TEXT_ROOM[c.kind];
-    if (room && box.h * g.uy - room.border < g.font * room.line)
-      el.style.fontSize = Math.max(1, (box.h * g.uy - room.border) / room.line) + 'px';
-    // An edit likewise, its characters spaced out to the cells the model counts in.
-    const editRoom = box.h * g.uy - EDIT_BORDER;
-    if (c.kind === 'edit' && !c.multiline && editRoom < g.monoSize * TEXT_LINE) {
-      const size = Math.max(1, editRoom / TEXT_LINE);
-      el.style.fontSize = size + 'px';
-      el.style.letterSpacing = (g.cellW - size * monoAdvance()) + 'px';
-    }
+    fitText(el, c, box, g);
     client.append(el);
     state.elements.set(c.i, el);
   }
