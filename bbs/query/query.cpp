@@ -150,6 +150,14 @@ bool QueryRun::next(Delivery& out) {
             hasPending_ = true;
         }
     });
+    // A page that could not be read ends the list here: the rows before it
+    // are shown, and the sysop is told the list is short rather than handed
+    // it as complete.
+    if (scan_->failed()) {
+        hasPending_ = false;
+        cutShort_ = true;
+        message_ = std::string(table_->name) + ": the database cannot be read: " + scan_->failure().message;
+    }
     putInt32(out.bytes.data(), static_cast<std::int32_t>(count));
     out.more = hasPending_;
     if (!out.more) done_ = true;

@@ -79,6 +79,9 @@ public:
         return !missing_ ? nullptr : flags_ ? &store::userTable() : table_;
     }
     std::int64_t key() const { return key_; }
+    // A list whose reading failed after some of it was delivered: the last
+    // delivery ends it, and message() says why it is short.
+    bool cutShort() const { return cutShort_; }
     // Size of each record; for a mail with its body, the size without the body.
     std::size_t recordSize() const { return recordSize_; }
 
@@ -98,6 +101,7 @@ private:
     bool flags_ = false;       // userflag: the flags record
     bool done_ = false;
     bool missing_ = false;
+    bool cutShort_ = false;
     std::string message_;
     std::vector<FieldSlot> slots_;
     std::vector<const store::FieldDef*> columns_;

@@ -278,7 +278,9 @@ void Scheduler::steps(services::Instance& inst, Report& report, Trace& trace) {
                 ep.PLUGDATA(inst.handle, d.more ? 1 : 0, d.bytes.data());
                 continue;
             }
-            if (q.delivered == 0) {
+            if (q.run->cutShort()) {
+                inst.tell("The list of " + q.issued.describe() + " is cut short: " + q.run->message());
+            } else if (q.delivered == 0) {
                 if (const store::TableDef* t = q.run->missingTable()) {
                     if (trace.vanished.empty()) {
                         trace.vanished = services::recordName(*t, q.run->key());

@@ -123,6 +123,45 @@ TEST(StoreFile, ARecordThatCannotBeReadIsNotSaidAsDeleted) {
     removeFiles();
 }
 
+// A list whose later page cannot be read (another program dropped a column
+// while it was being delivered) ends with what was read and says it is
+// short, instead of passing for the whole list.
+TEST(StoreFile, AListThatCannotBeReadToTheEndSaysItIsCutShort) {
+    const char* dir = std::getenv("TMPDIR");
+    const std::string path = std::string(dir ? dir : "/tmp") + "/bbs_short_" + std::to_string(getpid()) + ".db";
+    const auto removeFiles = [&] {
+        for (const char* suffix : {"", "-wal", "-shm", ".key"}) std::remove((path + suffix).c_str());
+    };
+    removeFiles();
+    std::string error;
+    auto db = bbs::testing::opened(store::Store::create(path), error);
+    ASSERT_TRUE(db) << error;
+    for (int id = 1; id <= 10; ++id) {
+        store::UserRow u;
+        u.id = id;
+        u.last = "Quill";
+        ASSERT_EQ(db->insertUser(u), id);
+    }
+    query::QueryEngine::Options options;
+    options.maxDeliveryBytes = 1;  // one record a delivery
+    query::QueryEngine engine(*db, options);
+    query::QueryRun run = engine.run("user", "id,last", nullptr);
+    ASSERT_FALSE(run.refused()) << run.message();
+    query::Delivery d;
+    ASSERT_TRUE(run.next(d)) << run.message();
+    ASSERT_TRUE(d.more);
+    EXPECT_FALSE(run.cutShort());
+    rawSql(path, "ALTER TABLE \"user\" DROP COLUMN last");
+
+    ASSERT_TRUE(run.next(d)) << "the record read ahead is still delivered";
+    EXPECT_FALSE(d.more) << "a list that cannot be read on ends with this delivery";
+    EXPECT_TRUE(run.cutShort());
+    EXPECT_NE(run.message().find("user: the database cannot be read"), std::string::npos) << run.message();
+    EXPECT_FALSE(run.next(d));
+    db.reset();
+    removeFiles();
+}
+
 TEST(StoreFile, OpeningSaysWhyWithACode) {
     const char* dir = std::getenv("TMPDIR");
     const std::string base = std::string(dir ? dir : "/tmp") + "/bbs_open_" + std::to_string(getpid());
