@@ -143,8 +143,9 @@ struct Instance {
     RecentLog<ExecutedCommand> commands{100};
 
     // Texts read from edits since the last HostExecute that hold a double
-    // quote, a bracket or a comma: the plug-in drops such a value without a
-    // word, so the host says so when the text does not reach the command.
+    // quote, a bracket or a comma, the latest read of each edit: the plug-in
+    // drops such a value without a word, so the host says so when the text
+    // does not reach the command.
     std::vector<std::pair<int, std::string>> quotedReads;
     // The text the plug-in last put into each control of the screen: an edit
     // still holding it was not touched, and what it holds was not typed.

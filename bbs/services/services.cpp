@@ -272,7 +272,12 @@ void HostGetItemText(PluginHandle h, uint16_t control, char* buffer, uint32_t si
     inst->dates.read(control, std::string(buffer));
     const auto filled = inst->filledTexts.find(control);
     const bool untouched = filled != inst->filledTexts.end() && filled->second == *t;
-    if (!untouched && std::strpbrk(buffer, "\"()[],")) inst->quotedReads.emplace_back(control, std::string(buffer));
+    // The latest read of an edit is what the plug-in goes on with: a text
+    // read cut and then whole, or read again after it was mended, is one read.
+    auto& reads = inst->quotedReads;
+    reads.erase(std::remove_if(reads.begin(), reads.end(), [&](const auto& r) { return r.first == control; }),
+                reads.end());
+    if (!untouched && std::strpbrk(buffer, "\"()[],")) reads.emplace_back(control, std::string(buffer));
 }
 
 int16_t HostGetItemTextLength(PluginHandle h, uint16_t control) {

@@ -1,5 +1,6 @@
 // Limits and user information, end to end: what the sysop types is saved,
 // nothing else changes, and bad input leaves its field alone with a message.
+#include <algorithm>
 #include <map>
 
 #include "bbs/values/values.h"
@@ -78,11 +79,12 @@ TEST_P(BadInputTour, LeavesTheFieldAloneSavesTheRestAndSaysSo) {
     EXPECT_EQ(after[c.field], before[c.field]) << c.field;
     EXPECT_EQ(after[limits ? "MonthTimeLeft" : "PhoneWork"], limits ? "77" : "555-0100");
     EXPECT_TRUE(run({std::string("expect-message ") + c.message}));
-    // The refusal stays in view on the confirmation screen, and goes with it.
+    // The refusal stays in view on the confirmation screen, said once, and goes with it.
     EXPECT_EQ(screenNumber(), limits ? 6 : 8);
-    bool inView = false;
-    for (const std::string& note : inst().screenNotes) inView = inView || note.find(c.message) != std::string::npos;
-    EXPECT_TRUE(inView) << c.message;
+    EXPECT_EQ(std::count_if(inst().screenNotes.begin(), inst().screenNotes.end(),
+                            [&](const std::string& note) { return note.find(c.message) != std::string::npos; }),
+              1)
+        << c.message;
     ASSERT_TRUE(run({"press \"Main\"", "expect-screen 1"}));
     EXPECT_TRUE(inst().screenNotes.empty());
 }
@@ -96,7 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{5, 231, "31/31/2025", "expiration", "expiration"},  // no date
                       BadInput{5, 240, "say\"hi", "LocalNet", "Local ID (edit 240): the text typed was not saved"},   // a double quote in a text
                       BadInput{7, 163, "someday", "birth", "birth"},
-                      BadInput{7, 159, R"("\"Quoted\"")", "City", "City (edit 159): the text typed was not saved"}));
+                      BadInput{7, 159, R"("\"Quoted\"")", "City", "City (edit 159): the text typed was not saved"},
+                      // As long as the edit takes: the plug-in reads it twice, cut and whole.
+                      BadInput{7, 159, R"("\"Quoted\" and then as many letters as City holds")", "City",
+                               "City (edit 159): the text typed was not saved"}));
 
 }  // namespace
 }  // namespace integration
