@@ -10,6 +10,12 @@ file(GLOB VELLORAN_SOURCES CONFIGURE_DEPENDS
   ${VELLORAN_ROOT}/instance/*.cpp
   ${VELLORAN_ROOT}/commands/*.cpp
   ${VELLORAN_ROOT}/screens/*/*.cpp)
+# How the plug-in is compiled in both builds: plain C-style code, no
+# exceptions, no RTTI; every format it prints with is a literal the compiler
+# checks, and a format fault fails any build (other warnings fail only under
+# VELLORAN_WERROR, so a newer compiler's new warning does not stop a user).
+set(VELLORAN_PLUGIN_OPTIONS -fno-exceptions -fno-rtti -Wformat=2
+  -Werror=format -Werror=format-security -Werror=format-nonliteral)
 
 # The host's data side: store (all SQL lives here, on SQLite or PostgreSQL),
 # query engine, command language, dates and money, demo data.
