@@ -87,19 +87,32 @@ TEST_F(TwoConnections, ARecordPutBackOverOneThatIsThereIsAConflict) {
     EXPECT_EQ(s.code, Code::Conflict) << s.message;
 }
 
+// A new SQLite file of its own, which the test changes behind the store's back.
+class UnreadableFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* dir = std::getenv("TMPDIR");
+        path = std::string(dir ? dir : "/tmp") + "/bbs_unread_" + std::to_string(getpid()) + ".db";
+        removeFiles();
+        std::string error;
+        db = bbs::testing::opened(store::Store::create(path), error);
+        ASSERT_TRUE(db) << error;
+    }
+    void TearDown() override {
+        db.reset();
+        removeFiles();
+    }
+    void removeFiles() {
+        for (const char* suffix : {"", "-wal", "-shm", ".key"}) std::remove((path + suffix).c_str());
+    }
+    std::string path;
+    std::unique_ptr<store::Store> db;
+};
+
 // A record that is there but cannot be read (another program dropped a
 // column under a running host) is not said as deleted: the sysop would be
 // sent away from a record that still exists.
-TEST(StoreFile, ARecordThatCannotBeReadIsNotSaidAsDeleted) {
-    const char* dir = std::getenv("TMPDIR");
-    const std::string path = std::string(dir ? dir : "/tmp") + "/bbs_unread_" + std::to_string(getpid()) + ".db";
-    const auto removeFiles = [&] {
-        for (const char* suffix : {"", "-wal", "-shm", ".key"}) std::remove((path + suffix).c_str());
-    };
-    removeFiles();
-    std::string error;
-    auto db = bbs::testing::opened(store::Store::create(path), error);
-    ASSERT_TRUE(db) << error;
+TEST_F(UnreadableFile, ARecordThatCannotBeReadIsNotSaidAsDeleted) {
     store::UserRow u;
     u.id = 17;
     u.last = "Quill";
@@ -119,23 +132,12 @@ TEST(StoreFile, ARecordThatCannotBeReadIsNotSaidAsDeleted) {
     EXPECT_EQ(r.outcomes[0].result, script::Outcome::Result::Rejected);
     EXPECT_FALSE(r.outcomes[0].missing) << r.outcomes[0].message;
     EXPECT_NE(r.outcomes[0].message.find("City: "), std::string::npos) << r.outcomes[0].message;
-    db.reset();
-    removeFiles();
 }
 
 // A list whose later page cannot be read (another program dropped a column
 // while it was being delivered) ends with what was read and says it is
 // short, instead of passing for the whole list.
-TEST(StoreFile, AListThatCannotBeReadToTheEndSaysItIsCutShort) {
-    const char* dir = std::getenv("TMPDIR");
-    const std::string path = std::string(dir ? dir : "/tmp") + "/bbs_short_" + std::to_string(getpid()) + ".db";
-    const auto removeFiles = [&] {
-        for (const char* suffix : {"", "-wal", "-shm", ".key"}) std::remove((path + suffix).c_str());
-    };
-    removeFiles();
-    std::string error;
-    auto db = bbs::testing::opened(store::Store::create(path), error);
-    ASSERT_TRUE(db) << error;
+TEST_F(UnreadableFile, AListThatCannotBeReadToTheEndSaysItIsCutShort) {
     for (int id = 1; id <= 10; ++id) {
         store::UserRow u;
         u.id = id;
@@ -158,8 +160,6 @@ TEST(StoreFile, AListThatCannotBeReadToTheEndSaysItIsCutShort) {
     EXPECT_TRUE(run.cutShort());
     EXPECT_NE(run.message().find("user: the database cannot be read"), std::string::npos) << run.message();
     EXPECT_FALSE(run.next(d));
-    db.reset();
-    removeFiles();
 }
 
 TEST(StoreFile, OpeningSaysWhyWithACode) {
