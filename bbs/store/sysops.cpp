@@ -32,7 +32,8 @@ Status hashed(const std::string& password, PasswordCost cost, std::string& hash)
 
 Status SysopAccounts::add(const std::string& name, const std::string& password) {
     if (auto why = badSysopName(name)) return Status::failure(Code::Invalid, *why);
-    if (credentials(name)) return Status::failure(Code::Conflict, "there is already a sysop '" + name + "'");
+    if (const auto there = credentials(name); there || there.code() != Code::NotFound)
+        return there ? Status::failure(Code::Conflict, "there is already a sysop '" + name + "'") : there.status();
     std::string hash;
     if (Status s = hashed(password, store_.passwordCost(), hash); !s) return s;
     Statement& s = store_.cached("INSERT INTO sysop(name, hash, created) VALUES (?1, ?2, ?3)");
@@ -41,7 +42,7 @@ Status SysopAccounts::add(const std::string& name, const std::string& password) 
 }
 
 Status SysopAccounts::setPassword(const std::string& name, const std::string& password) {
-    if (!credentials(name)) return Status::failure(Code::NotFound, "there is no sysop '" + name + "'");
+    if (const auto there = credentials(name); !there) return there.status();
     std::string hash;
     if (Status s = hashed(password, store_.passwordCost(), hash); !s) return s;
     Statement& s = store_.cached("UPDATE sysop SET hash = ?2 WHERE lower(name) = lower(?1)");
@@ -50,7 +51,7 @@ Status SysopAccounts::setPassword(const std::string& name, const std::string& pa
 }
 
 Status SysopAccounts::remove(const std::string& name) {
-    if (!credentials(name)) return Status::failure(Code::NotFound, "there is no sysop '" + name + "'");
+    if (const auto there = credentials(name); !there) return there.status();
     Statement& s = store_.cached("DELETE FROM sysop WHERE lower(name) = lower(?1)");
     s.bind(1, name);
     return s.run().within("sysop " + name + ": ");
@@ -65,11 +66,14 @@ std::vector<SysopAccount> SysopAccounts::list() {
     return out;
 }
 
-std::optional<std::pair<std::string, std::string>> SysopAccounts::credentials(const std::string& name) {
+Result<std::pair<std::string, std::string>> SysopAccounts::credentials(const std::string& name) {
     Statement& s = store_.cached("SELECT name, hash FROM sysop WHERE lower(name) = lower(?1)");
     s.bind(1, name);
-    std::optional<std::pair<std::string, std::string>> out;
-    if (s.step() == Step::Row) out.emplace(s.text(0), s.text(1));
+    const Step step = s.step();
+    Result<std::pair<std::string, std::string>> out =
+        step == Step::Row    ? Result<std::pair<std::string, std::string>>(std::make_pair(s.text(0), s.text(1)))
+        : step == Step::Done ? Status::failure(Code::NotFound, "there is no sysop '" + name + "'")
+                             : s.failure().within("sysop accounts: ");
     s.reset();
     return out;
 }

@@ -29,8 +29,9 @@ public:
     Status setPassword(const std::string& name, const std::string& password);
     Status remove(const std::string& name);
     std::vector<SysopAccount> list();
-    // The account's name as stored and its hash; nullopt when there is none.
-    std::optional<std::pair<std::string, std::string>> credentials(const std::string& name);
+    // The account's name as stored and its hash; NotFound when there is no
+    // such account, another code when the accounts could not be read.
+    Result<std::pair<std::string, std::string>> credentials(const std::string& name);
 
 private:
     Store& store_;

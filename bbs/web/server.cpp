@@ -305,6 +305,13 @@ private:
             return;
         }
         auto account = plugin_.call([&] { return store::SysopAccounts(runtime_->store()).credentials(name); });
+        // Accounts that cannot be read are the server's fault, not a wrong
+        // password: said so, and not counted against the sysop.
+        if (!account && account.code() != store::Code::NotFound) {
+            std::fprintf(stderr, "bbshost serve: sign-in: %s\n", account.message().c_str());
+            sendError(res, 503, "The sysop accounts cannot be read just now; try again later.");
+            return;
+        }
         gate_.enter();
         const bool good = password.size() <= 1024 &&
                           store::verifyPassword(account ? account->second : decoy_, password) && account;

@@ -117,12 +117,13 @@ int runSysop(const std::string& db, const std::vector<std::string>& words) {
                 std::fprintf(stderr, "bbshost sysop: '%s': %s\n", name.c_str(), why->c_str());
                 return 2;
             }
-            if (accounts.credentials(name)) {
-                std::fprintf(stderr, "bbshost sysop: there is already a sysop '%s'\n", name.c_str());
+            if (const auto there = accounts.credentials(name); there || there.code() != store::Code::NotFound) {
+                if (there) std::fprintf(stderr, "bbshost sysop: there is already a sysop '%s'\n", name.c_str());
+                else std::fprintf(stderr, "bbshost sysop: %s\n", there.message().c_str());
                 return 1;
             }
-        } else if (!accounts.credentials(name)) {
-            std::fprintf(stderr, "bbshost sysop: there is no sysop '%s'\n", name.c_str());
+        } else if (const auto there = accounts.credentials(name); !there) {
+            std::fprintf(stderr, "bbshost sysop: %s\n", there.message().c_str());
             return 1;
         }
         std::string password;

@@ -2,11 +2,16 @@
 // the page, the login throttle, sessions, sysop accounts and the plug-in thread.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "bbs/store/journal.h"
+#include "bbs/store/sqlite_testing.h"
 #include "bbs/store/store.h"
 #include "bbs/store/sysops.h"
 #include "bbs/web/login_throttle.h"
@@ -136,6 +141,37 @@ TEST(SessionTable, AStreamWakesOnANewViewAndOnTheEnd) {
     p = table.waitForChange(*s, 1, std::chrono::seconds(5));
     ending.join();
     EXPECT_TRUE(p.ended);
+}
+
+// Accounts that cannot be read are not taken for a missing account: a sign-in
+// would be told "wrong password" and counted against the sysop, and add would
+// go on as if the name were free.
+TEST(SysopAccounts, AccountsThatCannotBeReadAreNotSaidMissing) {
+    const char* dir = std::getenv("TMPDIR");
+    const std::string path = std::string(dir ? dir : "/tmp") + "/bbs_sysops_" + std::to_string(getpid()) + ".db";
+    for (const char* suffix : {"", "-wal", "-shm", ".key"}) std::remove((path + suffix).c_str());
+    std::string error;
+    store::Store::Options o;
+    o.passwordCost = store::PasswordCost::Minimum;
+    auto db = bbs::testing::opened(store::Store::create(path, o), error);
+    ASSERT_TRUE(db) << error;
+    store::SysopAccounts accounts(*db);
+    ASSERT_TRUE(accounts.add("anne", "correct horse"));
+    EXPECT_EQ(accounts.credentials("bert").code(), store::Code::NotFound);
+    {
+        auto other = store::testing::openAsAnotherProgram(path, error);
+        ASSERT_TRUE(other) << error;
+        ASSERT_TRUE(other->exec("ALTER TABLE sysop RENAME TO sysop_elsewhere"));
+    }
+    const auto read = accounts.credentials("anne");
+    EXPECT_FALSE(read);
+    EXPECT_NE(read.code(), store::Code::NotFound) << read.message();
+    const store::Status added = accounts.add("bert", "battery staple");
+    EXPECT_FALSE(added);
+    EXPECT_NE(added.code, store::Code::Conflict) << added.message;
+    EXPECT_NE(accounts.remove("anne").code, store::Code::NotFound);
+    db.reset();
+    for (const char* suffix : {"", "-wal", "-shm", ".key"}) std::remove((path + suffix).c_str());
 }
 
 TEST(SysopAccounts, AddListPasswdRemove) {
