@@ -120,7 +120,9 @@ Status checkSizes(const DemoOptions& o) {
 
 Status fillDemo(store::Store& store, const DemoOptions& o) {
     if (Status s = checkSizes(o); !s) return s;
-    if (store.count(store::userTable()) != 0) return Status::failure(store::Code::Conflict, "the database already holds users; demo data goes into a new one");
+    const store::Result<std::int64_t> held = store.count(store::userTable());
+    if (!held) return held.status();
+    if (*held != 0) return Status::failure(store::Code::Conflict, "the database already holds users; demo data goes into a new one");
     Random r(o.seed);
     const HostDate now = o.today == kEmpty32 ? values::today() : o.today;
     const HostDate today = dayStart(now);

@@ -95,11 +95,15 @@ int runDemo(const Invocation& in) {
     std::string counts;
     const bbs::store::Status s = bbs::store::buildDatabase(db, {}, [&](bbs::store::Store& store) {
         bbs::store::Status filled = bbs::demo::fillDemo(store, options);
-        if (filled)
-            counts = std::to_string(store.count(bbs::store::userTable())) + " users, " +
-                     std::to_string(store.count(bbs::store::creditTable())) + " credits, " +
-                     std::to_string(store.count(bbs::store::logTable())) + " call-log entries, " +
-                     std::to_string(store.count(bbs::store::mailTable())) + " mails";
+        if (!filled) return filled;
+        const std::pair<const bbs::store::TableDef*, const char*> tables[] = {
+            {&bbs::store::userTable(), " users"}, {&bbs::store::creditTable(), " credits"},
+            {&bbs::store::logTable(), " call-log entries"}, {&bbs::store::mailTable(), " mails"}};
+        for (const auto& [table, what] : tables) {
+            const bbs::store::Result<std::int64_t> n = store.count(*table);
+            if (!n) return n.status();
+            counts += (counts.empty() ? "" : ", ") + std::to_string(*n) + what;
+        }
         return filled;
     });
     if (!s) {
@@ -143,9 +147,13 @@ int runHistory(const Invocation& in) {
         return usageError(in, error);
     auto store = openForHistory("history", db);
     if (!store) return 1;
-    const std::vector<std::string> lines = bbs::script::historyLines(*store, filter);
-    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
-    if (lines.empty()) std::fprintf(stderr, "bbshost history: no entries\n");
+    const auto lines = bbs::script::historyLines(*store, filter);
+    if (!lines) {
+        std::fprintf(stderr, "bbshost history: %s\n", lines.message().c_str());
+        return 1;
+    }
+    for (const std::string& line : *lines) std::printf("%s\n", line.c_str());
+    if (lines->empty()) std::fprintf(stderr, "bbshost history: no entries\n");
     return 0;
 }
 

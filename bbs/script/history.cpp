@@ -174,7 +174,9 @@ Status ownerStillThere(store::Store& store, store::Journal& journal, const Table
                         " belonged to user " + std::to_string(user) + ", who no longer exists; ";
         store::HistoryFilter about;
         about.user = user;
-        for (const JournalEntry& d : journal.entries(about))
+        const auto entries = journal.entries(about);
+        if (!entries) return entries.status().within("entry #" + std::to_string(e.id) + ": ");
+        for (const JournalEntry& d : *entries)
             if (d.action == JournalAction::Delete && d.table == store::userTable().name && d.record == user)
                 return Status::failure(store::Code::Conflict, m + "undo the user's delete (entry #" + std::to_string(d.id) +
                                        ") first, then this one; not undone");
@@ -390,10 +392,12 @@ std::string historyLine(const JournalEntry& e) {
     return "#" + std::to_string(e.id) + "  " + localTime(e.at) + "  " + who(e.session) + "  " + describe(e);
 }
 
-std::vector<std::string> historyLines(store::Store& store, const store::HistoryFilter& filter) {
+store::Result<std::vector<std::string>> historyLines(store::Store& store, const store::HistoryFilter& filter) {
     store::Journal journal(store);
+    const auto entries = journal.entries(filter);
+    if (!entries) return entries.status();
     std::vector<std::string> lines;
-    for (const JournalEntry& e : journal.entries(filter)) lines.push_back(historyLine(e));
+    for (const JournalEntry& e : *entries) lines.push_back(historyLine(e));
     return lines;
 }
 

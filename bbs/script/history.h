@@ -27,7 +27,7 @@ store::Status journalChange(store::Journal& journal, const Change& change);
 // last four digits; an undo ends with "(undo of #N)".
 std::string historyLine(const store::JournalEntry& entry);
 // The entries the filter lets through, newest first, one line each.
-std::vector<std::string> historyLines(store::Store& store, const store::HistoryFilter& filter);
+store::Result<std::vector<std::string>> historyLines(store::Store& store, const store::HistoryFilter& filter);
 
 // A --since date: "YYYY-MM-DD" or "m/d/yyyy", as local midnight in seconds
 // since 1970; nullopt when it is no date.

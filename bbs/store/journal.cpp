@@ -132,13 +132,19 @@ Result<std::pair<std::int64_t, std::int64_t>> Journal::idRange() {
     return *range;
 }
 
-std::vector<JournalEntry> Journal::entries(const HistoryFilter& f) {
+Result<std::vector<JournalEntry>> Journal::entries(const HistoryFilter& f) {
     // Unused filters bind values that let every entry through, so one statement serves all.
     Statement& s = store_.cached(std::string(kEntryColumns) +
                                  " WHERE (owner = ?1 OR ?1 = 0) AND at_time >= ?2 ORDER BY id DESC LIMIT ?3");
     s.bind(1, f.user).bind(2, f.since).bind(3, f.limit > 0 ? f.limit : std::int64_t{INT64_MAX});
     std::vector<JournalEntry> out;
-    while (s.step() == Step::Row) out.push_back(readEntry(s));
+    Step step;
+    while ((step = s.step()) == Step::Row) out.push_back(readEntry(s));
+    if (step == Step::Failed) {
+        Status failed = s.failure().within("history: ");
+        s.reset();
+        return failed;
+    }
     s.reset();
     return out;
 }

@@ -98,8 +98,8 @@ public:
     Result<JournalEntry> entry(std::int64_t id);
     // The oldest and newest entry ids; NotFound when the history is empty.
     Result<std::pair<std::int64_t, std::int64_t>> idRange();
-    // Newest first; for listing, so a history that cannot be read lists nothing.
-    std::vector<JournalEntry> entries(const HistoryFilter& filter);
+    // Newest first; a history that cannot be read says so rather than listing as empty.
+    Result<std::vector<JournalEntry>> entries(const HistoryFilter& filter);
     // Entries after this one about the same field, flag or setting, or
     // deleting or restoring the same record: the changes an undo would overwrite.
     Result<std::vector<JournalEntry>> laterChanges(const JournalEntry& entry);

@@ -555,9 +555,10 @@ std::int64_t Store::insertMail(const MailRow& r) {
     return insertReturningId(s);
 }
 
-std::int64_t Store::count(const TableDef& table) {
+Result<std::int64_t> Store::count(const TableDef& table) {
     Statement& s = cached("SELECT count(*) FROM " + quoted(table.sqlTable));
-    const std::int64_t n = s.step() == Step::Row ? s.integer(0) : -1;
+    Result<std::int64_t> n = s.step() == Step::Row ? Result<std::int64_t>(s.integer(0))
+                                                   : s.failure().within(std::string(table.name) + ": ");
     s.reset();
     return n;
 }

@@ -233,7 +233,7 @@ public:
     std::int64_t insertCredit(const CreditRow& row);
     std::int64_t insertLog(const LogRow& row);
     std::int64_t insertMail(const MailRow& row);
-    std::int64_t count(const TableDef& table);
+    Result<std::int64_t> count(const TableDef& table);
 
     PasswordCost passwordCost() const { return options_.passwordCost; }
     // Once after the connection to a database server was lost and made

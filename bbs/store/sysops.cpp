@@ -57,13 +57,16 @@ Status SysopAccounts::remove(const std::string& name) {
     return s.run().within("sysop " + name + ": ");
 }
 
-std::vector<SysopAccount> SysopAccounts::list() {
+Result<std::vector<SysopAccount>> SysopAccounts::list() {
     std::vector<SysopAccount> out;
     Statement& s = store_.cached("SELECT name, created FROM sysop ORDER BY name");
     s.reset();
-    while (s.step() == Step::Row) out.push_back({s.text(0), s.integer(1)});
+    Step step;
+    while ((step = s.step()) == Step::Row) out.push_back({s.text(0), s.integer(1)});
+    Result<std::vector<SysopAccount>> result =
+        step == Step::Failed ? Result<std::vector<SysopAccount>>(s.failure().within("sysop accounts: ")) : std::move(out);
     s.reset();
-    return out;
+    return result;
 }
 
 Result<std::pair<std::string, std::string>> SysopAccounts::credentials(const std::string& name) {

@@ -28,7 +28,7 @@ public:
     Status add(const std::string& name, const std::string& password);
     Status setPassword(const std::string& name, const std::string& password);
     Status remove(const std::string& name);
-    std::vector<SysopAccount> list();
+    Result<std::vector<SysopAccount>> list();
     // The account's name as stored and its hash; NotFound when there is no
     // such account, another code when the accounts could not be read.
     Result<std::pair<std::string, std::string>> credentials(const std::string& name);

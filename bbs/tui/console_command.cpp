@@ -60,7 +60,10 @@ public:
         recent.user = user;
         store::Journal journal(scheduler_.host().data().store());
         std::vector<HistoryEntry> out;
-        for (const store::JournalEntry& e : journal.entries(recent)) out.push_back({e.id, script::historyLine(e)});
+        const auto entries = journal.entries(recent);
+        if (!entries) own_.push_back(entries.message());  // said, rather than shown as an empty history
+        else
+            for (const store::JournalEntry& e : *entries) out.push_back({e.id, script::historyLine(e)});
         return out;
     }
     UndoResult undo(std::int64_t entry) override {

@@ -333,13 +333,15 @@ std::string Desks::view(const std::string& key) {
     return j + "]}";
 }
 
-std::string Desks::history(std::int64_t limit) {
+store::Result<std::string> Desks::history(std::int64_t limit) {
     store::Journal journal(scheduler_.host().data().store());
     store::HistoryFilter filter;
     filter.limit = limit;
+    const auto entries = journal.entries(filter);
+    if (!entries) return entries.status();
     std::string j = "[";
     bool first = true;
-    for (const store::JournalEntry& e : journal.entries(filter)) {
+    for (const store::JournalEntry& e : *entries) {
         if (!first) j += ',';
         first = false;
         j += "{\"id\":" + num(e.id) + ",\"line\":" + jsonString(toPage(script::historyLine(e), false)) + "}";

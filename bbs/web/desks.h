@@ -53,7 +53,8 @@ public:
     // The view JSON; messages since the last view go with it once.
     std::string view(const std::string& key);
     // The change history, newest first: [{"id":12,"line":"..."}], at most limit entries.
-    std::string history(std::int64_t limit);
+    // Why not, when the history cannot be read.
+    store::Result<std::string> history(std::int64_t limit);
 
     std::size_t size() const { return desks_.size(); }
 

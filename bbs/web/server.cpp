@@ -162,7 +162,7 @@ public:
             runtime_ = session::Runtime::start(start);
             if (!runtime_) return false;
             store::Store& db = runtime_->store();
-            if (store::SysopAccounts(db).list().empty())
+            if (const auto accounts = store::SysopAccounts(db).list(); accounts && accounts->empty())
                 std::fprintf(stderr,
                              "bbshost serve: %s has no sysop account yet; nobody can sign in until one is made with\n"
                              "  bbshost --db %s sysop add NAME\n",
@@ -210,7 +210,10 @@ public:
             if (auto s = signedIn(req, res, false)) sendJson(res, 200, envelope(sessions_.current(*s)));
         });
         svr.Get("/api/history", [this](const httplib::Request& req, httplib::Response& res) {
-            if (auto s = signedIn(req, res, false)) sendJson(res, 200, plugin_.call([this] { return desks_->history(500); }));
+            if (!signedIn(req, res, false)) return;
+            const store::Result<std::string> history = plugin_.call([this] { return desks_->history(500); });
+            if (history) sendJson(res, 200, *history);
+            else sendError(res, 503, "The history cannot be read just now: " + history.message());
         });
         svr.Get("/api/events", [this](const httplib::Request& req, httplib::Response& res) { events(req, res); });
         svr.Post("/api/act", [this](const httplib::Request& req, httplib::Response& res) { act(req, res); });
@@ -230,12 +233,17 @@ public:
     void expireIdle() {
         for (auto& s : sessions_.expire(Clock::now())) closeDesk(*s);
         if (++ticks_ % 16 != 0 || sessions_.size() == 0) return;
-        const std::vector<std::string> names = plugin_.call([this] {
-            std::vector<std::string> out;
-            for (const store::SysopAccount& a : store::SysopAccounts(runtime_->store()).list()) out.push_back(a.name);
+        // Accounts that cannot be read just now end nobody's session.
+        const std::optional<std::vector<std::string>> names = plugin_.call([this] {
+            std::optional<std::vector<std::string>> out;
+            const auto accounts = store::SysopAccounts(runtime_->store()).list();
+            if (!accounts) return out;
+            out.emplace();
+            for (const store::SysopAccount& a : *accounts) out->push_back(a.name);
             return out;
         });
-        for (auto& s : sessions_.endAllBut(names)) closeDesk(*s);
+        if (names)
+            for (auto& s : sessions_.endAllBut(*names)) closeDesk(*s);
     }
 
     SessionTable& sessions() { return sessions_; }

@@ -97,7 +97,12 @@ int runSysop(const std::string& db, const std::vector<std::string>& words) {
     }
     store::SysopAccounts accounts(*store);
     if (what == "list") {
-        for (const store::SysopAccount& a : accounts.list()) {
+        const auto listed = accounts.list();
+        if (!listed) {
+            std::fprintf(stderr, "bbshost sysop: %s\n", listed.message().c_str());
+            return 1;
+        }
+        for (const store::SysopAccount& a : *listed) {
             const std::time_t t = static_cast<std::time_t>(a.created);
             std::tm tm{};
             localtime_r(&t, &tm);

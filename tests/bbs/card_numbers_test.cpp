@@ -131,7 +131,7 @@ protected:
     std::map<std::int64_t, std::string> numbers(Store& s) {
         std::map<std::int64_t, std::string> out;
         const auto& t = store::creditTable();
-        for (std::int64_t id = 1; id <= s.count(t); ++id)
+        for (std::int64_t id = 1; id <= s.count(t).value_or(0); ++id)
             if (const auto v = s.readField(t, id, *t.field("Number"))) out[id] = std::get<std::string>(*v);
         return out;
     }
@@ -331,7 +331,7 @@ TEST_F(CardFile, TheHistoryKeepsTheLastFourDigitsOnly) {
     auto s = open();
     const std::string number = numbers(*s).at(9);
     ASSERT_TRUE(script::Executor(*s).execute("[delete(credit,9)]").committed);
-    const auto entries = store::Journal(*s).entries({});
+    const auto entries = store::Journal(*s).entries({}).value_or({});
     ASSERT_FALSE(entries.empty());
     for (const auto& [name, value] : store::Journal(*s).keptRecord(entries[0].id).value_or({}))
         if (name == "Number") {

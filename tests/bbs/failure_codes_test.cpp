@@ -9,6 +9,7 @@
 
 #include "bbs/query/query.h"
 #include "bbs/script/executor.h"
+#include "bbs/script/history.h"
 #include "bbs/store/journal.h"
 #include "fixture.h"
 #include "tests/support/opened.h"
@@ -160,6 +161,23 @@ TEST_F(UnreadableFile, AListThatCannotBeReadToTheEndSaysItIsCutShort) {
     EXPECT_TRUE(run.cutShort());
     EXPECT_NE(run.message().find("user: the database cannot be read"), std::string::npos) << run.message();
     EXPECT_FALSE(run.next(d));
+}
+
+// A history or a table that cannot be read says so, rather than passing for
+// an empty one: "no entries" would tell the sysop nothing was ever changed,
+// and demo would take an unreadable table for one that holds users.
+TEST_F(UnreadableFile, AnUnreadableHistoryOrTableIsNotEmpty) {
+    EXPECT_EQ(db->count(store::userTable()), std::int64_t{0});
+    ASSERT_TRUE(store::Journal(*db).entries({}));
+    rawSql(path, "ALTER TABLE journal RENAME TO journal_elsewhere");
+    rawSql(path, "ALTER TABLE \"user\" RENAME TO user_elsewhere");
+    const auto entries = store::Journal(*db).entries({});
+    EXPECT_FALSE(entries);
+    EXPECT_NE(entries.message().find("history: "), std::string::npos) << entries.message();
+    EXPECT_FALSE(script::historyLines(*db, {}));
+    const auto users = db->count(store::userTable());
+    EXPECT_FALSE(users);
+    EXPECT_NE(users.code(), Code::Ok);
 }
 
 TEST(StoreFile, OpeningSaysWhyWithACode) {

@@ -89,7 +89,7 @@ std::string entryText(const JournalEntry& e) {
 // Oldest first.
 std::vector<std::string> journalTexts(store::Store& db) {
     std::vector<std::string> out;
-    for (const JournalEntry& e : Journal(db).entries({})) out.insert(out.begin(), entryText(e));
+    for (const JournalEntry& e : Journal(db).entries({}).value_or({})) out.insert(out.begin(), entryText(e));
     return out;
 }
 
@@ -178,7 +178,7 @@ TEST(JournalWriting, EveryAppliedCommandAndNothingElse) {
 TEST(JournalWriting, DeleteKeepsTheWholeRecordButOnlyTheCardsLastFourDigits) {
     auto db = fixture();
     ASSERT_EQ(Executor(*db).execute("[delete(mail,9)][delete(credit,5)]").applied(), 2);
-    const auto entries = Journal(*db).entries({});
+    const auto entries = Journal(*db).entries({}).value_or({});
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(keptTexts(*db, entries[1].id),
               (std::vector<std::string>{"ID=9", "userid=17", "fromid=18", "sent=60000000", "received=-2147483648",
@@ -230,7 +230,7 @@ TEST(JournalWriting, EntriesNameTheSessionGiven) {
     ex.setSession(store::Session{4, "night", "", 0});
     ex.execute("[setflag(17,vip)]");
     Executor(*db).execute("[clearflag(17,vip)]");
-    const auto e = Journal(*db).entries({});
+    const auto e = Journal(*db).entries({}).value_or({});
     ASSERT_EQ(e.size(), 3u);
     EXPECT_EQ(e[2].session.instance, 3);
     EXPECT_EQ(e[2].session.osUser, "sysop");
@@ -246,7 +246,7 @@ TEST(JournalWriting, EntriesNameTheProcessAndTheLogin) {
     EXPECT_EQ(s.pid, getpid());
     s.sysop = "alice";
     Executor(*db, nullptr, s).execute("[set(user,17,CallTime=45)]");
-    const auto e = Journal(*db).entries({});
+    const auto e = Journal(*db).entries({}).value_or({});
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0].session.pid, getpid());
     EXPECT_EQ(e[0].session.sysop, "alice");
@@ -360,7 +360,7 @@ TEST_F(HistoryLines, EveryControlByteOfEveryFieldIsEscaped) {
         {0, "", "", 0});
     add(make(kMarch4 + 2, "set", "settings", 0, 0, ("N" + esc).c_str(), FieldValue(std::string("A")),
              FieldValue(std::string("B"))));
-    const std::vector<std::string> lines = script::historyLines(*db_, {});
+    const std::vector<std::string> lines = script::historyLines(*db_, {}).value_or({});
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "#3  2025-03-04 00:00:02  instance 2 (sysop)  set settings N\\x1b[2J: \"A\" -> \"B\"",
                          "#2  2025-03-04 00:00:01  host  set user 17 City: \"a\\x7f\\x85\\\\b\" -> \"\\x01\xa0\xe9\"",
@@ -404,7 +404,7 @@ TEST_F(HistoryLines, FilteredByUserSinceAndLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.filter.user) + " " + std::to_string(c.filter.since) + " " + std::to_string(c.filter.limit));
         std::vector<std::int64_t> ids;
-        for (const JournalEntry& e : Journal(*db_).entries(c.filter)) ids.push_back(e.id);
+        for (const JournalEntry& e : Journal(*db_).entries(c.filter).value_or({})) ids.push_back(e.id);
         EXPECT_EQ(ids, c.ids);
     }
 }
@@ -422,7 +422,7 @@ TEST_F(HistoryLines, SinceDates) {
 // ---------------------------------------------------------------- undo
 
 std::int64_t lastEntry(store::Store& db) {
-    const auto e = Journal(db).entries({0, 0, 1});
+    const auto e = Journal(db).entries({0, 0, 1}).value_or({});
     return e.empty() ? 0 : e[0].id;
 }
 
@@ -440,7 +440,7 @@ TEST(Undo, EverySessionChangeTakenBackNewestFirst) {
         "[set(user,17,DayTimeLeft=91)]",
     };
     for (const char* t : texts) ASSERT_TRUE(Executor(*db).execute(t).committed);
-    const auto entries = Journal(*db).entries({});
+    const auto entries = Journal(*db).entries({}).value_or({});
     ASSERT_EQ(entries.size(), 11u);
     EXPECT_NE(dump(*db), before);
     for (const JournalEntry& e : entries) {
@@ -450,7 +450,7 @@ TEST(Undo, EverySessionChangeTakenBackNewestFirst) {
     }
     EXPECT_EQ(dump(*db), before);
     // Each undo is an entry of its own, naming what it took back.
-    const auto all = Journal(*db).entries({});
+    const auto all = Journal(*db).entries({}).value_or({});
     ASSERT_EQ(all.size(), 22u);
     for (std::size_t i = 0; i < 11; ++i) {
         EXPECT_EQ(all[i].undoes, entries[10 - i].id);
@@ -694,7 +694,7 @@ TEST(JournalRetention, PrunedAtStartByTheHistoryDaysSetting) {
         }
         ASSERT_TRUE(store::pruneHistory(*db, static_cast<std::time_t>(kNow)));
         std::vector<std::int64_t> ids;
-        for (const JournalEntry& e : j.entries({})) ids.push_back(e.id);
+        for (const JournalEntry& e : j.entries({}).value_or({})) ids.push_back(e.id);
         EXPECT_EQ(ids, c.kept);
         for (std::int64_t id = 1; id <= 4; ++id) {
             const bool kept = std::find(ids.begin(), ids.end(), id) != ids.end();

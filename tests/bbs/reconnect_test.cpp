@@ -97,7 +97,7 @@ TEST_F(ServerRestart, ATextCutInTheMiddleIsRunAgainWholeAndJournalledOnce) {
     EXPECT_NE(r.messages().find("the database went away"), std::string::npos) << r.messages();
     EXPECT_EQ(city(), "Oslo");
     store::Journal journal(*db_);
-    EXPECT_EQ(journal.entries({}).size(), 2u) << "each change journalled once";
+    EXPECT_EQ(journal.entries({}).value_or({}).size(), 2u) << "each change journalled once";
 }
 
 }  // namespace

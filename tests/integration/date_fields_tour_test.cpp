@@ -120,7 +120,7 @@ TEST_F(DateFieldTour, HistoryShowsFourDigitYears) {
     open(birth);
     save({"type 163 2/11/37"});
     bbs::store::HistoryFilter all;
-    const std::vector<std::string> lines = bbs::script::historyLines(db(), all);
+    const std::vector<std::string> lines = bbs::script::historyLines(db(), all).value_or({});
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.front().find("birth: 2/10/1937 -> 2/11/1937"), std::string::npos) << lines.front();
 }

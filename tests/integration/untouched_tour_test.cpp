@@ -66,7 +66,7 @@ protected:
     Snapshot snapshot() {
         bbs::store::HistoryFilter all;
         return {record(userTable(), known.userId), record(creditTable(), known.creditId), db().systemName(),
-                bbs::script::historyLines(db(), all).size()};
+                bbs::script::historyLines(db(), all).value_or({}).size()};
     }
     // No refusal and nothing kept "as another session saved it": nobody else is here.
     void expectNoComplaint() {

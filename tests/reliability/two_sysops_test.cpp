@@ -272,7 +272,7 @@ TEST_F(TwoSysops, ACreditTheOtherDeletedIsAlreadyGoneAndTheListComesBack) {
     ASSERT_TRUE(s) << error;
     bbs::store::Journal journal(*s);
     std::size_t deletes = 0;
-    for (const bbs::store::JournalEntry& e : journal.entries({})) deletes += e.action == bbs::store::JournalAction::Delete;
+    for (const bbs::store::JournalEntry& e : journal.entries({}).value_or({})) deletes += e.action == bbs::store::JournalAction::Delete;
     EXPECT_EQ(deletes, 1u) << "one delete, B's";
 }
 

@@ -166,6 +166,7 @@ TEST(SysopAccounts, AccountsThatCannotBeReadAreNotSaidMissing) {
     const auto read = accounts.credentials("anne");
     EXPECT_FALSE(read);
     EXPECT_NE(read.code(), store::Code::NotFound) << read.message();
+    EXPECT_FALSE(accounts.list()) << "not an empty list of accounts";
     const store::Status added = accounts.add("bert", "battery staple");
     EXPECT_FALSE(added);
     EXPECT_NE(added.code, store::Code::Conflict) << added.message;
@@ -181,7 +182,7 @@ TEST(SysopAccounts, AddListPasswdRemove) {
     auto db = bbs::testing::opened(store::Store::open(":memory:", o), error);
     ASSERT_TRUE(db) << error;
     store::SysopAccounts accounts(*db);
-    EXPECT_TRUE(accounts.list().empty());  // no built-in account
+    EXPECT_TRUE(accounts.list()->empty());  // no built-in account
     EXPECT_TRUE(accounts.add("anne", "correct horse"));
     EXPECT_FALSE(accounts.add("ANNE", "another one"));  // names ignore case
     struct Bad {
@@ -198,7 +199,7 @@ TEST(SysopAccounts, AddListPasswdRemove) {
     EXPECT_TRUE(accounts.setPassword("anne", "battery staple"));
     EXPECT_FALSE(store::verifyPassword(accounts.credentials("anne")->second, "correct horse"));
     EXPECT_FALSE(accounts.setPassword("nobody", "battery staple"));
-    ASSERT_EQ(accounts.list().size(), 1u);
+    ASSERT_EQ(accounts.list()->size(), 1u);
     EXPECT_TRUE(accounts.remove("anne"));
     EXPECT_FALSE(accounts.remove("anne"));
     EXPECT_FALSE(accounts.credentials("anne"));

@@ -644,7 +644,9 @@ async function openHistory() {
   await settled();
   const r = await fetch('/api/history', { credentials: 'same-origin' });
   if (r.status === 401) return ended('Your session has ended; sign in again.');
-  historyState.entries = await r.json();
+  const body = await r.json();
+  if (r.status !== 200) return say(body && body.error ? body.error : 'The server refused: ' + r.status);
+  historyState.entries = body;
   historyState.selected = historyState.entries.length ? 0 : -1;
   drawHistory();
   $('history').hidden = false;
