@@ -140,12 +140,8 @@ Result<std::vector<JournalEntry>> Journal::entries(const HistoryFilter& f) {
     std::vector<JournalEntry> out;
     Step step;
     while ((step = s.step()) == Step::Row) out.push_back(readEntry(s));
-    if (step == Step::Failed) {
-        Status failed = s.failure().within("history: ");
-        s.reset();
-        return failed;
-    }
     s.reset();
+    if (step == Step::Failed) return s.failure().within("history: ");
     return out;
 }
 

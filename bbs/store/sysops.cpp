@@ -63,22 +63,21 @@ Result<std::vector<SysopAccount>> SysopAccounts::list() {
     s.reset();
     Step step;
     while ((step = s.step()) == Step::Row) out.push_back({s.text(0), s.integer(1)});
-    Result<std::vector<SysopAccount>> result =
-        step == Step::Failed ? Result<std::vector<SysopAccount>>(s.failure().within("sysop accounts: ")) : std::move(out);
     s.reset();
-    return result;
+    if (step == Step::Failed) return s.failure().within("sysop accounts: ");
+    return out;
 }
 
 Result<std::pair<std::string, std::string>> SysopAccounts::credentials(const std::string& name) {
     Statement& s = store_.cached("SELECT name, hash FROM sysop WHERE lower(name) = lower(?1)");
     s.bind(1, name);
     const Step step = s.step();
-    Result<std::pair<std::string, std::string>> out =
-        step == Step::Row    ? Result<std::pair<std::string, std::string>>(std::make_pair(s.text(0), s.text(1)))
-        : step == Step::Done ? Status::failure(Code::NotFound, "there is no sysop '" + name + "'")
-                             : s.failure().within("sysop accounts: ");
+    std::pair<std::string, std::string> found;
+    if (step == Step::Row) found = {s.text(0), s.text(1)};
     s.reset();
-    return out;
+    if (step == Step::Failed) return s.failure().within("sysop accounts: ");
+    if (step == Step::Done) return Status::failure(Code::NotFound, "there is no sysop '" + name + "'");
+    return found;
 }
 
 }  // namespace bbs::store
