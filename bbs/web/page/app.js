@@ -16,6 +16,7 @@ const state = {
   events: null,
   geometry: null,       // pixels of a dialog unit and of a character cell
   boxes: new Map(),     // control index -> where it is drawn, in dialog units
+  leaving: false,       // a sign-out is on its way
 };
 window.velloranSettled = () => settled();  // for the browser tests
 
@@ -74,9 +75,13 @@ function showLogin(message) {
   state.csrf = '';
   state.version = 0;
   state.serial = null;
+  state.leaving = false;
+  $('login-error').textContent = message || '';
+  // A session can end twice over (the server's "ended" event, then the sign-out's
+  // answer): what the sysop has begun to type into the form stays.
+  if (!$('login').hidden) return;
   $('desk').hidden = true;
   $('login').hidden = false;
-  $('login-error').textContent = message || '';
   $('login-password').value = '';
   $('login-name').focus();
 }
@@ -111,7 +116,9 @@ function listen() {
   if (state.events) state.events.close();
   const es = new EventSource('/api/events');
   es.onmessage = (m) => apply(JSON.parse(m.data));
-  es.addEventListener('ended', () => ended('Your session has ended (signed out, or idle too long); sign in again.'));
+  es.addEventListener('ended', () => {
+    if (!state.leaving) ended('Your session has ended (signed out, or idle too long); sign in again.');
+  });
   es.onerror = () => {
     if (es.readyState === EventSource.CLOSED) checkSession();
   };
@@ -126,6 +133,7 @@ async function checkSession() {
 
 async function logout() {
   await settled();
+  state.leaving = true;  // the "ended" this sign-out brings is no news
   await post('/api/logout', {});
   showLogin('Signed out.');
 }
