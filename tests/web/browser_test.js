@@ -172,9 +172,11 @@ async function screen(page, number) {
 }
 
 // Every control of the screen up is drawn inside the box its template gives
-// it, at its left and width; a label's or a button's text is not cut off, and
-// other controls keep a line (8 dialog units) or their whole height; no two
-// controls other than frames overlap, and no frame's edge runs across one.
+// it, at its left and width, clear of the dialog's edge; a label's, a
+// button's or a check box's text is not cut off at any side (a value too long
+// for its box ends in an ellipsis instead), and other controls keep a line (8
+// dialog units) or their whole height; no two controls other than frames
+// overlap, and no frame's edge runs across one.
 async function expectLaidOut(page) {
   const faults = await page.evaluate(async () => {
     const v = (await fetch('/api/view', { credentials: 'same-origin' }).then((r) => r.json())).view;
@@ -193,6 +195,7 @@ async function expectLaidOut(page) {
       const r = el.getBoundingClientRect();
       const box = { left: r.left - client.left, top: r.top - client.top, right: r.right - client.left, bottom: r.bottom - client.top };
       box.name = c.kind + ' ' + c.id + ' "' + c.text.slice(0, 20) + '"';
+      if (box.right > client.width - 1 + px || box.bottom > client.height - 1 + px) out.push(box.name + ' lies on the dialog\'s edge');
       if (c.kind === 'frame') { frames.push(box); continue; }
       if (Math.abs(box.left - c.x * ux) > px || Math.abs(box.right - box.left - c.w * ux) > px ||
           box.top < c.y * uy - px || box.bottom > (c.y + c.h) * uy + px)
@@ -207,8 +210,17 @@ async function expectLaidOut(page) {
         const border = line === el ? parseFloat(getComputedStyle(el).borderTopWidth) || 0 : 0;
         if (t.height > 0 && (t.top < inner.top + border - px || t.bottom > inner.bottom - border + px))
           out.push(box.name + ' cuts its text off: ' + t.height.toFixed(1) + ' px of text in ' + r.height.toFixed(1) + ' px');
+        if (line === el && !el.classList.contains('cut') && t.width > 0 &&
+            (t.left < inner.left + border - px || t.right > inner.right - border + px))
+          out.push(box.name + ' cuts its text off at the side: ' + t.width.toFixed(1) + ' px of text in ' + r.width.toFixed(1) + ' px');
       } else if (box.bottom - box.top < Math.min(c.h, 8) * uy - px) {
         out.push(box.name + ' is cut off: ' + (box.bottom - box.top) + ' px high');
+      }
+      if (c.kind === 'radio' || c.kind === 'check') {
+        const text = document.createRange();
+        text.selectNodeContents(el.querySelector('.label'));
+        const t = text.getBoundingClientRect();
+        if (t.width > 0 && t.right > r.right + px) out.push(box.name + ' cuts its text off at the side');
       }
       if (box.right > client.width + px || box.bottom > client.height + px) out.push(box.name + ' reaches out of the dialog');
       boxes.push(box);

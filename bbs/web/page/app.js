@@ -160,7 +160,9 @@ function apply(env) {
   state.version = env.version;
   const view = env.view;
   if (!view) return;
+  // A message stands until the next one or until another screen comes up without one, as in the terminal.
   if (view.messages && view.messages.length) say(view.messages[view.messages.length - 1]);
+  else if (view.screen && view.screen.serial !== state.serial) say('');
   drawNotes(view.notes || []);
   draw(view.screen);
 }
@@ -197,10 +199,11 @@ function monoAdvance() {
 // dialog model counts in (line wrap, paging, how much an edit takes).
 function fit(screen) {
   const stage = $('stage');
+  const size = extent(screen);
   // The title bar grows with the font, 11 px at scale 1 and 1.6 lines high; 4 px of border.
   const ux0 = 1.5, uy0 = 1.625, title = 11 * 1.6;
-  const sx = (stage.clientWidth - 20) / (screen.w * ux0);
-  const sy = (stage.clientHeight - 20) / (screen.h * uy0 + title);
+  const sx = (stage.clientWidth - 20) / (size.w * ux0);
+  const sy = (stage.clientHeight - 20) / (size.h * uy0 + title);
   const s = Math.max(0.6, Math.min(sx, sy, 2.5));
   const g = { ux: ux0 * s, uy: uy0 * s, font: 11 * s };
   g.cellW = 4 * g.ux;
@@ -215,6 +218,20 @@ function fit(screen) {
   root.setProperty('--cellh', g.cellH + 'px');
   state.geometry = g;
   return g;
+}
+
+// The client area in dialog units. Some templates put a frame or a button
+// right on their edge, where its border would merge with the window's: the
+// area grows by the margin the template keeps on the other side.
+function extent(screen) {
+  const cs = screen.controls;
+  if (!cs.length) return { w: screen.w, h: screen.h };
+  const margin = (near) => Math.max(2, Math.min(...near));
+  const right = Math.max(...cs.map((c) => c.x + c.w)), bottom = Math.max(...cs.map((c) => c.y + c.h));
+  return {
+    w: right < screen.w - 1 ? screen.w : right + margin(cs.map((c) => c.x)),
+    h: bottom < screen.h - 1 ? screen.h : bottom + margin(cs.map((c) => c.y)),
+  };
 }
 
 // Where each control is drawn, in dialog units. The templates lay their
@@ -273,7 +290,51 @@ function fitText(el, c, b, g) {
   if (room >= (mono ? g.monoSize : g.font) * TEXT_LINE) return;
   const size = Math.max(1, room / TEXT_LINE);
   el.style.fontSize = size + 'px';
+  el.dataset.size = size;
   if (mono) el.style.letterSpacing = (g.cellW - size * monoAdvance()) + 'px';
+}
+
+// A label, a caption or a value wider than its box (the browser's font is
+// wider than the one the templates were laid out for) is drawn smaller until
+// it fits; a value that would need a much smaller font keeps that much, ends
+// in an ellipsis and shows itself whole as the box's tooltip. All are
+// measured, then all set, so the page is laid out once a round; a small font
+// does not shrink in proportion, so those still too wide go round again.
+const NARROWEST = 0.75;
+const textOf = (el) => (el.classList.contains('choice') ? el.querySelector('.label') : el);
+function overflow(el) {
+  const text = document.createRange();
+  text.selectNodeContents(textOf(el));
+  const t = text.getBoundingClientRect();
+  const box = el.getBoundingClientRect();
+  const border = (box.width - el.clientWidth) / 2;
+  const room = box.right - border - Math.max(t.left, box.left + border);
+  return t.width > room + 0.25 ? (room - 0.25) / t.width : 0;
+}
+function fitWidths(els) {
+  for (const el of els) {
+    el.style.fontSize = el.dataset.size ? el.dataset.size + 'px' : '';
+    el.classList.remove('cut');
+    el.removeAttribute('title');
+  }
+  let todo = els;
+  for (let round = 0; round < 4 && todo.length; round++) {
+    const ratios = todo.map(overflow);
+    const sizes = todo.map((el) => parseFloat(getComputedStyle(el).fontSize));
+    const next = [];
+    todo.forEach((el, k) => {
+      if (!ratios[k]) return;
+      const least = (Number(el.dataset.size) || state.geometry.font) * NARROWEST;
+      const size = Math.floor(sizes[k] * ratios[k] * 10) / 10;
+      el.style.fontSize = Math.max(size, least) + 'px';
+      if (size > least) next.push(el);
+      else if (!el.classList.contains('cut')) {
+        el.classList.add('cut');
+        el.title = textOf(el).textContent;
+      }
+    });
+    todo = next;
+  }
 }
 
 function place(el, b, g) {
@@ -295,10 +356,17 @@ function draw(screen) {
   dlg.hidden = false;
   if (screen.serial !== state.serial) build(screen);
   state.screen = screen;
+  const changed = [];
   for (const c of screen.controls) {
     const el = state.elements.get(c.i);
-    if (el) fill(el, c, screen);
+    if (!el) continue;
+    fill(el, c, screen);
+    if (['static', 'button', 'radio', 'check'].includes(c.kind) && el.dataset.fitted !== c.text) {
+      el.dataset.fitted = c.text;
+      changed.push(el);
+    }
   }
+  fitWidths(changed);
 }
 
 function build(screen) {
@@ -311,8 +379,9 @@ function build(screen) {
   title.textContent = screen.caption;
   const client = document.createElement('div');
   client.className = 'client';
-  client.style.width = (screen.w * g.ux) + 'px';
-  client.style.height = (screen.h * g.uy) + 'px';
+  const size = extent(screen);
+  client.style.width = (size.w * g.ux) + 'px';
+  client.style.height = (size.h * g.uy) + 'px';
   dlg.append(title, client);
   state.elements = new Map();
   state.boxes = boxes(screen);
