@@ -92,8 +92,9 @@ bbs::store::Status addBenchRecords(bbs::store::Store& store) {
     f["expiration"] = std::int64_t{*bbs::values::makeDate({2026, 3, 31})};
     f["LocalNet"] = std::string("mabel");
     f["NetID"] = std::string("mabel@fido.example.net");
-    const std::int64_t id = store.insertUser(u);
-    if (!id) return Status::failure(bbs::store::Code::Internal, "bench user: " + store.lastError());
+    const bbs::store::Result<std::int64_t> user = store.insertUser(u);
+    if (!user) return user.status().within("bench user: ");
+    const std::int64_t id = *user;
 
     for (int i = 0; i < 100; ++i) {
         bbs::store::CreditRow c;
@@ -107,7 +108,7 @@ bbs::store::Status addBenchRecords(bbs::store::Store& store) {
         c.item = i % 3 ? "1 Month Membership" : "Donation";
         c.holder = "Mabel Zzbench";
         c.address = "9 Elm Road";
-        if (!store.insertCredit(c)) return Status::failure(bbs::store::Code::Internal, "bench credit: " + store.lastError());
+        if (const auto r = store.insertCredit(c); !r) return r.status().within("bench credit: ");
     }
     for (int i = 0; i < kBenchMails; ++i) {
         bbs::store::MailRow m;
@@ -117,7 +118,7 @@ bbs::store::Status addBenchRecords(bbs::store::Store& store) {
         m.received = i % 4 ? m.sent + 90 : kEmpty32;
         m.subject = i == 0 ? "The whole archive" : "Letter " + std::to_string(i);
         m.body = i == 0 ? bigBody(kBigBody) : "Short body " + std::to_string(i) + "\r\nBye.";
-        if (!store.insertMail(m)) return Status::failure(bbs::store::Code::Internal, "bench mail: " + store.lastError());
+        if (const auto r = store.insertMail(m); !r) return r.status().within("bench mail: ");
     }
     return tx->commit();
 }
@@ -209,7 +210,12 @@ std::string copyTables(bbs::store::Store& source, PGconn* c) {
     if (why.empty()) why = command(c, "DELETE FROM settings");
     for (const bbs::store::SqlTable& t : bbs::store::bbsTables()) {
         if (!why.empty()) break;
-        const std::vector<std::string> columns = bbs::store::tableColumns(source, t);
+        const auto listed = bbs::store::tableColumns(source, t);
+        if (!listed) {
+            why = listed.message();
+            break;
+        }
+        const std::vector<std::string>& columns = *listed;
         std::string sql = std::string("COPY \"") + t.name + "\" (";
         std::vector<bool> variant;
         for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -254,7 +260,9 @@ std::string copyTables(bbs::store::Store& source, PGconn* c) {
 // Every table of the two reads alike through the store: rows and checksum.
 std::string compareTables(bbs::store::Store& a, bbs::store::Store& b) {
     for (const bbs::store::SqlTable& t : bbs::store::bbsTables()) {
-        const std::vector<std::string> columns = bbs::store::tableColumns(a, t);
+        const auto listed = bbs::store::tableColumns(a, t);
+        if (!listed) return listed.message();
+        const std::vector<std::string>& columns = *listed;
         bbs::store::TableChecksum sa, sb;
         const bbs::store::Status ra =
             bbs::store::readTable(a, t, columns, [&](const bbs::store::TableRow& r) { sa.add(r); });

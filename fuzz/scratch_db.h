@@ -45,26 +45,27 @@ inline void fill(bbs::store::Store& store) {
         u.last = names[i][2];
         u.handle = std::string("h") + names[i][0];
         u.passwordHash = hash;
-        const auto id = s->insertUser(u);
-        need(id > 0, "a user");
+        const auto user = s->insertUser(u);
+        need(user.ok(), "a user");
+        const std::int64_t id = *user;
         need(s->addFlag(id, "modem").ok(), "a flag");
         bbs::store::CreditRow c;
         c.userId = id;
         c.amount = 1999 * (i + 1);
         c.item = "Hour";
         c.address = " 1 Main St ";
-        need(s->insertCredit(c) > 0, "a credit entry");
+        need(s->insertCredit(c).ok(), "a credit entry");
         bbs::store::LogRow l;
         l.userId = id;
         l.date = 50000000 + i;
         l.code = i;
-        need(s->insertLog(l) > 0, "a call-log entry");
+        need(s->insertLog(l).ok(), "a call-log entry");
         bbs::store::MailRow m;
         m.userId = id;
         m.fromId = 1 + (i + 1) % 3;
         m.subject = "Hello";
         m.body = "Line one\r\nLine two";
-        need(s->insertMail(m) > 0, "a mail");
+        need(s->insertMail(m).ok(), "a mail");
     }
 }
 

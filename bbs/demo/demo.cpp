@@ -217,10 +217,11 @@ Status fillDemo(store::Store& store, const DemoOptions& o) {
         f["LastCallFrom"] = std::string(r.pick(kCities));
         f["LocalNet"] = std::string(r.chance(50) ? "" : "user" + std::to_string(i));
         f["NetID"] = std::string(r.chance(50) ? "" : "user" + std::to_string(i) + "@fido.example.net");
-        if (store.insertUser(u) == 0) return Status::failure(store::Code::Internal, "user " + std::to_string(i) + ": " + store.lastError());
+        const store::Result<std::int64_t> id = store.insertUser(u);
+        if (!id) return id.status().within("user " + std::to_string(i) + ": ");
         const int nflags = i == 1 ? 3 : static_cast<int>(r.below(5));
         for (int k = 0; k < nflags; ++k)
-            if (Status s = store.addFlag(i, i == 1 ? kFlags[k] : r.pick(kFlags)); !s) return s.within("user flag: ");
+            if (Status s = store.addFlag(*id, i == 1 ? kFlags[k] : r.pick(kFlags)); !s) return s.within("user flag: ");
         if (Status s = progress(); !s) return s;
     }
 
@@ -241,7 +242,7 @@ Status fillDemo(store::Store& store, const DemoOptions& o) {
         c.expire = *exp;
         c.holder = std::string(r.pick(kFirst)) + " " + r.pick(kLast);
         c.address = std::to_string(1 + r.below(999)) + " Oak Lane\r\n" + r.pick(kCities) + ", " + r.pick(kStates);
-        if (store.insertCredit(c) == 0) return Status::failure(store::Code::Internal, "credit: " + store.lastError());
+        if (const auto id = store.insertCredit(c); !id) return id.status().within("credit: ");
         if (Status s = progress(); !s) return s;
     }
 
@@ -254,7 +255,7 @@ Status fillDemo(store::Store& store, const DemoOptions& o) {
         l.date = now - static_cast<HostDate>(span - offset);
         l.second = static_cast<int>(r.below(60));
         l.code = r.pick(kLogCodes);
-        if (store.insertLog(l) == 0) return Status::failure(store::Code::Internal, "log: " + store.lastError());
+        if (const auto id = store.insertLog(l); !id) return id.status().within("log: ");
         if (Status s = progress(); !s) return s;
     }
 
@@ -267,7 +268,7 @@ Status fillDemo(store::Store& store, const DemoOptions& o) {
         m.attach = r.chance(20) ? r.pick(kAttachments) : "";
         m.subject = r.pick(kSubjects);
         m.body = r.chance(5) ? "" : mailBody(r, i);
-        if (store.insertMail(m) == 0) return Status::failure(store::Code::Internal, "mail: " + store.lastError());
+        if (const auto id = store.insertMail(m); !id) return id.status().within("mail: ");
         if (Status s = progress(); !s) return s;
     }
     return tx->commit();

@@ -355,8 +355,7 @@ void HostListSetSelection(PluginHandle h, uint16_t control, int16_t row) {
 // A credit read whole whose card number cannot be opened (no key, or it
 // fails its check) shows the number empty: the sysop hears why.
 void tellCardNumberUnread(Instance& inst, bbs::store::Store& store, std::int64_t id) {
-    const std::string problem = store.cardNumberProblem(id);
-    if (!problem.empty()) inst.tell(problem);
+    if (const bbs::store::Status readable = store.cardNumberStatus(id); !readable) inst.tell(readable.message);
 }
 
 // A flag another program wrote may hold what a clearflag command cannot

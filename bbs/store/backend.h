@@ -81,8 +81,8 @@ public:
     virtual Status commit() = 0;
     virtual void rollback() = 0;
 
-    // The schema version of the database (0 for a new one); -1 when it cannot be read.
-    virtual int schemaVersion() = 0;
+    // The schema version of the database (0 for a new one), or why it cannot be read.
+    virtual Result<int> schemaVersion() = 0;
     // Inside the migration's transaction.
     virtual Status setSchemaVersion(int version) = 0;
 

@@ -98,8 +98,9 @@ Status Journal::append(JournalEntry& e, const std::vector<KeptField>& kept) {
     s.bind(6, e.record).bind(7, e.owner).bind(8, e.field);
     s.bindVariant(9, e.before).bindVariant(10, e.after);
     s.bind(11, static_cast<std::int64_t>(e.secret)).bind(12, e.undoes).bind(13, e.session.sysop).bind(14, e.session.pid);
-    e.id = store_.insertReturningId(s);
-    if (e.id == 0) return Status::failure(Code::Internal, "history: " + store_.lastError());
+    const Result<std::int64_t> id = store_.insertReturningId(s);
+    if (!id) return id.status().within("history: ");
+    e.id = *id;
     std::int64_t seq = 0;
     for (const KeptField& f : kept) {
         Statement& k = store_.cached("INSERT INTO journal_kept(entry, seq, name, value) VALUES (?1, ?2, ?3, ?4)");
@@ -176,7 +177,7 @@ Result<std::vector<KeptField>> Journal::keepRecord(const TableDef& table, std::i
         std::optional<FieldValue> v = s.value(i);
         // The number is opened only to keep its last four digits.
         if (isCardNumber(table, name) && v && std::holds_alternative<std::string>(*v))
-            v = FieldValue(lastFourDigits(store_.openCardNumber(std::get<std::string>(*v), key)));
+            v = FieldValue(lastFourDigits(store_.openCardNumber(std::get<std::string>(*v), key).value_or(std::string())));
         kept.emplace_back(name, std::move(v));
     }
     s.reset();

@@ -441,14 +441,17 @@ public:
         c_->lostInTransaction = false;
     }
 
-    int schemaVersion() override {
+    Result<int> schemaVersion() override {
         // Asked first, as a statement on a missing table would end a transaction.
         PgResult exists;
-        if (!c_->run("SELECT to_regclass('schema_version') IS NOT NULL", &exists) || PQntuples(exists.get()) != 1)
-            return -1;
+        if (Status s = c_->run("SELECT to_regclass('schema_version') IS NOT NULL", &exists); !s) return s;
+        if (PQntuples(exists.get()) != 1) return Status::failure(Code::Internal, "the server did not say whether the schema version is kept");
         if (std::strcmp(PQgetvalue(exists.get(), 0, 0), "t") != 0) return 0;
         PgResult r;
-        if (!c_->run("SELECT max(version) FROM schema_version", &r) || PQntuples(r.get()) != 1) return -1;
+        if (Status s = c_->run("SELECT max(version) FROM schema_version", &r); !s) return s;
+        // The table is there but holds no row: another program emptied it.
+        if (PQntuples(r.get()) != 1 || PQgetisnull(r.get(), 0, 0))
+            return Status::failure(Code::Internal, "the table schema_version holds no version");
         return std::atoi(PQgetvalue(r.get(), 0, 0));
     }
     Status setSchemaVersion(int version) override {

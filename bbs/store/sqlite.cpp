@@ -146,9 +146,10 @@ public:
     // Nothing to report: a transaction already ended (by a failure) has nothing to roll back.
     void rollback() override { (void)exec("ROLLBACK"); }
 
-    int schemaVersion() override {
+    Result<int> schemaVersion() override {
         SqliteStatement s(db_.get(), "PRAGMA user_version");
-        return s.step() == Step::Row ? static_cast<int>(s.integer(0)) : -1;
+        if (s.step() != Step::Row) return s.failure();
+        return static_cast<int>(s.integer(0));
     }
     // The mark that tells our files from another program's goes with every version.
     Status setSchemaVersion(int version) override {
@@ -200,15 +201,14 @@ std::string immutableUri(const std::string& path) {
     return uri + "?immutable=1";
 }
 
-// One integer a pragma reads; nullopt with the failure in words.
-std::optional<std::int64_t> pragmaNumber(sqlite3* db, const char* pragma, std::string& error) {
+// One integer a pragma reads, or why it cannot be read.
+Result<std::int64_t> pragmaNumber(sqlite3* db, const char* pragma) {
     sqlite3_stmt* raw = nullptr;
-    std::optional<std::int64_t> v;
-    if (sqlite3_prepare_v2(db, (std::string("PRAGMA ") + pragma).c_str(), -1, &raw, nullptr) == SQLITE_OK &&
-        sqlite3_step(raw) == SQLITE_ROW)
-        v = sqlite3_column_int64(raw, 0);
-    else
-        error = describeSqliteProblem(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+    const Result<std::int64_t> v =
+        sqlite3_prepare_v2(db, (std::string("PRAGMA ") + pragma).c_str(), -1, &raw, nullptr) == SQLITE_OK &&
+                sqlite3_step(raw) == SQLITE_ROW
+            ? Result<std::int64_t>(sqlite3_column_int64(raw, 0))
+            : failureOf(db);
     sqlite3_finalize(raw);
     return v;
 }
@@ -234,13 +234,13 @@ constexpr const char* kMakeOne = "make a Velloran database with: bbshost init FI
 // Whose file it is, settled before anything is written to it: a file of
 // another program is left exactly as it was.
 Status recognise(sqlite3* db) {
-    std::string error;
-    const auto pages = pragmaNumber(db, "page_count", error);
-    if (!pages) return Status::failure(Code::Internal, error + "; " + kMakeOne);
+    const auto pages = pragmaNumber(db, "page_count");
+    if (!pages) return Status{pages.code(), pages.message() + "; " + kMakeOne};
     if (*pages == 0) return Status::failure(Code::Invalid, std::string("an empty file, not a Velloran database; ") + kMakeOne);
-    const auto application = pragmaNumber(db, "application_id", error);
-    const auto version = application ? pragmaNumber(db, "user_version", error) : std::nullopt;
-    if (!version) return Status::failure(Code::Internal, error);
+    const auto application = pragmaNumber(db, "application_id");
+    if (!application) return application.status();
+    const auto version = pragmaNumber(db, "user_version");
+    if (!version) return version.status();
     if (*application == kApplicationId) {
         if (*version < 1)
             return Status::failure(Code::Invalid, "the schema version is " + std::to_string(*version) +

@@ -5,7 +5,9 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace bbs::store {
@@ -35,6 +37,13 @@ struct [[nodiscard]] Status {
     // success as it is.
     Status within(const std::string& where) const { return ok() ? *this : Status{code, where + message}; }
 };
+
+namespace detail {
+template <class T, class = void>
+constexpr bool kStreamable = false;
+template <class T>
+constexpr bool kStreamable<T, std::void_t<decltype(std::declval<std::ostream&>() << std::declval<const T&>())>> = true;
+}  // namespace detail
 
 // A value, or the Status of why there is none.
 template <class T>
@@ -66,6 +75,13 @@ public:
     // Two results: the same value, or both without one for the same reason.
     friend bool operator==(const Result& a, const Result& b) {
         return a.value_ && b.value_ ? *a.value_ == *b.value_ : !a.value_ && !b.value_ && a.code() == b.code();
+    }
+    // How a failed comparison in a test shows it: the value (where it can be
+    // written out), or the failure's words.
+    friend void PrintTo(const Result& r, std::ostream* os) {
+        if (!r.value_) *os << "(failed: " << r.message() << ")";
+        else if constexpr (detail::kStreamable<T>) *os << *r.value_;
+        else *os << "(a value)";
     }
 
 private:

@@ -179,24 +179,8 @@ Status buildDatabase(const std::string& path, const Store::Options& options,
     return s;
 }
 
-Status Store::exec(const std::string& sql) {
-    Status s = db_->exec(sql);
-    if (!s) lastError_ = s.message;
-    return s;
-}
-
-Status Store::failed(const Statement& s) {
-    lastError_ = s.failure().message;
-    return s.failure();
-}
-
-std::int64_t Store::insertReturningId(Statement& s) {
-    if (s.step() != Step::Row) {
-        lastError_ = s.failure().message;
-        s.reset();
-        return 0;
-    }
-    const std::int64_t id = s.integer(0);
+Result<std::int64_t> Store::insertReturningId(Statement& s) {
+    const Result<std::int64_t> id = s.step() == Step::Row ? Result<std::int64_t>(s.integer(0)) : s.failure();
     s.reset();
     return id;
 }
@@ -204,7 +188,6 @@ std::int64_t Store::insertReturningId(Statement& s) {
 Statement& Store::cached(const std::string& sql) {
     auto it = statements_.find(sql);
     if (it == statements_.end()) it = statements_.emplace(sql, db_->prepare(sql)).first;
-    if (!it->second->ok()) lastError_ = it->second->failure().message;
     return it->second->reset();
 }
 
@@ -213,7 +196,7 @@ Statement* Store::kept(const std::string& sql) {
     return &cached(sql);
 }
 
-int Store::schemaVersion() { return db_->schemaVersion(); }
+Result<int> Store::schemaVersion() { return db_->schemaVersion(); }
 
 std::string Store::takeReconnectNotice() {
     if (!db_->takeReconnected()) return std::string();
@@ -224,33 +207,37 @@ int Store::latestSchemaVersion() { return migrations().empty() ? 0 : migrations(
 
 Status Store::migrate() {
     const bool postgres = std::strcmp(db_->name(), "postgresql") == 0;
-    const int seen = schemaVersion();
-    if (seen < 0) return Status::failure(Code::Internal, "the schema version cannot be read");
-    if (db_->readOnly() && seen < latestSchemaVersion())
+    const auto unreadable = [](const Result<int>& v) { return v.status().within("the schema version cannot be read: "); };
+    const auto tooNew = [](int version) {
+        return Status::failure(Code::Invalid, "the database has schema version " + std::to_string(version) +
+                                                  ", newer than this program knows (" +
+                                                  std::to_string(latestSchemaVersion()) + ")");
+    };
+    const Result<int> seen = schemaVersion();
+    if (!seen) return unreadable(seen);
+    if (db_->readOnly() && *seen < latestSchemaVersion())
         return Status::failure(Code::Invalid, "the database is read-only here and was written by an older version (schema " +
-                               std::to_string(seen) + "); open it once with write access to bring it up to date");
-    if (seen > latestSchemaVersion())
-        return Status::failure(Code::Invalid, "the database has schema version " + std::to_string(seen) +
-                               ", newer than this program knows (" + std::to_string(latestSchemaVersion()) + ")");
+                               std::to_string(*seen) + "); open it once with write access to bring it up to date");
+    if (*seen > latestSchemaVersion()) return tooNew(*seen);
     for (const Migration& m : migrations()) {
-        if (m.version <= seen) continue;
+        if (m.version <= *seen) continue;
         // Read inside each transaction: another host may be migrating the same database.
         Status s = db_->beginWrite();
-        const int current = s ? schemaVersion() : -1;
-        if (s && current < 0) s = Status::failure(Code::Internal, "the schema version cannot be read");
-        if (s && current > latestSchemaVersion())
-            s = Status::failure(Code::Invalid, "the database has schema version " + std::to_string(current) +
-                                ", newer than this program knows (" + std::to_string(latestSchemaVersion()) + ")");
-        if (s && m.version <= current) {
+        const Result<int> current = s ? schemaVersion() : Result<int>(s);
+        if (s) s = !current ? unreadable(current) : *current > latestSchemaVersion() ? tooNew(*current) : Status::success();
+        if (!s) {
+            db_->rollback();
+            return s;
+        }
+        if (m.version <= *current) {
             db_->rollback();
             continue;
         }
-        if (s) s = exec(postgres ? m.postgres : m.sqlite);
+        s = exec(postgres ? m.postgres : m.sqlite);
         if (s) s = db_->setSchemaVersion(m.version);
         if (s) s = db_->commit();
         if (!s) {
             db_->rollback();
-            if (current > latestSchemaVersion() || current < 0) return s;
             return s.within("schema migration " + std::to_string(m.version) + " failed: ");
         }
     }
@@ -279,20 +266,14 @@ Status Store::Transaction::commit() {
     store_ = nullptr;
     if (!s) return Status::failure(Code::Internal, "the transaction has already ended");
     Status st = s->db_->commit();
-    if (!st) {
-        s->lastError_ = st.message;
-        s->db_->rollback();
-    }
+    if (!st) s->db_->rollback();
     return st;
 }
 
 Result<Store::Transaction> Store::begin() {
     Status s = readOnly() ? Status::failure(Code::Invalid, describeSqliteProblem(SQLITE_READONLY, ""))
                           : db_->beginWrite();
-    if (!s) {
-        lastError_ = s.message;
-        return s;
-    }
+    if (!s) return s;
     return Transaction(this);
 }
 
@@ -374,18 +355,16 @@ Status Store::writeField(const TableDef& table, std::int64_t key, const FieldDef
     }
     Statement& s = cached("UPDATE " + quoted(table.sqlTable) + " SET " + quoted(field.name) + " = ?1 WHERE " +
                           quoted(plainKey(table)) + " = ?2");
-    if (!s.ok()) return failed(s);
+    if (!s.ok()) return s.failure();
     s.bind(1, *stored).bind(2, key);
-    if (!s.run()) return failed(s);
-    return Status::success();
+    return s.run();
 }
 
 Status Store::deleteRecord(const TableDef& table, std::int64_t key) {
     Statement& s = cached("DELETE FROM " + quoted(table.sqlTable) + " WHERE " + quoted(plainKey(table)) + " = ?1");
-    if (!s.ok()) return failed(s);
+    if (!s.ok()) return s.failure();
     s.bind(1, key);
-    if (!s.run()) return failed(s);
-    return Status::success();
+    return s.run();
 }
 
 Result<std::vector<std::string>> Store::flags(std::int64_t userId) {
@@ -413,15 +392,13 @@ Status Store::hasFlag(std::int64_t userId, const std::string& flag) {
 Status Store::addFlag(std::int64_t userId, const std::string& flag) {
     Statement& s = cached("INSERT INTO userflag(userid, flag) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
     s.bind(1, userId).bind(2, flag);
-    if (!s.run()) return failed(s);
-    return Status::success();
+    return s.run();
 }
 
 Status Store::removeFlag(std::int64_t userId, const std::string& flag) {
     Statement& s = cached("DELETE FROM userflag WHERE userid = ?1 AND flag = ?2");
     s.bind(1, userId).bind(2, flag);
-    if (!s.run()) return failed(s);
-    return Status::success();
+    return s.run();
 }
 
 Status Store::setPassword(std::int64_t userId, const std::string& password) {
@@ -429,8 +406,7 @@ Status Store::setPassword(std::int64_t userId, const std::string& password) {
     if (!hash) return Status::failure(Code::Internal, "Password: the password could not be hashed");
     Statement& s = cached("UPDATE \"user\" SET \"PasswordHash\" = ?1 WHERE id = ?2");
     s.bind(1, *hash).bind(2, userId);
-    if (!s.run()) return failed(s);
-    return Status::success();
+    return s.run();
 }
 
 Status Store::checkPassword(std::int64_t userId, const std::string& password) {
@@ -468,8 +444,7 @@ Status Store::setSetting(const std::string& name, const FieldValue& value) {
     Statement& s = cached("INSERT INTO settings(name, value) VALUES (?1, ?2) "
                           "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
     s.bind(1, name).bindVariant(2, value);
-    if (!s.run()) return failed(s);
-    return Status::success();
+    return s.run();
 }
 
 std::string Store::textSetting(const char* name) { return setting(name).value_or(std::string()); }
@@ -482,7 +457,7 @@ int Store::numberSetting(const char* name) {
 
 // ---------------------------------------------------------------- filling
 
-std::int64_t Store::insertUser(const UserRow& row) {
+Result<std::int64_t> Store::insertUser(const UserRow& row) {
     std::string columns = "first, middle, last, handle, \"PasswordHash\"";
     std::string params = "?1, ?2, ?3, ?4, ?5";
     int n = 5;
@@ -493,16 +468,14 @@ std::int64_t Store::insertUser(const UserRow& row) {
     }
     for (const auto& [name, value] : row.fields) {
         const FieldDef* f = userTable().field(name);
-        if (!f || f->kind == FieldKind::Password || f->column != quoted(f->name)) {
-            lastError_ = "user: no field " + name;
-            return 0;
-        }
+        if (!f || f->kind == FieldKind::Password || f->column != quoted(f->name))
+            return Status::failure(Code::Invalid, "user: no field " + name);
         columns += ", " + quoted(f->name);
         params += ", ?" + std::to_string(++n);
         values.push_back(&value);
     }
     Statement& s = cached("INSERT INTO \"user\"(" + columns + ") VALUES (" + params + ") RETURNING id");
-    if (!s.ok()) return 0;
+    if (!s.ok()) return s.failure();
     s.bind(1, row.first).bind(2, row.middle).bind(3, row.last).bind(4, row.handle);
     if (row.passwordHash) s.bind(5, *row.passwordHash); else s.bindNull(5);
     int i = 6;
@@ -511,19 +484,18 @@ std::int64_t Store::insertUser(const UserRow& row) {
     return insertReturningId(s);
 }
 
-std::int64_t Store::insertCredit(const CreditRow& r) {
+Result<std::int64_t> Store::insertCredit(const CreditRow& r) {
     // The number is sealed for the credit's id, so a credit without one gets
     // its id first and its number after.
     if (!r.number.empty()) {
         CreditRow first = r;
         first.number.clear();
-        const std::int64_t id = insertCredit(first);
-        if (id == 0) return 0;
-        const Status s = writeField(creditTable(), id, *cardNumberField(), FieldValue(r.number));
+        const Result<std::int64_t> id = insertCredit(first);
+        if (!id) return id;
+        const Status s = writeField(creditTable(), *id, *cardNumberField(), FieldValue(r.number));
         if (!s) {
-            lastError_ = s.message;
-            (void)deleteRecord(creditTable(), id);  // the failure said is the first one
-            return 0;
+            (void)deleteRecord(creditTable(), *id);  // the failure said is the first one
+            return s;
         }
         return id;
     }
@@ -538,7 +510,7 @@ std::int64_t Store::insertCredit(const CreditRow& r) {
     return insertReturningId(s);
 }
 
-std::int64_t Store::insertLog(const LogRow& r) {
+Result<std::int64_t> Store::insertLog(const LogRow& r) {
     Statement& s = cached("INSERT INTO log(\"ID\", \"UserID\", \"Date\", \"Second\", \"Code\") "
                           "VALUES (?1, ?2, ?3, ?4, ?5) RETURNING \"ID\"");
     if (r.id) s.bind(1, r.id); else s.bindNull(1);
@@ -546,7 +518,7 @@ std::int64_t Store::insertLog(const LogRow& r) {
     return insertReturningId(s);
 }
 
-std::int64_t Store::insertMail(const MailRow& r) {
+Result<std::int64_t> Store::insertMail(const MailRow& r) {
     Statement& s = cached("INSERT INTO mail(\"ID\", userid, fromid, sent, received, attach, subject, body) "
                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) RETURNING \"ID\"");
     if (r.id) s.bind(1, r.id); else s.bindNull(1);
@@ -570,46 +542,46 @@ Result<std::int64_t> Store::count(const TableDef& table) {
 namespace bbs::store {
 
 std::string_view Row::cardNumber() const {
-    clear_ = store_ ? store_->openCardNumber(s_.text(cardField_ + 1), s_.integer(0)) : s_.text(cardField_ + 1);
+    // One that cannot be read shows empty; the screen that shows it says why (cardNumberStatus).
+    clear_ = store_ ? store_->openCardNumber(s_.text(cardField_ + 1), s_.integer(0)).value_or(std::string())
+                    : s_.text(cardField_ + 1);
     return clear_;
 }
 
-std::string Store::openCardNumber(const std::string& stored, std::int64_t creditId, std::string* problem) const {
+Result<std::string> Store::openCardNumber(const std::string& stored, std::int64_t creditId) const {
     if (stored.empty() || !isSealed(stored)) return stored;  // clear only before the one-time sealing
-    if (!cardKey_) {
-        if (problem) *problem = cardProblem_;
-        return std::string();
-    }
+    if (!cardKey_) return cardProblem_;
     std::optional<std::string> number = cardKey_->open(stored, creditId);
-    if (!number && problem)
-        *problem = "credit " + std::to_string(creditId) +
-                   ": the card number fails its check (changed outside Velloran, or taken from another credit), so "
-                   "it is shown empty; type it again or restore the database from a backup";
-    return number.value_or(std::string());
+    if (!number)
+        return Status::failure(Code::Internal, "credit " + std::to_string(creditId) +
+                                                   ": the card number fails its check (changed outside Velloran, or "
+                                                   "taken from another credit), so it is shown empty; type it again or "
+                                                   "restore the database from a backup");
+    return std::move(*number);
 }
 
 std::vector<std::string> Store::startMessages() const {
     std::vector<std::string> out;
     if (readOnly()) out.push_back(path_ + " is read-only here: browsing works, nothing can be saved");
     out.insert(out.end(), notices_.begin(), notices_.end());
-    if (!cardProblem_.empty()) out.push_back(cardProblem_);
+    if (!cardProblem_) out.push_back(cardProblem_.message);
     return out;
 }
 
-std::string Store::cardNumberProblem(std::int64_t creditId) {
-    std::string stored;
+Status Store::cardNumberStatus(std::int64_t creditId) {
     Statement& s = cached("SELECT \"Number\" FROM credit WHERE \"ID\" = ?1");
     s.bind(1, creditId);
-    if (s.step() == Step::Row) stored = s.text(0);
+    const Step step = s.step();
+    const std::string stored = step == Step::Row ? s.text(0) : std::string();
     s.reset();
-    std::string problem;
-    openCardNumber(stored, creditId, &problem);
-    return problem;
+    if (step == Step::Failed) return s.failure();
+    const Result<std::string> number = openCardNumber(stored, creditId);
+    return number ? Status::success() : number.status();
 }
 
 Result<std::string> Store::sealCardNumber(const std::string& number, std::int64_t creditId) {
     if (number.empty()) return number;
-    if (!cardKey_) return Status::failure(Code::NotFound, "Number: " + cardProblem_);
+    if (!cardKey_) return cardProblem_.within("Number: ");
     return cardKey_->seal(number, creditId);
 }
 
@@ -625,7 +597,7 @@ Status Store::sealClearNumbers(const CardKey& key) {
     for (auto& [id, number] : clear) {
         u.bind(1, key.seal(number, id)).bind(2, id);
         sodium_memzero(number.data(), number.size());
-        if (!u.run()) return failed(u);
+        if (!u.run()) return u.failure();
     }
     Status s = setSetting(kKeyCheckSetting, FieldValue(key.check()));
     if (s && !clear.empty())
@@ -640,6 +612,8 @@ Status Store::setUpCardKey() {
     if (!stored && stored.code() != Code::NotFound) return stored.status().within("the card key's check cannot be read: ");
     const std::optional<std::string> check = stored ? std::optional<std::string>(*stored) : std::nullopt;
     const auto fits = [&](const CardKey& k) { return check && !check->empty() && k.check() == *check; };
+    const Status noKeyNamed = Status::failure(
+        Code::NotFound, "no card key file is named for this database (give --key FILE or VELLORAN_KEY_FILE)");
     std::optional<CardKey> key;
     if (keyFile_.empty()) {
         // A private database in memory keeps a key of its own; a PostgreSQL
@@ -648,7 +622,7 @@ Status Store::setUpCardKey() {
     } else if (::access(keyFile_.c_str(), F_OK) == 0) {
         Result<CardKey> loaded = CardKey::load(keyFile_);
         if (loaded) key = loaded.take();
-        else cardProblem_ = loaded.message();
+        else cardProblem_ = loaded.status();
     }
     // A key change that committed but did not get its new key into place finishes here.
     const std::string pending = keyFile_ + ".new";
@@ -656,41 +630,39 @@ Status Store::setUpCardKey() {
         Result<CardKey> fresh = CardKey::load(pending);
         if (fresh && fits(*fresh) && ::rename(pending.c_str(), keyFile_.c_str()) == 0) {
             key = fresh.take();
-            cardProblem_.clear();
+            cardProblem_ = Status::success();
             notices_.push_back("the key change was finished: " + keyFile_ + " holds the new key");
         }
     }
     if (check && !check->empty()) {
         if (key && fits(*key)) {
             cardKey_ = key;
-        } else if (cardProblem_.empty()) {
-            cardProblem_ = keyFile_.empty() ? std::string("no card key file is named for this database (give --key FILE "
-                                                          "or VELLORAN_KEY_FILE)")
-                           : key ? "the card key " + keyFile_ + " is not this database's key"
-                                 : "the card key " + keyFile_ + " is missing";
+        } else if (cardProblem_) {
+            cardProblem_ = keyFile_.empty() ? noKeyNamed
+                           : key ? Status::failure(Code::Invalid, "the card key " + keyFile_ + " is not this database's key")
+                                 : Status::failure(Code::NotFound, "the card key " + keyFile_ + " is missing");
         }
         // Where no key file is named, the first half already says how to name one.
         if (!cardKey_)
-            cardProblem_ += keyFile_.empty() ? ": card numbers are shown empty and cannot be saved"
-                                             : ": card numbers are shown empty and cannot be saved; put the database's "
-                                               "key file there, or name it with --key FILE";
+            cardProblem_.message += keyFile_.empty() ? ": card numbers are shown empty and cannot be saved"
+                                                     : ": card numbers are shown empty and cannot be saved; put the "
+                                                       "database's key file there, or name it with --key FILE";
         // The check is written with the sealing, so its numbers are sealed
         // already: no scan of the credits at every start.
         return Status::success();
     } else {
         // A new database, or one written before numbers were sealed: it gets its key now.
         if (readOnly()) {
-            cardProblem_ = "the database is read-only here, so its card numbers cannot be sealed yet";
+            cardProblem_ = Status::failure(Code::Invalid, "the database is read-only here, so its card numbers cannot be sealed yet");
             return Status::success();
         }
-        if (!key && !keyFile_.empty() && cardProblem_.empty()) {
+        if (!key && !keyFile_.empty() && cardProblem_) {
             key = CardKey::generate();
             if (Status s = key->save(keyFile_); !s) return s.within("the card key cannot be made: ");
         }
         if (!key) {
-            if (cardProblem_.empty()) cardProblem_ = "no card key file is named for this database (give --key FILE or "
-                                                     "VELLORAN_KEY_FILE)";
-            cardProblem_ += ": card numbers are shown empty and cannot be saved";
+            if (cardProblem_) cardProblem_ = noKeyNamed;
+            cardProblem_.message += ": card numbers are shown empty and cannot be saved";
             return Status::success();
         }
         cardKey_ = key;
@@ -704,7 +676,7 @@ Status Store::setUpCardKey() {
 }
 
 Status Store::rekey() {
-    if (!cardKey_) return Status::failure(Code::NotFound, cardProblem_.empty() ? "there is no card key" : cardProblem_);
+    if (!cardKey_) return cardProblem_ ? Status::failure(Code::NotFound, "there is no card key") : cardProblem_;
     if (keyFile_.empty()) return Status::failure(Code::NotFound, "no card key file is named for this database");
     const CardKey fresh = CardKey::generate();
     const std::string pending = keyFile_ + ".new";
@@ -727,13 +699,13 @@ Status Store::rekey() {
     for (const auto& [id, value] : sealed) {
         std::optional<std::string> number = isSealed(value) ? cardKey_->open(value, id) : value;
         if (!number) {
-            s = Status::failure(Code::Conflict, "credit " + std::to_string(id) + ": the card number fails its check; nothing changed");
+            s = Status::failure(Code::Internal, "credit " + std::to_string(id) + ": the card number fails its check; nothing changed");
             break;
         }
         u.bind(1, fresh.seal(*number, id)).bind(2, id);
         sodium_memzero(number->data(), number->size());
         if (!u.run()) {
-            s = failed(u);
+            s = u.failure();
             break;
         }
     }

@@ -136,9 +136,11 @@ public:
     // its file when the store opens; a database without a key yet (a new
     // one, or one written before numbers were sealed) gets one, and its
     // clear numbers are sealed once, in one transaction.
-    // Why card numbers cannot be read or saved (the key is missing or is
-    // not this database's); empty when they can.
-    const std::string& cardKeyProblem() const { return cardProblem_; }
+    // Success when card numbers can be read and saved; else why not:
+    // NotFound when there is no key (none named, or its file is missing),
+    // Invalid when the key is not this database's or the database is
+    // read-only before its numbers were sealed.
+    const Status& cardKeyStatus() const { return cardProblem_; }
     const std::string& keyFile() const { return keyFile_; }
     // What opening did that the sysop should hear of (numbers sealed, a key
     // change finished), in order.
@@ -146,17 +148,20 @@ public:
     // What a program starting on this store tells its sysop first: a
     // read-only database, the notices, why card numbers cannot be read.
     std::vector<std::string> startMessages() const;
-    // The number a stored value holds for this credit; empty, with the reason
-    // in problem, when it cannot be read (no key, or it fails its check).
-    std::string openCardNumber(const std::string& stored, std::int64_t creditId, std::string* problem = nullptr) const;
-    // Why the card number of this credit cannot be shown; empty when it can.
-    std::string cardNumberProblem(std::int64_t creditId);
+    // The number a stored value holds for this credit, or why it cannot be
+    // read: cardKeyStatus() without the key, Internal when the value fails
+    // its check (changed outside Velloran, or taken from another credit).
+    Result<std::string> openCardNumber(const std::string& stored, std::int64_t creditId) const;
+    // Success when the card number of this credit can be shown; else why
+    // it shows empty.
+    Status cardNumberStatus(std::int64_t creditId);
     // Seals every card number again under a new key, in one transaction, and
     // puts the new key in the key file (the old one kept as FILE.old).
     Status rekey();
 
-    // The schema version the database now has (the last migration applied).
-    int schemaVersion();
+    // The schema version the database now has (the last migration applied;
+    // 0 for one that has none yet), or why it cannot be read.
+    Result<int> schemaVersion();
     // The newest schema version this program knows.
     static int latestSchemaVersion();
 
@@ -228,11 +233,11 @@ public:
     bool noAttachments() { return numberSetting("NoAttachments") == 1; }
     bool allowHandles() { return numberSetting("AllowHandles") == 1; }
 
-    // --- filling (demo data, tests). Each returns the new id, 0 on failure.
-    std::int64_t insertUser(const UserRow& row);
-    std::int64_t insertCredit(const CreditRow& row);
-    std::int64_t insertLog(const LogRow& row);
-    std::int64_t insertMail(const MailRow& row);
+    // --- filling (demo data, tests). Each answers the new record's id.
+    Result<std::int64_t> insertUser(const UserRow& row);
+    Result<std::int64_t> insertCredit(const CreditRow& row);
+    Result<std::int64_t> insertLog(const LogRow& row);
+    Result<std::int64_t> insertMail(const MailRow& row);
     Result<std::int64_t> count(const TableDef& table);
 
     PasswordCost passwordCost() const { return options_.passwordCost; }
@@ -241,7 +246,6 @@ public:
     std::string takeReconnectNotice();
     // "sqlite" or "postgresql".
     const char* backendName() const { return db_->name(); }
-    const std::string& lastError() const { return lastError_; }
     // Prepared statements the store keeps (at most kMaxKept plus the fixed ones).
     std::size_t keptStatements() const { return statements_.size(); }
     static constexpr std::size_t kMaxKept = 1024;
@@ -256,11 +260,9 @@ private:
     // Every column the catalog reads is there: a column another program
     // dropped would otherwise fail each read of its table as "no such record".
     Status checkColumns();
-    Status exec(const std::string& sql);
-    // The failure of a statement of this store, its message kept as lastError().
-    Status failed(const Statement& s);
-    // Runs an INSERT ... RETURNING of one id; 0 on failure.
-    std::int64_t insertReturningId(Statement& s);
+    Status exec(const std::string& sql) { return db_->exec(sql); }
+    // Runs an INSERT ... RETURNING of one id.
+    Result<std::int64_t> insertReturningId(Statement& s);
     Statement& cached(const std::string& sql);
     // The kept statement for SQL made from a field list, whose kinds are as
     // many as there are lists: null once kMaxKept statements are kept, and
@@ -274,10 +276,10 @@ private:
     std::unique_ptr<Backend> db_;
     Options options_;
     std::map<std::string, std::unique_ptr<Statement>> statements_;
-    std::string lastError_;
     std::string path_;
     std::optional<CardKey> cardKey_;
-    std::string keyFile_, cardProblem_;
+    std::string keyFile_;
+    Status cardProblem_;
     std::vector<std::string> notices_;
     Status setUpCardKey();
     // Seals the clear numbers (a database of an earlier version) and the key check.

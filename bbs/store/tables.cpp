@@ -34,10 +34,10 @@ const std::vector<SqlTable>& bbsTables() {
     return tables;
 }
 
-std::vector<std::string> tableColumns(Store& store, const SqlTable& table) {
+Result<std::vector<std::string>> tableColumns(Store& store, const SqlTable& table) {
     std::vector<std::string> names;
     const auto s = TableAccess::ownStatement(store, "SELECT * FROM " + quoted(table.name) + " LIMIT 0");
-    if (!s->ok()) return names;
+    if (!s->ok()) return s->failure().within(std::string(table.name) + ": ");
     for (int i = 0; i < s->columnCount(); ++i) names.push_back(s->columnName(i));
     return names;
 }
@@ -97,9 +97,10 @@ std::string TableChecksum::hex() {
 
 namespace {
 
-std::int64_t rowsOf(Store& store, const SqlTable& table) {
+Result<std::int64_t> rowsOf(Store& store, const SqlTable& table) {
     Statement& s = TableAccess::statement(store, "SELECT count(*) FROM " + quoted(table.name));
-    const std::int64_t n = s.step() == Step::Row ? s.integer(0) : -1;
+    const Result<std::int64_t> n = s.step() == Step::Row ? Result<std::int64_t>(s.integer(0))
+                                                         : s.failure().within(std::string(table.name) + ": ");
     s.reset();
     return n;
 }
@@ -108,13 +109,18 @@ std::int64_t rowsOf(Store& store, const SqlTable& table) {
 
 Status copyBbs(Store& from, Store& to, std::vector<CopiedTable>& copied) {
     copied.clear();
-    if (from.schemaVersion() != to.schemaVersion())
+    const Result<int> fromVersion = from.schemaVersion(), toVersion = to.schemaVersion();
+    if (!fromVersion) return fromVersion.status().within("the source: the schema version cannot be read: ");
+    if (!toVersion) return toVersion.status().within("the target: the schema version cannot be read: ");
+    if (*fromVersion != *toVersion)
         return Status::failure(Code::Invalid, "the two databases have different schema versions");
     std::vector<std::vector<std::string>> columns;
     for (const SqlTable& t : bbsTables()) {
-        columns.push_back(tableColumns(from, t));
-        if (columns.back().empty()) return Status::failure(Code::NotFound, std::string("the source has no table ") + t.name);
-        std::vector<std::string> theirs = tableColumns(to, t), ours = columns.back();
+        Result<std::vector<std::string>> source = tableColumns(from, t), target = tableColumns(to, t);
+        if (!source) return source.status().within("the source: ");
+        if (!target) return target.status().within("the target: ");
+        columns.push_back(*source);
+        std::vector<std::string> theirs = target.take(), ours = columns.back();
         std::sort(theirs.begin(), theirs.end());
         std::sort(ours.begin(), ours.end());
         if (theirs != ours) return Status::failure(Code::Invalid, std::string("the table ") + t.name + " differs between the two databases");
@@ -127,9 +133,10 @@ Status copyBbs(Store& from, Store& to, std::vector<CopiedTable>& copied) {
     if (!writing) return writing.status().within("the target: ");
     for (const SqlTable& t : bbsTables()) {
         if (std::strcmp(t.name, "settings") == 0) continue;
-        const std::int64_t n = rowsOf(to, t);
-        if (n != 0)
-            return Status::failure(Code::Conflict, "the target already holds a BBS (" + std::to_string(n) + " rows in " + t.name +
+        const Result<std::int64_t> n = rowsOf(to, t);
+        if (!n) return n.status().within("the target: ");
+        if (*n != 0)
+            return Status::failure(Code::Conflict, "the target already holds a BBS (" + std::to_string(*n) + " rows in " + t.name +
                                    "); copy goes into a new, empty database");
     }
     // The settings a new database starts with give way to the source's.

@@ -27,8 +27,9 @@ const std::vector<SqlTable>& bbsTables();
 // One row: each column's value as stored (null, an integer or a text).
 using TableRow = std::vector<std::optional<FieldValue>>;
 
-// The names of a table's columns, in the database's order.
-std::vector<std::string> tableColumns(Store& store, const SqlTable& table);
+// The names of a table's columns, in the database's order; a failure when
+// the table is not there or cannot be read.
+Result<std::vector<std::string>> tableColumns(Store& store, const SqlTable& table);
 // Calls onRow for every row, in key order. False with a message on failure.
 Status readTable(Store& store, const SqlTable& table, const std::vector<std::string>& columns,
                  const std::function<void(const TableRow&)>& onRow);

@@ -206,19 +206,24 @@ TEST_F(CardFile, AMissingOrWrongKeyLosesNothingAndSaysSo) {
     struct Case {
         const char* what;
         std::string keyFile;  // empty: the default, which is missing
+        store::Code code;
         const char* message;
     };
-    for (const Case& c : {Case{"missing", "", " is missing: card numbers are shown empty and cannot be saved"},
-                          Case{"wrong", other, " is not this database's key: card numbers are shown empty"}}) {
+    for (const Case& c : {Case{"missing", "", store::Code::NotFound, " is missing: card numbers are shown empty and cannot be saved"},
+                          Case{"wrong", other, store::Code::Invalid, " is not this database's key: card numbers are shown empty"}}) {
         SCOPED_TRACE(c.what);
         Store::Options o = options();
         o.keyFile = c.keyFile;
         std::string error;
         auto s = bbs::testing::opened(Store::open(db_, o), error);
         ASSERT_TRUE(s) << error;
-        EXPECT_NE(s->cardKeyProblem().find(c.message), std::string::npos) << s->cardKeyProblem();
+        const store::Status key = s->cardKeyStatus();
+        EXPECT_EQ(key.code, c.code) << key.message;
+        EXPECT_NE(key.message.find(c.message), std::string::npos) << key.message;
         EXPECT_EQ(shownNumber(*s, 3), "");
-        EXPECT_NE(s->cardNumberProblem(3).find(c.message), std::string::npos);
+        const store::Status number = s->cardNumberStatus(3);
+        EXPECT_EQ(number.code, c.code) << number.message;
+        EXPECT_NE(number.message.find(c.message), std::string::npos) << number.message;
         script::Executor ex(*s);
         // Untouched (sent back empty as shown), the number stays; typed, it is refused; the rest saves.
         auto r = ex.execute("[set(credit,3,Number=\"\")][set(credit,3,Item=\"Item " + std::string(c.what) + "\")]");
@@ -231,7 +236,7 @@ TEST_F(CardFile, AMissingOrWrongKeyLosesNothingAndSaysSo) {
     }
     std::filesystem::rename(kept, key_);
     auto s = open();
-    EXPECT_EQ(s->cardKeyProblem(), "");
+    EXPECT_TRUE(s->cardKeyStatus()) << s->cardKeyStatus().message;
     EXPECT_EQ(numbers(*s), before) << "every number is there again with its key";
 }
 
@@ -250,14 +255,18 @@ TEST_F(CardFile, ATamperedOrMovedNumberIsRefusedNotShown) {
     for (std::int64_t id : {4, 5}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(shownNumber(*s, id), "");
-        EXPECT_EQ(s->cardNumberProblem(id), "credit " + std::to_string(id) +
-                                                ": the card number fails its check (changed outside Velloran, or "
-                                                "taken from another credit), so it is shown empty; type it again or "
-                                                "restore the database from a backup");
+        const store::Status number = s->cardNumberStatus(id);
+        EXPECT_EQ(number.code, store::Code::Internal);
+        EXPECT_EQ(number.message, "credit " + std::to_string(id) +
+                                      ": the card number fails its check (changed outside Velloran, or "
+                                      "taken from another credit), so it is shown empty; type it again or "
+                                      "restore the database from a backup");
     }
     EXPECT_EQ(shownNumber(*s, 3), three) << "the credit it was taken from is unharmed";
-    EXPECT_EQ(s->cardNumberProblem(3), "");
-    EXPECT_FALSE(s->rekey()) << "rekey refuses rather than seal an unreadable number again";
+    EXPECT_TRUE(s->cardNumberStatus(3));
+    const store::Status rekeyed = s->rekey();
+    EXPECT_EQ(rekeyed.code, store::Code::Internal) << "rekey refuses rather than seal an unreadable number again";
+    EXPECT_EQ(rekeyed.message, "credit 4: the card number fails its check; nothing changed");
 }
 
 TEST_F(CardFile, RekeyAndTheOneTimeSealingRoundTripEveryNumber) {
@@ -303,7 +312,8 @@ TEST_F(CardFile, RekeyAndTheOneTimeSealingRoundTripEveryNumber) {
     std::string error;
     auto withOld = bbs::testing::opened(Store::open(db_, o), error);
     ASSERT_TRUE(withOld) << error;
-    EXPECT_NE(withOld->cardKeyProblem().find("is not this database's key"), std::string::npos);
+    EXPECT_EQ(withOld->cardKeyStatus().code, store::Code::Invalid);
+    EXPECT_NE(withOld->cardKeyStatus().message.find("is not this database's key"), std::string::npos);
 }
 
 // A rekey that committed but was stopped before its key file took the old one's place finishes at the next open.
@@ -319,7 +329,7 @@ TEST_F(CardFile, AnInterruptedRekeyFinishesAtTheNextOpen) {
     std::filesystem::rename(key_, key_ + ".new");
     std::filesystem::rename(key_ + ".old", key_);
     auto s = open();
-    EXPECT_EQ(s->cardKeyProblem(), "");
+    EXPECT_TRUE(s->cardKeyStatus()) << s->cardKeyStatus().message;
     ASSERT_EQ(s->notices().size(), 1u);
     EXPECT_EQ(s->notices()[0], "the key change was finished: " + key_ + " holds the new key");
     EXPECT_EQ(numbers(*s), before);

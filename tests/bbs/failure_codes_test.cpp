@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "bbs/query/query.h"
 #include "bbs/script/executor.h"
@@ -88,6 +89,73 @@ TEST_F(TwoConnections, ARecordPutBackOverOneThatIsThereIsAConflict) {
     EXPECT_EQ(s.code, Code::Conflict) << s.message;
 }
 
+// The inserts that fill a database answer the new id or why there is none,
+// coded like every other write.
+TEST_F(TwoConnections, AFillingInsertThatIsRefusedSaysWhyWithACode) {
+    store::CreditRow credit;
+    credit.id = 5;
+    credit.userId = 17;
+    store::LogRow log;
+    log.id = 7;
+    log.userId = 17;
+    store::MailRow mail;
+    mail.id = 9;
+    mail.userId = 17;
+    ASSERT_EQ(first_->insertCredit(credit), 5);
+    ASSERT_EQ(first_->insertLog(log), 7);
+    ASSERT_EQ(first_->insertMail(mail), 9);
+    store::UserRow taken;
+    taken.id = 17;
+    store::UserRow unknown;
+    unknown.fields["Bogus"] = std::int64_t{1};
+    store::UserRow password;
+    password.fields["Password"] = std::string("secret");
+    struct Case {
+        const char* what;
+        std::function<store::Result<std::int64_t>()> insert;
+        Code code;
+        const char* message;  // empty: the engine's own words
+    };
+    const Case cases[] = {
+        {"a user id that is taken", [&] { return first_->insertUser(taken); }, Code::Conflict, ""},
+        {"a field the user table has not", [&] { return first_->insertUser(unknown); }, Code::Invalid, "user: no field Bogus"},
+        {"a password in the clear", [&] { return first_->insertUser(password); }, Code::Invalid, "user: no field Password"},
+        {"a credit id that is taken", [&] { return first_->insertCredit(credit); }, Code::Conflict, ""},
+        {"a call-log id that is taken", [&] { return first_->insertLog(log); }, Code::Conflict, ""},
+        {"a mail id that is taken", [&] { return first_->insertMail(mail); }, Code::Conflict, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const store::Result<std::int64_t> id = c.insert();
+        EXPECT_FALSE(id);
+        EXPECT_EQ(id.code(), c.code) << id.message();
+        if (*c.message) EXPECT_EQ(id.message(), c.message);
+        else EXPECT_FALSE(id.message().empty());
+    }
+    EXPECT_EQ(first_->count(store::userTable()), std::int64_t{1});
+}
+
+// A version that cannot be read is not taken for a new database's, whose
+// schema would then be made again over the tables that are there.
+TEST(SchemaVersion, OneThatCannotBeReadIsRefusedWithTheReason) {
+    if (!onPostgres()) GTEST_SKIP() << "an SQLite file's version is read with its mark, as it opens";
+    std::string error;
+    const std::string target = newPostgresDatabase(error);
+    ASSERT_FALSE(target.empty()) << error;
+    {
+        auto made = bbs::testing::opened(store::Store::create(target), error);
+        ASSERT_TRUE(made) << error;
+        EXPECT_EQ(made->schemaVersion(), store::Store::latestSchemaVersion());
+    }
+    ASSERT_EQ(clusterCommand("DELETE FROM schema_version", target.substr(target.rfind('/') + 1)), "");
+    const auto r = store::Store::open(target);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.code(), Code::Internal) << r.message();
+    EXPECT_NE(r.message().find("the schema version cannot be read: the table schema_version holds no version"),
+              std::string::npos)
+        << r.message();
+}
+
 // A new SQLite file of its own, which the test changes behind the store's back.
 class UnreadableFile : public ::testing::Test {
 protected:
@@ -161,6 +229,30 @@ TEST_F(UnreadableFile, AListThatCannotBeReadToTheEndSaysItIsCutShort) {
     EXPECT_TRUE(run.cutShort());
     EXPECT_NE(run.message().find("user: the database cannot be read"), std::string::npos) << run.message();
     EXPECT_FALSE(run.next(d));
+}
+
+// A credit whose card number cannot be sealed (the key is missing) is not
+// left behind without it.
+TEST_F(UnreadableFile, ACreditWhoseNumberCannotBeSealedIsNotMade) {
+    store::UserRow u;
+    u.id = 17;
+    ASSERT_EQ(db->insertUser(u), 17);
+    db.reset();
+    ASSERT_EQ(std::remove((path + ".key").c_str()), 0);
+    std::string error;
+    db = bbs::testing::opened(store::Store::open(path), error);
+    ASSERT_TRUE(db) << error;
+    EXPECT_EQ(db->cardKeyStatus().code, Code::NotFound) << db->cardKeyStatus().message;
+    store::CreditRow c;
+    c.userId = 17;
+    c.number = "4111111111111111";
+    const auto id = db->insertCredit(c);
+    EXPECT_FALSE(id);
+    EXPECT_EQ(id.code(), Code::NotFound);
+    EXPECT_EQ(id.message().rfind("Number: the card key " + path + ".key is missing", 0), 0u) << id.message();
+    EXPECT_EQ(db->count(store::creditTable()), std::int64_t{0});
+    c.number.clear();
+    EXPECT_TRUE(inserted(db->insertCredit(c))) << "one without a number is made";
 }
 
 // A history or a table that cannot be read says so, rather than passing for

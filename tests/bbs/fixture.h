@@ -75,6 +75,13 @@ inline std::unique_ptr<store::Store> memoryStore() {
     return s;
 }
 
+// A filling insert that gave an id, or the failure's words:
+// ASSERT_TRUE(inserted(db->insertLog(row))).
+inline ::testing::AssertionResult inserted(const store::Result<std::int64_t>& id) {
+    if (id) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not inserted: " << id.message();
+}
+
 // Runs SQL on a database file with SQLite alone, as another program would.
 inline void rawSql(const std::string& path, const std::string& sql) {
     std::string error;

@@ -56,20 +56,20 @@ protected:
             log.userId = owner;
             log.date = 60000000 + i;
             log.code = 1;
-            ASSERT_NE(db->insertLog(log), 0);
+            ASSERT_TRUE(inserted(db->insertLog(log)));
             store::CreditRow c;
             c.userId = owner;
             c.amount = 100 + i;
             c.date = 60000000 + i;
             c.item = "item";
-            ASSERT_NE(db->insertCredit(c), 0);
+            ASSERT_TRUE(inserted(db->insertCredit(c)));
             store::MailRow m;
             m.userId = owner;
             m.fromId = sender;
             m.sent = 60000000 + i;
             m.subject = "s";
             m.body = "b";
-            ASSERT_NE(db->insertMail(m), 0);
+            ASSERT_TRUE(inserted(db->insertMail(m)));
         }
         QueryEngine::Options small;
         small.maxDeliveryBytes = 1000;  // several deliveries a query

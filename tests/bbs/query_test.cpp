@@ -342,7 +342,7 @@ TEST(QueryStreamTest, DeliversBoundedChunksInKeyOrder) {
     auto db = memoryStore();
     store::UserRow u;
     u.last = "Smith";
-    for (int i = 0; i < 1000; ++i) ASSERT_NE(db->insertUser(u), 0);
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(inserted(db->insertUser(u)));
     QueryEngine::Options options;
     options.maxDeliveryBytes = 87 * 64;  // 64 UserIndexRecords
     QueryEngine engine(*db, options);
@@ -374,7 +374,7 @@ TEST(QueryStreamTest, DeliversBoundedChunksInKeyOrder) {
 TEST(QueryStreamTest, ExactMultipleEndsWithoutAnEmptyBlock) {
     auto db = memoryStore();
     store::UserRow u;
-    for (int i = 0; i < 128; ++i) ASSERT_NE(db->insertUser(u), 0);
+    for (int i = 0; i < 128; ++i) ASSERT_TRUE(inserted(db->insertUser(u)));
     QueryEngine::Options options;
     options.maxDeliveryBytes = 87 * 64;
     QueryEngine engine(*db, options);

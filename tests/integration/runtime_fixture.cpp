@@ -79,8 +79,9 @@ void Tour::fill(bbs::store::Store& into) {
     quill.fields["expiration"] = std::int64_t{*bbs::values::makeDate({2026, 1, 31})};
     quill.fields["LocalNet"] = std::string("quill");
     quill.fields["Title"] = std::string("Dr.");
-    known.userId = into.insertUser(quill);
-    ASSERT_NE(known.userId, 0) << into.lastError();
+    const auto quillId = into.insertUser(quill);
+    ASSERT_TRUE(quillId) << quillId.message();
+    known.userId = *quillId;
     ASSERT_TRUE(into.setPassword(known.userId, "secret").ok());
     ASSERT_TRUE(into.addFlag(known.userId, "sysop").ok());
 
@@ -88,8 +89,9 @@ void Tour::fill(bbs::store::Store& into) {
     ada.first = "Ada";
     ada.last = "Zedd";
     ada.handle = "AdaZ";
-    known.otherUserId = into.insertUser(ada);
-    ASSERT_NE(known.otherUserId, 0);
+    const auto adaId = into.insertUser(ada);
+    ASSERT_TRUE(adaId) << adaId.message();
+    known.otherUserId = *adaId;
 
     bbs::store::CreditRow credit;
     credit.userId = known.userId;
@@ -101,16 +103,18 @@ void Tour::fill(bbs::store::Store& into) {
     credit.item = "Gold membership";
     credit.holder = "Quill Zedd";
     credit.address = "1 Main St";
-    known.creditId = into.insertCredit(credit);
-    ASSERT_NE(known.creditId, 0);
+    const auto creditId = into.insertCredit(credit);
+    ASSERT_TRUE(creditId) << creditId.message();
+    known.creditId = *creditId;
 
     for (int i = 0; i < 2; ++i) {
         bbs::store::LogRow log;
         log.userId = known.userId;
         log.date = today - 120 + 30 * i;
         log.code = 1;  // logged in
-        known.logIds[i] = into.insertLog(log);
-        ASSERT_NE(known.logIds[i], 0);
+        const auto id = into.insertLog(log);
+        ASSERT_TRUE(id) << id.message();
+        known.logIds[i] = *id;
     }
     for (int i = 0; i < 2; ++i) {
         bbs::store::MailRow mail;
@@ -120,8 +124,9 @@ void Tour::fill(bbs::store::Store& into) {
         mail.received = today - 1440 * (2 - i) + 5;
         mail.subject = i == 0 ? "First letter" : "Second letter";
         mail.body = i == 0 ? "Hello Quill,\nthe first line.\nBye." : "Another body";
-        known.mailIds[i] = into.insertMail(mail);
-        ASSERT_NE(known.mailIds[i], 0);
+        const auto id = into.insertMail(mail);
+        ASSERT_TRUE(id) << id.message();
+        known.mailIds[i] = *id;
     }
 }
 

@@ -49,7 +49,9 @@ protected:
         quill.first = "Quill";
         quill.last = "Zedd";
         quill.handle = "QuillZ";
-        known.userId = db().insertUser(quill);
+        const auto id = db().insertUser(quill);
+        ASSERT_TRUE(id) << id.message();
+        known.userId = *id;
         ASSERT_TRUE(db().addFlag(known.userId, "sysop").ok());
     }
     // Back to the main menu from wherever the last case ended.
@@ -157,7 +159,9 @@ TEST_F(Vanish, ACreditDeletedUnderTheListIsSaidAndTheListBuiltAgain) {
             row.amount = 1999;
             row.date = TourToday() - 60;
             row.item = "Gold membership";
-            known.creditId = db().insertCredit(row);
+            const auto id = db().insertCredit(row);
+            ASSERT_TRUE(id) << id.message();
+            known.creditId = *id;
         }
         const std::string creditNow = "credit entry " + std::to_string(known.creditId);
         std::string words = c.words;

@@ -46,8 +46,9 @@ TEST_F(FileModes, TheDatabaseAndItsJournalFilesAreTheOwnersOnly) {
     u.first = "Una";
     u.last = "Zzyzx";
     const auto id = s->insertUser(u);
+    ASSERT_TRUE(id) << id.message();
     bbs::script::Executor executor(*s);
-    ASSERT_TRUE(executor.execute("[set(user," + std::to_string(id) + ",Password=\"n3w\")]").committed);
+    ASSERT_TRUE(executor.execute("[set(user," + std::to_string(*id) + ",Password=\"n3w\")]").committed);
     for (const auto& entry : std::filesystem::directory_iterator(dir_))
         EXPECT_EQ(modeOf(entry.path().string()), 0600u) << entry.path();
     EXPECT_EQ(modeOf(db), 0600u);

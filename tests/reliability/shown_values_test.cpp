@@ -95,8 +95,9 @@ protected:
         u.fields["CallTime"] = std::int64_t{10};
         u.fields["DayTime"] = std::int64_t{-5};  // shown as an empty edit
         u.fields["City"] = std::string("Rome");
-        user_ = setup.store->insertUser(u);
-        ASSERT_GT(user_, 0);
+        const auto id = setup.store->insertUser(u);
+        ASSERT_TRUE(id) << id.message();
+        user_ = *id;
     }
     std::filesystem::path dir_;
     std::string path_;
@@ -235,11 +236,14 @@ TEST(ShownValuesCredit, AnUntouchedPaddedAddressKeepsTheOthersChange) {
         u.first = "Una";
         u.last = "Zzyzx";
         bbs::store::CreditRow c;
-        c.userId = setup.store->insertUser(u);
+        const auto user = setup.store->insertUser(u);
+        ASSERT_TRUE(user) << user.message();
+        c.userId = *user;
         c.amount = 1999;
         c.address = "1 Main St";
-        credit = setup.store->insertCredit(c);
-        ASSERT_GT(credit, 0);
+        const auto id = setup.store->insertCredit(c);
+        ASSERT_TRUE(id) << id.message();
+        credit = *id;
     }
     {
         Host a(path), b(path);
@@ -279,8 +283,9 @@ TEST(ShownValuesMemory, AnInstanceKeepsTheLastRecordOfATableOnly) {
         u.first = "Una";
         u.last = "Zzyzx";
         u.fields["CallTime"] = std::int64_t{10};
-        const auto first = h.store->insertUser(u);
-        const auto second = h.store->insertUser(u);
+        const auto one = h.store->insertUser(u), two = h.store->insertUser(u);
+        ASSERT_TRUE(one && two) << one.message() << two.message();
+        const std::int64_t first = *one, second = *two;
         const auto& t = bbs::store::userTable();
         h.open(1, first);
         EXPECT_TRUE(h.shown.shown(1, t, first, *t.field("CallTime")));

@@ -25,8 +25,9 @@ TEST(StoreStatements, EveryKindOfFieldListAnswersAndTheKeptStatementsStayBounded
     bbs::store::UserRow u;
     u.first = "Una";
     u.last = "Zzyzx";
-    const std::int64_t id = store->insertUser(u);
-    store->insertUser(u);
+    const auto first = store->insertUser(u), second = store->insertUser(u);
+    ASSERT_TRUE(first && second) << first.message() << second.message();
+    const std::int64_t id = *first;
 
     bbs::query::QueryEngine engine(*store);
     const std::size_t fields = bbs::store::userTable().fields.size();

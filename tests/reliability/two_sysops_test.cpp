@@ -124,8 +124,9 @@ protected:
         u.handle = "UnaZ";
         u.fields["CallTime"] = std::int64_t{10};
         u.fields["DayTime"] = std::int64_t{20};
-        user_ = s->insertUser(u);
-        ASSERT_GT(user_, 0);
+        const auto id = s->insertUser(u);
+        ASSERT_TRUE(id) << id.message();
+        user_ = *id;
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -230,7 +231,8 @@ TEST_F(TwoSysops, AUserDeletedByAnotherProgramStopsTheScriptWithWords) {
         std::string error;
         auto other = bbs::testing::opened(Store::open(db_), error);
         ASSERT_TRUE(other) << error;
-        ASSERT_TRUE(other->deleteRecord(bbs::store::userTable(), user_).ok()) << other->lastError();
+        const bbs::store::Status deleted = other->deleteRecord(bbs::store::userTable(), user_);
+        ASSERT_TRUE(deleted) << deleted.message;
     }
     a.send({"press \"Limits\""});
     const std::string words = "user " + std::to_string(user_) + " was deleted since the list was shown";
@@ -250,8 +252,9 @@ TEST_F(TwoSysops, ACreditTheOtherDeletedIsAlreadyGoneAndTheListComesBack) {
         row.amount = 1500;
         row.date = 1440 * 10;
         row.item = "Gold";
-        credit = s->insertCredit(row);
-        ASSERT_GT(credit, 0);
+        const auto id = s->insertCredit(row);
+        ASSERT_TRUE(id) << id.message();
+        credit = *id;
     }
     HostProcess a(db_), b(db_);
     for (HostProcess* p : {&a, &b}) {

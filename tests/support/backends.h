@@ -42,9 +42,10 @@ inline std::string clusterTarget(const std::string& database, const std::string&
     return "postgresql://" + user + (password.empty() ? "" : ":" + password) + "@" + host + "/" + database;
 }
 
-// Runs one statement as the cluster's superuser on its maintenance database.
-inline std::string clusterCommand(const std::string& sql) {
-    PGconn* c = PQconnectdb(clusterTarget("postgres").c_str());
+// Runs one statement as the cluster's superuser, on its maintenance
+// database unless another is named; empty, or the server's words.
+inline std::string clusterCommand(const std::string& sql, const std::string& database = "postgres") {
+    PGconn* c = PQconnectdb(clusterTarget(database).c_str());
     std::string error;
     if (PQstatus(c) != CONNECTION_OK) {
         error = PQerrorMessage(c);
