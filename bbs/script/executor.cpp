@@ -128,10 +128,13 @@ Plan planSetting(store::Store& store, const Command& c) {
     if (c.value.size() > kSystemNameWidth - 1)
         return refused("SystemName: " + std::to_string(c.value.size()) + " characters, at most " +
                        std::to_string(kSystemNameWidth - 1) + " fit; not saved");
+    // Unset reads as empty; one that cannot be read is not taken for empty.
+    store::Result<std::string> now = store.setting("SystemName");
+    if (!now && now.code() != store::Code::NotFound) return refused("SystemName: " + now.message() + "; not saved");
     Change ch;
     ch.kind = Change::Kind::SetSetting;
     ch.name = "SystemName";
-    ch.before = FieldValue(store.systemName());
+    ch.before = FieldValue(now.value_or(std::string()));
     ch.after = FieldValue(c.value);
     return unlessSame(std::move(ch), "SystemName");
 }

@@ -255,6 +255,21 @@ TEST_F(UnreadableFile, ACreditWhoseNumberCannotBeSealedIsNotMade) {
     EXPECT_TRUE(inserted(db->insertCredit(c))) << "one without a number is made";
 }
 
+// A BBS name that cannot be read is not taken for an empty one: saving the
+// name empty would pass for "unchanged" and save nothing.
+TEST_F(UnreadableFile, ASettingThatCannotBeReadIsNotTakenForEmpty) {
+    rawSql(path, "ALTER TABLE settings RENAME TO settings_elsewhere");
+    for (const char* name : {"", "New Name"}) {
+        SCOPED_TRACE(name);
+        const script::ExecuteResult r =
+            script::Executor(*db).execute("[set(settings,SystemName=\"" + std::string(name) + "\")]");
+        ASSERT_EQ(r.outcomes.size(), 1u);
+        EXPECT_EQ(r.outcomes[0].result, script::Outcome::Result::Rejected) << r.outcomes[0].message;
+        EXPECT_EQ(r.outcomes[0].message.rfind("SystemName: ", 0), 0u) << r.outcomes[0].message;
+        EXPECT_NE(r.outcomes[0].message.find("; not saved"), std::string::npos) << r.outcomes[0].message;
+    }
+}
+
 // A history or a table that cannot be read says so, rather than passing for
 // an empty one: "no entries" would tell the sysop nothing was ever changed,
 // and demo would take an unreadable table for one that holds users.
