@@ -228,8 +228,9 @@ Status Journal::restoreRecord(const TableDef& table, const std::vector<KeptField
     return s.run();
 }
 
-int Journal::historyDays() {
+Result<int> Journal::historyDays() {
     const Result<std::string> v = store_.setting("HistoryDays");
+    if (!v && v.code() != Code::NotFound) return v.status().within("the kept days cannot be read: ");
     if (!v || v->empty()) return kDefaultHistoryDays;
     char* end = nullptr;
     const long days = std::strtol(v->c_str(), &end, 10);
@@ -238,10 +239,11 @@ int Journal::historyDays() {
 }
 
 Result<std::int64_t> Journal::prune(std::time_t now) {
-    const int days = historyDays();
-    if (days == 0) return std::int64_t{0};
+    const Result<int> days = historyDays();
+    if (!days) return days.status().within("history: ");
+    if (*days == 0) return std::int64_t{0};
     Statement& s = store_.cached("DELETE FROM journal WHERE at_time < ?1");
-    s.bind(1, static_cast<std::int64_t>(now) - static_cast<std::int64_t>(days) * 86400);
+    s.bind(1, static_cast<std::int64_t>(now) - static_cast<std::int64_t>(*days) * 86400);
     if (Status r = s.run(); !r) return r.within("history: ");
     return s.changes();
 }

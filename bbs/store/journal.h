@@ -113,7 +113,9 @@ public:
     Status restoreRecord(const TableDef& table, const std::vector<KeptField>& kept);
 
     // The HistoryDays setting: days of history to keep; 0 keeps everything.
-    int historyDays();
+    // Unset or not a count of days: the default. A setting that cannot be
+    // read is a failure, never the default, which could prune what 0 keeps.
+    Result<int> historyDays();
     // Deletes the entries older than HistoryDays days before now; how many went.
     Result<std::int64_t> prune(std::time_t now);
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 
 #include "bbs/query/query.h"
@@ -268,6 +269,26 @@ TEST_F(UnreadableFile, ASettingThatCannotBeReadIsNotTakenForEmpty) {
         EXPECT_EQ(r.outcomes[0].message.rfind("SystemName: ", 0), 0u) << r.outcomes[0].message;
         EXPECT_NE(r.outcomes[0].message.find("; not saved"), std::string::npos) << r.outcomes[0].message;
     }
+}
+
+// Kept days that cannot be read prune nothing: the default could take away
+// history that a setting of 0 keeps.
+TEST_F(UnreadableFile, KeptDaysThatCannotBeReadPruneNothing) {
+    ASSERT_TRUE(db->setSetting("HistoryDays", store::FieldValue(std::int64_t{0})));
+    store::Journal journal(*db);
+    store::JournalEntry old;
+    old.at = 86400;  // long before any number of kept days
+    old.table = "settings";
+    old.field = "SystemName";
+    ASSERT_TRUE(journal.append(old, {}));
+    rawSql(path, "ALTER TABLE settings RENAME TO settings_elsewhere");
+    const store::Status pruned = store::pruneHistory(*db, std::time(nullptr));
+    EXPECT_FALSE(pruned);
+    EXPECT_EQ(pruned.message.rfind("history not pruned: history: the kept days cannot be read: ", 0), 0u)
+        << pruned.message;
+    const auto entries = journal.entries({});
+    ASSERT_TRUE(entries) << entries.message();
+    EXPECT_EQ(entries->size(), 1u);
 }
 
 // A history or a table that cannot be read says so, rather than passing for
