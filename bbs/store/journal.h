@@ -75,7 +75,7 @@ struct HistoryFilter {
     std::int64_t limit = 0;   // at most this many, newest first; 0: all
 };
 
-// Days of history kept when the HistoryDays setting is missing or unreadable.
+// Days of history kept when the HistoryDays setting is missing or not a count of days.
 constexpr int kDefaultHistoryDays = 365;
 
 // The last four digits of a card number (fewer when it has fewer).

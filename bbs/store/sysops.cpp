@@ -4,49 +4,48 @@
 
 namespace bbs::store {
 
-std::optional<std::string> badSysopName(const std::string& name) {
-    if (name.empty() || name.size() > 32) return "a sysop name has 1 to 32 characters";
+Status checkSysopName(const std::string& name) {
+    if (name.empty() || name.size() > 32) return Status::failure(Code::Invalid, "a sysop name has 1 to 32 characters");
     for (char c : name) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
                         c == '-' || c == '_';
-        if (!ok) return "a sysop name has only letters, digits, '.', '-' and '_'";
+        if (!ok) return Status::failure(Code::Invalid, "a sysop name has only letters, digits, '.', '-' and '_'");
     }
-    return std::nullopt;
+    return Status::success();
 }
 
-std::optional<std::string> badSysopPassword(const std::string& password) {
-    if (password.size() < 8) return "a sysop password has at least 8 characters";
-    if (password.size() > 1024) return "a sysop password has at most 1024 characters";
-    return std::nullopt;
+Status checkSysopPassword(const std::string& password) {
+    if (password.size() < 8) return Status::failure(Code::Invalid, "a sysop password has at least 8 characters");
+    if (password.size() > 1024) return Status::failure(Code::Invalid, "a sysop password has at most 1024 characters");
+    return Status::success();
 }
 
 namespace {
-Status hashed(const std::string& password, PasswordCost cost, std::string& hash) {
-    if (auto why = badSysopPassword(password)) return Status::failure(Code::Invalid, *why);
-    auto h = hashPassword(password, cost);
-    if (!h) return Status::failure(Code::Internal, "the password could not be hashed (out of memory?)");
-    hash = std::move(*h);
-    return Status::success();
+Result<std::string> hashed(const std::string& password, PasswordCost cost) {
+    if (Status s = checkSysopPassword(password); !s) return s;
+    std::optional<std::string> hash = hashPassword(password, cost);
+    if (!hash) return Status::failure(Code::Internal, "the password could not be hashed (out of memory?)");
+    return std::move(*hash);
 }
 }  // namespace
 
 Status SysopAccounts::add(const std::string& name, const std::string& password) {
-    if (auto why = badSysopName(name)) return Status::failure(Code::Invalid, *why);
+    if (Status s = checkSysopName(name); !s) return s;
     if (const auto there = credentials(name); there || there.code() != Code::NotFound)
         return there ? Status::failure(Code::Conflict, "there is already a sysop '" + name + "'") : there.status();
-    std::string hash;
-    if (Status s = hashed(password, store_.passwordCost(), hash); !s) return s;
+    const Result<std::string> hash = hashed(password, store_.passwordCost());
+    if (!hash) return hash.status();
     Statement& s = store_.cached("INSERT INTO sysop(name, hash, created) VALUES (?1, ?2, ?3)");
-    s.bind(1, name).bind(2, hash).bind(3, static_cast<std::int64_t>(std::time(nullptr)));
+    s.bind(1, name).bind(2, *hash).bind(3, static_cast<std::int64_t>(std::time(nullptr)));
     return s.run().within("sysop " + name + ": ");
 }
 
 Status SysopAccounts::setPassword(const std::string& name, const std::string& password) {
     if (const auto there = credentials(name); !there) return there.status();
-    std::string hash;
-    if (Status s = hashed(password, store_.passwordCost(), hash); !s) return s;
+    const Result<std::string> hash = hashed(password, store_.passwordCost());
+    if (!hash) return hash.status();
     Statement& s = store_.cached("UPDATE sysop SET hash = ?2 WHERE lower(name) = lower(?1)");
-    s.bind(1, name).bind(2, hash);
+    s.bind(1, name).bind(2, *hash);
     return s.run().within("sysop " + name + ": ");
 }
 

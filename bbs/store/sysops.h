@@ -3,7 +3,6 @@
 // There is no built-in account: a database has none until one is added.
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +15,10 @@ struct SysopAccount {
     std::int64_t created = 0;  // seconds since 1970-01-01 UTC
 };
 
-// A name is 1 to 32 letters, digits, '.', '-' or '_'; otherwise why not.
-std::optional<std::string> badSysopName(const std::string& name);
-// A password is 8 to 1024 bytes; otherwise why not.
-std::optional<std::string> badSysopPassword(const std::string& password);
+// A name is 1 to 32 letters, digits, '.', '-' or '_'; otherwise Invalid, saying why.
+Status checkSysopName(const std::string& name);
+// A password is 8 to 1024 bytes; otherwise Invalid, saying why.
+Status checkSysopPassword(const std::string& password);
 
 class SysopAccounts {
 public:

@@ -48,8 +48,8 @@ bool readNewPassword(std::string& password) {
         std::fprintf(stderr, "bbshost sysop: no password given\n");
         return false;
     }
-    if (auto why = store::badSysopPassword(password)) {
-        std::fprintf(stderr, "bbshost sysop: %s\n", why->c_str());
+    if (const store::Status s = store::checkSysopPassword(password); !s) {
+        std::fprintf(stderr, "bbshost sysop: %s\n", s.message.c_str());
         return false;
     }
     if (isatty(STDIN_FILENO)) {
@@ -118,8 +118,8 @@ int runSysop(const std::string& db, const std::vector<std::string>& words) {
         s = accounts.remove(name);
     } else {
         if (what == "add") {
-            if (auto why = store::badSysopName(name)) {
-                std::fprintf(stderr, "bbshost sysop: '%s': %s\n", name.c_str(), why->c_str());
+            if (const store::Status s = store::checkSysopName(name); !s) {
+                std::fprintf(stderr, "bbshost sysop: '%s': %s\n", name.c_str(), s.message.c_str());
                 return 2;
             }
             if (const auto there = accounts.credentials(name); there || there.code() != store::Code::NotFound) {

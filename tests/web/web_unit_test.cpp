@@ -184,12 +184,22 @@ TEST(SysopAccounts, AddListPasswdRemove) {
     store::SysopAccounts accounts(*db);
     EXPECT_TRUE(accounts.list()->empty());  // no built-in account
     EXPECT_TRUE(accounts.add("anne", "correct horse"));
-    EXPECT_FALSE(accounts.add("ANNE", "another one"));  // names ignore case
+    EXPECT_EQ(accounts.add("ANNE", "another one").code, store::Code::Conflict);  // names ignore case
     struct Bad {
         std::string name, password;
-    } bad[] = {{"", "long enough"}, {std::string(33, 'a'), "long enough"}, {"a b", "long enough"},
-               {"x<y>", "long enough"}, {"carl", "short"}, {"carl", std::string(1025, 'p')}};
-    for (const Bad& b : bad) EXPECT_FALSE(accounts.add(b.name, b.password)) << b.name << " / " << b.password.size();
+        const char* message;
+    } bad[] = {{"", "long enough", "a sysop name has 1 to 32 characters"},
+               {std::string(33, 'a'), "long enough", "a sysop name has 1 to 32 characters"},
+               {"a b", "long enough", "a sysop name has only letters, digits, '.', '-' and '_'"},
+               {"x<y>", "long enough", "a sysop name has only letters, digits, '.', '-' and '_'"},
+               {"carl", "short", "a sysop password has at least 8 characters"},
+               {"carl", std::string(1025, 'p'), "a sysop password has at most 1024 characters"}};
+    for (const Bad& b : bad) {
+        const store::Status s = accounts.add(b.name, b.password);
+        EXPECT_EQ(s.code, store::Code::Invalid) << b.name << " / " << b.password.size();
+        EXPECT_EQ(s.message, b.message) << b.name << " / " << b.password.size();
+    }
+    EXPECT_EQ(accounts.setPassword("anne", "short").message, "a sysop password has at least 8 characters");
     auto creds = accounts.credentials("Anne");
     ASSERT_TRUE(creds);
     EXPECT_EQ(creds->first, "anne");
