@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "bbs/dialogs/interaction.h"
 #include "bbs/tui/host_screens.h"
@@ -25,6 +26,7 @@ namespace hs = host_screens;
 
 namespace {
 
+constexpr FKey kMessageKey = FKey::F1;
 constexpr FKey kPreferencesKey = FKey::F2;
 constexpr FKey kHistoryKey = FKey::F3;
 constexpr FKey kQuitKey = FKey::F10;
@@ -168,7 +170,9 @@ protected:
         }
         // Above the screen: what the last save refused, for as long as the
         // screen that followed it is up, then a status message too long for
-        // the status line, whole, for as long as it stands there.
+        // the status line, for as long as it stands there; as many rows as
+        // the screen leaves (rowsAbove), the last one pointing to F1 when
+        // they hold less than all.
         // Rows that held lines before are blanked first: they lie outside
         // every window, so nothing else paints them again.
         const std::size_t width = getWidth() > 2 ? getWidth() - 2 : 1;
@@ -179,22 +183,43 @@ protected:
         int row = 1;
         for (std::size_t k = 0; k < lines.size() && k < aboveRows_; ++k) {
             setColor(lines[k].note ? FColor::Yellow : FColor::White, FColor::Blue);
-            print() << FPoint{2, row++} << shownText(lines[k].text);
+            // The last row that has room says where the rest is.
+            if (k + 1 == aboveRows_ && lines.size() > aboveRows_) {
+                const std::size_t keep = width > kRestHint.size() ? width - kRestHint.size() : 0;
+                print() << FPoint{2, row++} << shownText(lines[k].text.substr(0, keep)) << finalcut::FString(std::string(kRestHint));
+            } else {
+                print() << FPoint{2, row++} << shownText(lines[k].text);
+            }
         }
         abovePainted_ = static_cast<std::size_t>(row - 1);
     }
 
 private:
+    static constexpr std::string_view kRestHint = " ... F1 shows all";
+
     void say(const std::string& message) {
         message_ = message;
-        status_->setMessage(shownText(message));
-        status_->drawMessage();
         showAbove();
+        showStatus();
     }
     void clearStatus() {
         message_.clear();
-        status_->clearMessage();
         showAbove();
+        showStatus();
+    }
+    bool statusHolds(const std::string& message) const {
+        return shownText(message).getLength() + keysWidth_ <= getDesktopWidth();
+    }
+    // The message on the status line; one it cuts that is not whole above
+    // starts with where to read it whole.
+    void showStatus() {
+        if (message_.empty()) {
+            status_->clearMessage();
+            return;
+        }
+        const bool whole = statusHolds(message_) || above().size() <= aboveRows_;
+        status_->setMessage(shownText(whole ? message_ : "F1 shows all: " + message_));
+        status_->drawMessage();
     }
 
     // The lines above the screen, wrapped to the terminal's width.
@@ -207,15 +232,34 @@ private:
         std::vector<AboveLine> lines;
         for (const std::string& note : notes_)
             for (std::string& row : wrapAtBlanks(note, width, INT_MAX)) lines.push_back({std::move(row), true});
+        if (messageUp()) return lines;
         const bool aNote = std::find(notes_.begin(), notes_.end(), message_) != notes_.end();
-        if (!aNote && shownText(message_).getLength() + keysWidth_ > getDesktopWidth())
+        if (!aNote && !statusHolds(message_))
             for (std::string& row : wrapAtBlanks(message_, width, INT_MAX)) lines.push_back({std::move(row), false});
         return lines;
+    }
+    // The rows the lines above take: no more than the screen up can do
+    // without, drawn as compact as it goes, so no part of it is pushed off
+    // the terminal; what does not fit is for F1 to show.
+    std::size_t rowsAbove() {
+        const std::size_t usable = desk_.getHeight() > 1 ? desk_.getHeight() - 1 : 0;  // less the status line
+        std::size_t spare = usable / 2;
+        if (const dialogs::Interaction* model = currentModel()) {
+            const Placement least = placeControls(model->dialog().tmpl(), static_cast<int>(desk_.getWidth()), 1);
+            const std::size_t need = static_cast<std::size_t>(least.rows) + 1;  // and its title bar
+            spare = std::min(spare, usable > need ? usable - need : 0);
+        }
+        return std::min(above().size(), spare);
     }
     // The screen moves down or up when the lines above it take another number of rows.
     void showAbove() {
         if (!window_ && notice_.empty()) return;  // not started yet
-        if (std::min(above().size(), desk_.getHeight() / 2) != aboveRows_) {
+        // Another screen came up: its model is made first, then the rows counted for it.
+        if (!top() && (session_.screenSerial() != serial_ || session_.screen() != built_)) {
+            sync();
+            return;
+        }
+        if (rowsAbove() != aboveRows_) {
             ++aboveChanges_;
             sync();
         } else {
@@ -252,6 +296,12 @@ private:
             clearStatus();
             session_.openPreferences();
             afterPlugin();
+            return true;
+        }
+        if (key == kMessageKey) {
+            // Over the plug-in's screen or the history; a question is answered first.
+            if (messageUp()) closeTop();
+            else if (!top() || top()->tmpl.number == hs::kHistory) openMessage();
             return true;
         }
         if (key == kHistoryKey) {
@@ -340,6 +390,19 @@ private:
         screen.dialog.setText(hs::kHistoryEntry, some ? screen.entries[static_cast<std::size_t>(row)].line : "");
     }
 
+    bool messageUp() const { return !overlays_.empty() && overlays_.back()->tmpl.number == hs::kMessage; }
+
+    // What the last save refused and the message standing, whole, to scroll through.
+    void openMessage() {
+        std::string text;
+        for (const std::string& note : session_.screenNotes()) text += (text.empty() ? "" : "\r\n\r\n") + note;
+        if (!message_.empty() && text.find(message_) == std::string::npos)
+            text += (text.empty() ? "" : "\r\n\r\n") + message_;
+        auto screen = std::make_unique<HostScreen>(hs::kMessage, "");
+        screen->dialog.setText(hs::kMessageText, text.empty() ? "No message stands." : text);
+        push(std::move(screen));
+    }
+
     void askBeforeQuitting() {
         auto screen = std::make_unique<HostScreen>(hs::kQuitQuestion, "");
         screen->dialog.setText(hs::kQuestionText,
@@ -367,6 +430,9 @@ private:
             case hs::kQuitQuestion:
                 if (id == hs::kYes) quit();
                 else closeTop();
+                return;
+            case hs::kMessage:
+                if (id == hs::kCloseButton) closeTop();
                 return;
         }
     }
@@ -418,16 +484,13 @@ private:
         // rebuilt by the count of changes, not by the model's address.
         const std::uint64_t showing = overlayChanges_ + screenChanges_ + aboveChanges_;
         if (showing != shown_ || desk != desk_) {
-            const bool resized = desk != desk_;
             desk_ = desk;
             shown_ = showing;
             rebuild();
             redraw();
-            // The status bar redrawn for a new size has lost its message.
-            if (resized && !message_.empty()) {
-                status_->setMessage(shownText(message_));
-                status_->drawMessage();
-            }
+            // The status bar redrawn for a new size has lost its message, and
+            // another screen may hold the lines above in fewer rows.
+            showStatus();
         } else if (window_) {
             window_->refresh();
         }
@@ -454,7 +517,7 @@ private:
         }
         // The status line takes the last row, the lines above the screen the
         // first ones (they must stay readable), the title bar one more.
-        const std::size_t notesHeight = std::min(above().size(), desk_.getHeight() / 2);
+        const std::size_t notesHeight = rowsAbove();
         aboveRows_ = notesHeight;
         const std::size_t belowStatus = desk_.getHeight() > 1 ? desk_.getHeight() - 1 : 0;
         const std::size_t usableHeight = belowStatus > notesHeight ? belowStatus - notesHeight : 0;

@@ -5,8 +5,8 @@
 namespace bbs::tui::host_screens {
 namespace {
 
-// 316 x 176 dialog units is 79 x 22 cells: the history fits an 80 x 24
-// terminal with its title bar and the status line.
+// 316 x 176 dialog units is 79 x 22 cells: the history and the message fit
+// an 80 x 24 terminal with their title bars and the status line.
 const char* const kScript = R"(
 900 DIALOG 0, 0, 316, 176
 STYLE WS_POPUP | WS_CAPTION | DS_MODALFRAME
@@ -43,6 +43,16 @@ BEGIN
   CONTROL "Quit and lose it?", -1, "STATIC", SS_CENTER | WS_CHILD | WS_VISIBLE, 8, 36, 224, 8
   CONTROL "", 6, "BorBtn", BS_PUSHBUTTON | WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP, 50, 54, 50, 16
   CONTROL "", 7, "BorBtn", BS_DEFPUSHBUTTON | WS_CHILD | WS_VISIBLE | WS_TABSTOP, 140, 54, 50, 16
+END
+
+903 DIALOG 0, 0, 316, 176
+STYLE WS_POPUP | WS_CAPTION | DS_MODALFRAME
+CLASS "bordlg"
+CAPTION "MESSAGE"
+FONT 8, "Helv"
+BEGIN
+  CONTROL "", 101, "EDIT", ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_BORDER | WS_CHILD | WS_VISIBLE | WS_TABSTOP, 4, 4, 308, 144
+  CONTROL "&Close", 2, "BorBtn", BS_DEFPUSHBUTTON | WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP, 118, 156, 80, 16
 END
 )";
 

@@ -1,5 +1,5 @@
-// The console's own screens: the change history, the undo question and the
-// quit question. They are templates of the same form as the plug-in's, so the
+// The console's own screens: the change history, the undo question, the
+// quit question and the message too long for the rows the screen leaves. They are templates of the same form as the plug-in's, so the
 // dialog model and the widgets serve them exactly as they serve the plug-in's
 // screens; only what their buttons do belongs to the console.
 #pragma once
@@ -10,6 +10,7 @@ namespace bbs::tui::host_screens {
 constexpr int kHistory = 900;
 constexpr int kUndoQuestion = 901;
 constexpr int kQuitQuestion = 902;
+constexpr int kMessage = 903;
 
 // Controls of the history screen.
 constexpr int kHistoryList = 101;
@@ -21,6 +22,8 @@ constexpr int kCloseButton = 2;     // Esc presses it
 constexpr int kQuestionText = 101;
 constexpr int kYes = 6;
 constexpr int kNo = 7;
+// Controls of the message screen (Close is kCloseButton).
+constexpr int kMessageText = 101;
 
 // The templates, parsed once.
 const dialogs::DialogTemplate& screen(int number);

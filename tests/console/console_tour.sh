@@ -298,6 +298,22 @@ wait_for "Close the Change History (newest first) screen first (Esc)"
 wait_status "Close the Change Hist"
 still_running
 
+step "at 80 x 24 a message on a screen that fills the terminal pushes none of it off; F1 shows it whole"
+keys M-u                                      # User Info: 23 rows with its title bar, nothing to take out
+wait_for "USER INFORMATION AND RECORDS"
+keys BTab                                     # onto a button: a paste there is refused
+paste_text "pasted"
+wait_status "F1 shows all: A paste goes into an"
+[ "$(sed -n 1p "$work/screen" | tr -s ' ')" = " USER INFORMATION AND RECORDS" ] || fail "the screen's title bar was pushed down"
+sed -n 23p "$work/screen" | grep -qF "┴──────────────┘" || fail "the screen's last row was pushed off"
+keys F1
+wait_for "MESSAGE"
+wait_for "A paste goes into an edit field; the focus is not on one"
+keys Escape
+wait_for "USER INFORMATION AND RECORDS"
+wait_gone "MESSAGE"
+still_running
+
 step "F10 with nothing typed quits"
 keys F10
 for _ in $(seq 1 100); do [ -s "$work/status" ] && break; sleep 0.1; done
