@@ -1,5 +1,6 @@
 #include "bbs/web/desks.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "bbs/dialogs/styles.h"
@@ -240,6 +241,13 @@ dialogs::Interaction* Desks::model(Desk& d) {
         d.interaction = std::make_unique<dialogs::Interaction>(*inst->dialog);
         d.modelOf = inst->dialog.get();
         d.modelLoads = inst->activity.loads;
+        // The page draws a list's rows in cells of 8 units down and its border
+        // in pixels, so all its rows hold text; paging and keeping the
+        // selection in view count those rows.
+        const auto& controls = inst->dialog->controls();
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            if (controls[i].kind == ControlKind::ListBox)
+                d.interaction->setView(i, 0, std::max(1, controls[i].tmpl->rect.cy / dialogs::kUnitsPerRow));
     }
     return d.interaction.get();
 }

@@ -566,6 +566,13 @@ test('a burst of keys, a paste and the wheel go through the dialog model in orde
   const after = (await view(page)).screen.controls.find((c) => c.id === 114);
   expect(after.top > before.top, 'the wheel did not scroll: top ' + before.top + ' -> ' + after.top);
   expectEq(after.selection, before.selection, 'the wheel moved the selection');
+  // At the end of the list every row the box holds shows one, the last one last.
+  await page.keyboard.press('End');
+  await settle(page);
+  const end = (await view(page)).screen.controls.find((c) => c.id === 114);
+  const shown = await list.$$eval('.row', (rows) => rows.map((r) => Number(r.dataset.row)));
+  expectEq(shown.length, Math.floor(end.h / 8), 'rows drawn in the list at its end');
+  expectEq(shown[shown.length - 1], end.rows.length - 1, 'the last row drawn');
   await shot(page, 'credit-list-all-users');
   await b.close();
 });
