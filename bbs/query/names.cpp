@@ -1,5 +1,7 @@
 #include "bbs/query/names.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace bbs::query {
@@ -29,10 +31,8 @@ NameCache::NameCache(store::Store& store) : store_(store) {
 }
 
 std::uint32_t NameCache::newRun() {
-    if (!slots_) {
-        slots_.reset(new UserNames[kSlots]);
-        overflow_.reset(new char[kSlots * UserNames::kLongest]);
-    }
+    if (!slots_) slots_.reset(new UserNames[kSlots]);
+    triedWhole_ = false;
     if (++runs_ == 0) {
         // After four billion runs the numbers start again: forget every slot.
         for (std::size_t i = 0; i < kSlots; ++i) slots_[i].run = 0;
@@ -41,36 +41,88 @@ std::uint32_t NameCache::newRun() {
     return runs_;
 }
 
-const UserNames& NameCache::read(std::int64_t id, std::uint32_t run) {
-    const std::size_t at = static_cast<std::uint64_t>(id) % kSlots;
-    UserNames& slot = slots_[at];
+UserNames* NameCache::claim(std::int64_t id, std::uint32_t run) {
     // Record ids are 32-bit; an id outside that range is no user.
+    if (id < INT32_MIN || id > INT32_MAX) return nullptr;
+    UserNames& slot = slots_[static_cast<std::uint64_t>(id) % kSlots];
     slot.id = static_cast<std::int32_t>(id);
     slot.run = run;
-    std::memset(slot.size, 0, sizeof slot.size);
-    if (id != slot.id) {
-        slot.run = 0;
-        return slot;
+    std::memset(slot.bytes, 0, sizeof slot.bytes);
+    return &slot;
+}
+
+namespace {
+
+// The names of a row of first, middle, last and handle into a slot.
+void pack(UserNames& slot, const store::Row& r) {
+    for (int p = kFirst; p <= kHandle; ++p) {
+        const std::string_view text = r.textView(p);
+        const std::size_t n = text.size() < UserNames::kWidth[p] - 1u ? text.size() : UserNames::kWidth[p] - 1u;
+        if (n) std::memcpy(slot.bytes + UserNames::kAt[p], text.data(), n);
     }
-    char* const overflow = overflow_.get() + at * UserNames::kLongest;
-    const store::Status read = store_.readRecord(store::userTable(), id, fields_, [&slot, overflow](const store::Row& r) {
-        std::string_view parts[4];
-        std::size_t total = 0;
-        for (int p = kFirst; p <= kHandle; ++p) {
-            parts[p] = r.textView(p).substr(0, UserNames::kMax[p]);
-            total += parts[p].size();
-        }
-        char* to = total <= UserNames::kInline ? slot.inlineText : overflow;
-        slot.text = to;
-        for (int p = kFirst; p <= kHandle; ++p) {
-            if (!parts[p].empty()) std::memcpy(to, parts[p].data(), parts[p].size());
-            to += parts[p].size();
-            slot.size[p] = static_cast<std::uint8_t>(parts[p].size());
-        }
+}
+
+}  // namespace
+
+void NameCache::load(const std::int64_t* ids, std::size_t count, std::uint32_t run) {
+    missing_.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int64_t id = ids[i];
+        const UserNames& slot = slots_[static_cast<std::uint64_t>(id) % kSlots];
+        if (slot.run == run && slot.id == id) continue;
+        // Taken now, so the user's later records in the page count as read;
+        // two users of the page that share a slot leave the one taken last,
+        // and names() reads the other again.
+        if (claim(id, run)) missing_.push_back(id);
+    }
+    // Many users at once, and every user's id has a slot of its own: one
+    // pass over the user table costs less than a lookup each.
+    if (missing_.size() > store::Store::kKeysPerRead && !triedWhole_) {
+        triedWhole_ = true;
+        if (readWhole(run)) return;
+    }
+    // In id order, so the reads of a batch walk the user table one way.
+    std::sort(missing_.begin(), missing_.end());
+    for (std::size_t at = 0; at < missing_.size(); at += store::Store::kKeysPerRead) {
+        const std::size_t n = std::min(store::Store::kKeysPerRead, missing_.size() - at);
+        readBatch(missing_.data() + at, n, run);
+    }
+}
+
+bool NameCache::readWhole(std::uint32_t run) {
+    const store::Result<std::int64_t> largest = store_.largestKey(store::userTable());
+    if (!largest || *largest >= static_cast<std::int64_t>(kSlots)) return false;
+    const std::unique_ptr<store::Scan> scan = store_.scan(store::userTable(), fields_, nullptr, 0);
+    if (!scan->ok()) return false;
+    scan->fetch(kSlots, [this, run](const store::Row& r) {
+        if (UserNames* slot = claim(r.key(), run)) pack(*slot, r);
     });
+    return !scan->failed();
+}
+
+void NameCache::readBatch(const std::int64_t* ids, std::size_t count, std::uint32_t run) {
+    const store::Status read =
+        store_.readRecords(store::userTable(), ids, count, fields_, [this, run](const store::Row& r) {
+            UserNames& slot = slots_[static_cast<std::uint64_t>(r.key()) % kSlots];
+            if (slot.run == run && slot.id == r.key()) pack(slot, r);
+        });
+    if (read) return;
+    // Not read: asked again, one at a time, when a record needs them.
+    for (std::size_t i = 0; i < count; ++i) {
+        UserNames& slot = slots_[static_cast<std::uint64_t>(ids[i]) % kSlots];
+        if (slot.id == ids[i]) slot.run = 0;
+    }
+}
+
+const UserNames& NameCache::read(std::int64_t id, std::uint32_t run) {
+    static const UserNames nobody;
+    UserNames* slot = claim(id, run);
+    if (!slot) return nobody;
+    const store::Status read =
+        store_.readRecord(store::userTable(), id, fields_, [slot](const store::Row& r) { pack(*slot, r); });
     // A user who is not there has no name; one that could not be read is asked again.
-    if (!read && read.code != store::Code::NotFound) slot.run = 0;
-    return slot;
+    if (!read && read.code != store::Code::NotFound) slot->run = 0;
+    return *slot;
 }
 
 }  // namespace bbs::query

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 #include "bbs/store/store.h"
@@ -26,40 +25,35 @@ struct NameField {
 };
 const NameField* nameField(const store::TableDef& table, const store::FieldDef& field);
 
-// One user's names, each cut to the widest field it goes into (first,
-// middle and last names 20 characters, a handle 40), one after another. A
-// slot is one cache line: most users' names fit in it, so a record costs
-// one memory read; longer names are kept in the cache's overflow beside it.
+// One user's names as a record holds them, packed once when they are read:
+// first, middle and last name in 21 bytes each, then the handle in 41, each
+// cut to its width less one and padded with zeros. A record's name field of
+// that width is a plain copy of its part (the call log's four names, one
+// copy of all 104 bytes); a narrower one is the same copy ended early.
 struct alignas(64) UserNames {
-    static constexpr std::uint8_t kMax[4] = {20, 20, 20, 40};
-    static constexpr std::size_t kLongest = 20 + 20 + 20 + 40;
-    static constexpr std::size_t kInline = 40;
+    static constexpr std::uint8_t kWidth[4] = {21, 21, 21, 41};
+    static constexpr std::uint8_t kAt[4] = {0, 21, 42, 63};
+    static constexpr std::size_t kBytes = 104;
     std::int32_t id = 0;
     std::uint32_t run = 0;  // the query run that read them; 0: none
-    std::uint8_t size[4] = {};
-    const char* text = inlineText;  // inlineText, or the slot's place in the overflow
-    char inlineText[kInline];
-    std::string_view part(NamePart p) const {
-        std::size_t start = 0;
-        for (int i = 0; i < p; ++i) start += size[i];
-        return {text + start, size[p]};
-    }
-    UserNames() = default;
-    UserNames(const UserNames&) = delete;  // text may point into the slot itself
-    UserNames& operator=(const UserNames&) = delete;
+    std::uint8_t bytes[kBytes] = {};
 };
-static_assert(sizeof(UserNames) == 64, "a slot is one cache line");
+static_assert(sizeof(UserNames) == 128, "a slot is two cache lines");
 
 class NameCache {
 public:
-    // Users kept at once: a direct-mapped table by id, 1 MB when in use (and
-    // the overflow's pages that long names have touched).
+    // Users kept at once: a direct-mapped table by id, 2 MB when in use.
     static constexpr std::size_t kSlots = 16384;
 
     explicit NameCache(store::Store& store);
     // A number for a new query run: names read in an earlier run are read again.
-    // Called before names() of that run.
+    // Called before load() and names() of that run.
     std::uint32_t newRun();
+    // Reads the names of those of these users that this run has not read
+    // yet, a batch of them (in id order) a statement, so that a page of
+    // records costs a few statements rather than one a user; or, for many
+    // users of a small user table, the whole table in one pass.
+    void load(const std::int64_t* ids, std::size_t count, std::uint32_t run);
     // The user's names as this run first read them; empty for a user that does not exist.
     const UserNames& names(std::int64_t id, std::uint32_t run) {
         const UserNames& slot = slots_[static_cast<std::uint64_t>(id) % kSlots];
@@ -67,18 +61,27 @@ public:
     }
 
     // Starts reading the user's slot into the processor's cache.
-    void prefetch(std::int64_t id) const { __builtin_prefetch(&slots_[static_cast<std::uint64_t>(id) % kSlots]); }
+    void prefetch(std::int64_t id) const {
+        const UserNames* slot = &slots_[static_cast<std::uint64_t>(id) % kSlots];
+        __builtin_prefetch(slot);
+        __builtin_prefetch(reinterpret_cast<const char*>(slot) + 64);
+    }
 
 private:
     const UserNames& read(std::int64_t id, std::uint32_t run);
+    // The user's slot, taken for this run with no names yet; null for an id that is no user's.
+    UserNames* claim(std::int64_t id, std::uint32_t run);
+    void readBatch(const std::int64_t* ids, std::size_t count, std::uint32_t run);
+    // Every user's names, when every id has a slot of its own; false when
+    // they are not all read so.
+    bool readWhole(std::uint32_t run);
 
     store::Store& store_;
     std::unique_ptr<UserNames[]> slots_;  // made by the first run
-    // kLongest bytes a slot, for names longer than a slot holds; left
-    // uninitialised, so only the pages written take memory.
-    std::unique_ptr<char[]> overflow_;
     std::vector<const store::FieldDef*> fields_;
+    std::vector<std::int64_t> missing_;
     std::uint32_t runs_ = 0;
+    bool triedWhole_ = false;  // this run
 };
 
 }  // namespace bbs::query

@@ -30,7 +30,7 @@ void putText(std::uint8_t* at, std::size_t width, std::string_view text) {
     if (width == 0) return;
     const std::size_t n = text.size() < width - 1 ? text.size() : width - 1;
     std::memcpy(at, text.data(), n);
-    at[n] = 0;
+    std::memset(at + n, 0, width - n);
 }
 
 // ---------------------------------------------------------------- QueryRun
@@ -39,62 +39,132 @@ QueryRun::QueryRun(QueryRun&&) noexcept = default;
 QueryRun& QueryRun::operator=(QueryRun&&) noexcept = default;
 QueryRun::~QueryRun() = default;
 
-void QueryRun::pack(const store::Row& row, std::vector<std::uint8_t>& out) const {
-    const std::size_t start = out.size();
-    out.resize(start + recordSize_, 0);
-    // The names go in last: their users' slots are asked for first, so that
-    // reading them from memory overlaps the packing of the record's own fields.
-    if (names_)
-        for (int column : nameColumns_) names_->prefetch(row.integer(column));
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-        if (slots_[i].name != kNoName) continue;
-        const FieldDef& f = *slots_[i].field;
-        const int column = slots_[i].column;
-        // out may grow for a body, so the record is addressed afresh each time.
-        std::uint8_t* at = out.data() + start + slots_[i].offset;
-        switch (f.kind) {
-        case FieldKind::Int8: *at = static_cast<std::uint8_t>(row.integer(column)); break;
-        case FieldKind::Int16: putInt16(at, static_cast<std::int16_t>(row.integer(column))); break;
-        case FieldKind::Int32:
-        case FieldKind::Money:
-        case FieldKind::Date: putInt32(at, static_cast<std::int32_t>(row.integer(column))); break;
-        // Texts are copied from SQLite's buffer straight into the record.
-        case FieldKind::Text: putText(at, f.width, row.textView(column)); break;
-        case FieldKind::Password: putText(at, f.width, store::kPasswordPlaceholder); break;
-        case FieldKind::Body: {
-            // The body is the last field: the record runs to its NUL.
-            const std::string_view body = row.textView(column);
-            const void* nul = std::memchr(body.data(), 0, body.size());  // a NUL inside ends the text anyway
-            const std::size_t n = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - body.data()) : body.size();
-            // Appended as it is, not zero-filled first and copied over.
-            const std::size_t bodyAt = start + slots_[i].offset;
-            out.reserve(bodyAt + n + 1);
-            out.resize(bodyAt);
-            out.insert(out.end(), body.data(), body.data() + n);
-            out.push_back(0);
-            break;
-        }
-        }
+namespace {
+
+// Every byte of the record belongs to one of its fields (no gaps, no overlaps).
+bool coversRecord(std::vector<FieldSlot> slots, std::size_t size) {
+    std::sort(slots.begin(), slots.end(), [](const FieldSlot& a, const FieldSlot& b) { return a.offset < b.offset; });
+    std::size_t end = 0;
+    for (const FieldSlot& s : slots) {
+        if (s.offset != end || s.field->width == 0) return false;
+        end += s.field->width;
     }
-    if (!names_) return;
-    // A record's names mostly belong to one user (a mail's to two): looked up once for all its parts.
+    return end == size;
+}
+
+}  // namespace
+
+void QueryRun::packFields(const store::Row& row, std::uint8_t* at) {
+    std::int64_t* const n = numbers_.data();
+    n[0] = row.key();
+    row.integers(numberColumns_.data(), numberColumns_.size(), n + 1);
+    for (const NumberField& f : int32s_) putInt32(at + f.offset, static_cast<std::int32_t>(n[f.number]));
+    for (const NumberField& f : int16s_) putInt16(at + f.offset, static_cast<std::int16_t>(n[f.number]));
+    for (const NumberField& f : int8s_) at[f.offset] = static_cast<std::uint8_t>(n[f.number]);
+    // Texts are copied from SQLite's buffer straight into the record.
+    for (const TextField& f : texts_)
+        putText(at + f.offset, f.width, f.column < 0 ? std::string_view(store::kPasswordPlaceholder) : row.textView(f.column));
+}
+
+void QueryRun::packNames(std::uint8_t* at, const std::int64_t* users) const {
     const UserNames* user = nullptr;
-    int userColumn = -1;
-    for (const FieldSlot& slot : slots_) {
-        if (slot.name == kNoName) continue;
-        if (slot.column != userColumn) {
-            user = &names_->names(row.integer(slot.column), namesRun_);
-            userColumn = slot.column;
+    int current = -1;
+    for (const NameCopy& c : nameCopies_) {
+        // A record's names mostly belong to one user (a mail's to two): looked up once for all its parts.
+        if (c.user != current) {
+            user = &names_->names(users[c.user], namesRun_);
+            current = c.user;
         }
-        putText(out.data() + start + slot.offset, slot.field->width, user->part(slot.name));
+        // The call log's four names are one copy of a size known here.
+        if (c.size == UserNames::kBytes) std::memcpy(at + c.to, user->bytes, UserNames::kBytes);
+        else std::memcpy(at + c.to, user->bytes + c.from, c.size);
+        if (c.end >= 0) at[c.end] = 0;
     }
 }
 
-bool QueryRun::next(Delivery& out) {
-    out.bytes.clear();
-    out.more = false;
-    if (refused_ || done_) return false;
+void QueryRun::pack(const store::Row& row, std::vector<std::uint8_t>& out) {
+    const std::size_t start = out.size();
+    out.resize(start + recordSize_, 0);
+    packFields(row, out.data() + start);
+    if (names_) {
+        std::int64_t users[kMostUsers];
+        for (std::size_t u = 0; u < users_; ++u) users[u] = numbers_[userNumbers_[u]];
+        packNames(out.data() + start, users);
+    }
+    if (bodyColumn_ < 0) return;
+    // The body is the last field: the record runs to its NUL.
+    const std::string_view body = row.textView(bodyColumn_);
+    const void* nul = std::memchr(body.data(), 0, body.size());  // a NUL inside ends the text anyway
+    const std::size_t n = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - body.data()) : body.size();
+    // Appended as it is, not zero-filled first and copied over.
+    const std::size_t bodyAt = start + bodyOffset_;
+    out.reserve(bodyAt + n + 1);
+    out.resize(bodyAt);
+    out.insert(out.end(), body.data(), body.data() + n);
+    out.push_back(0);
+}
 
+// A delivery of a list: the page's rows are packed into the block as they
+// come, their users noted; then the users the run has not met yet are read
+// together, and the names written into each record.
+bool QueryRun::nextBlock(Delivery& out) {
+    const std::size_t size = recordSize_;
+    // Room for the page and the record read ahead. Records whose fields
+    // cover every byte are written whole, so the bytes of a delivery before
+    // need no zeroing.
+    if (!covered_) out.bytes.clear();
+    out.bytes.resize(4 + (perDelivery_ + 1) * size);
+    std::uint8_t* const records = out.bytes.data() + 4;
+    std::size_t count = 0;
+    if (hasPending_) {
+        std::memcpy(records, pending_.data(), size);
+        hasPending_ = false;
+        count = 1;
+    }
+    const std::size_t first = count;
+    pageUsers_.resize((perDelivery_ + 1) * users_);
+    std::int64_t* const pageUsers = pageUsers_.data();
+    scan_->fetch(perDelivery_ + 1 - count, [&](const store::Row& r) {
+        packFields(r, records + count * size);
+        std::int64_t* const ids = pageUsers + (count - first) * users_;
+        for (std::size_t u = 0; u < users_; ++u) ids[u] = numbers_[userNumbers_[u]];
+        ++count;
+    });
+    if (names_) {
+        names_->load(pageUsers, (count - first) * users_, namesRun_);
+        for (std::size_t i = first; i < count; ++i) {
+            const std::int64_t* ids = pageUsers + (i - first) * users_;
+            // The slots of records a few ahead are fetched from memory meanwhile.
+            if (i + 8 < count) names_->prefetch(ids[8 * users_]);
+            packNames(records + i * size, ids);
+        }
+    }
+    // A page that could not be read ends the list here: the rows before it
+    // are shown, and the sysop is told the list is short rather than handed
+    // it as complete.
+    if (scan_->failed()) {
+        cutShort_ = true;
+        message_ = std::string(table_->name) + ": the database cannot be read: " + scan_->failure().message;
+        if (count > perDelivery_) count = perDelivery_;
+    } else if (count > perDelivery_) {
+        count = perDelivery_;
+        pending_.assign(records + count * size, records + (count + 1) * size);
+        hasPending_ = true;
+    }
+    out.bytes.resize(4 + count * size);
+    putInt32(out.bytes.data(), static_cast<std::int32_t>(count));
+    out.more = hasPending_;
+    if (!out.more) done_ = true;
+    return true;
+}
+
+bool QueryRun::next(Delivery& out) {
+    out.more = false;
+    if (refused_ || done_) {
+        out.bytes.clear();
+        return false;
+    }
+    out.bytes.clear();
     if (keyed_) {
         done_ = true;
         store::Status found;
@@ -131,37 +201,7 @@ bool QueryRun::next(Delivery& out) {
         return true;
     }
 
-    // One allocation a delivery: the block is sized for its records up front.
-    out.bytes.reserve(4 + perDelivery_ * recordSize_);
-    out.bytes.assign(4, 0);
-    std::size_t count = 0;
-    if (hasPending_) {
-        out.bytes.insert(out.bytes.end(), pending_.begin(), pending_.end());
-        hasPending_ = false;
-        count = 1;
-    }
-    scan_->fetch(perDelivery_ + 1 - count, [&](const store::Row& r) {
-        if (count < perDelivery_) {
-            pack(r, out.bytes);
-            ++count;
-        } else {
-            pending_.clear();
-            pack(r, pending_);
-            hasPending_ = true;
-        }
-    });
-    // A page that could not be read ends the list here: the rows before it
-    // are shown, and the sysop is told the list is short rather than handed
-    // it as complete.
-    if (scan_->failed()) {
-        hasPending_ = false;
-        cutShort_ = true;
-        message_ = std::string(table_->name) + ": the database cannot be read: " + scan_->failure().message;
-    }
-    putInt32(out.bytes.data(), static_cast<std::int32_t>(count));
-    out.more = hasPending_;
-    if (!out.more) done_ = true;
-    return true;
+    return nextBlock(out);
 }
 
 // ---------------------------------------------------------------- QueryEngine
@@ -201,18 +241,63 @@ QueryRun QueryEngine::run(const std::string& tableName, const std::string& field
         q.columns_.push_back(f);
         return static_cast<int>(q.columns_.size() - 1);
     };
+    // The scanned columns read as numbers, each once: its place among the row's numbers.
+    auto numberOf = [&q, table](int column) {
+        if (q.columns_[static_cast<std::size_t>(column)] == table->key()) return std::uint16_t{0};
+        for (std::size_t i = 0; i < q.numberColumns_.size(); ++i)
+            if (q.numberColumns_[i] == column) return static_cast<std::uint16_t>(i + 1);
+        q.numberColumns_.push_back(column);
+        return static_cast<std::uint16_t>(q.numberColumns_.size());
+    };
+    std::vector<int> userColumns;
     for (FieldSlot& s : q.slots_) {
         const NameField* n = cacheNames ? nameField(*table, *s.field) : nullptr;
         // A field wider than the cache keeps of that name is joined instead.
-        if (!n || s.field->width - 1u > UserNames::kMax[n->part]) continue;
-        s.name = n->part;
-        q.names_ = &names_;
+        if (n && s.field->width <= UserNames::kWidth[n->part]) {
+            const int idColumn = columnOf(table->field(n->idField));
+            auto user = std::find(userColumns.begin(), userColumns.end(), idColumn);
+            if (user == userColumns.end() && userColumns.size() < QueryRun::kMostUsers) {
+                q.userNumbers_[userColumns.size()] = numberOf(idColumn);
+                user = userColumns.insert(user, idColumn);
+            }
+            if (user != userColumns.end()) {
+                s.name = n->part;
+                s.column = idColumn;
+                q.names_ = &names_;
+                const auto width = static_cast<std::uint16_t>(s.field->width);
+                NameCopy c{static_cast<std::uint16_t>(s.offset), UserNames::kAt[s.name], width,
+                           static_cast<std::int16_t>(width < UserNames::kWidth[s.name] ? s.offset + width - 1 : -1),
+                           static_cast<std::uint8_t>(user - userColumns.begin())};
+                // Whole fields side by side here and in the cache: one copy.
+                NameCopy* last = q.nameCopies_.empty() ? nullptr : &q.nameCopies_.back();
+                if (last && last->end < 0 && c.end < 0 && last->user == c.user && last->to + last->size == c.to &&
+                    last->from + last->size == c.from)
+                    last->size = static_cast<std::uint16_t>(last->size + c.size);
+                else
+                    q.nameCopies_.push_back(c);
+                continue;
+            }
+        }
+        s.column = columnOf(s.field);
+        const auto offset = static_cast<std::uint16_t>(s.offset);
+        switch (s.field->kind) {
+        case FieldKind::Int8: q.int8s_.push_back({offset, numberOf(s.column)}); break;
+        case FieldKind::Int16: q.int16s_.push_back({offset, numberOf(s.column)}); break;
+        case FieldKind::Int32:
+        case FieldKind::Money:
+        case FieldKind::Date: q.int32s_.push_back({offset, numberOf(s.column)}); break;
+        case FieldKind::Text: q.texts_.push_back({offset, s.field->width, s.column}); break;
+        case FieldKind::Password: q.texts_.push_back({offset, s.field->width, -1}); break;
+        case FieldKind::Body:
+            q.bodyColumn_ = s.column;
+            q.bodyOffset_ = s.offset;
+            break;
+        }
     }
-    for (FieldSlot& s : q.slots_) {
-        s.column = s.name == kNoName ? columnOf(s.field) : columnOf(table->field(nameField(*table, *s.field)->idField));
-        if (s.name != kNoName && std::find(q.nameColumns_.begin(), q.nameColumns_.end(), s.column) == q.nameColumns_.end())
-            q.nameColumns_.push_back(s.column);
-    }
+    q.users_ = userColumns.size();
+    q.numbers_.resize(q.numberColumns_.size() + 1);
+    // Only one record is read with its body (parse.h), so a list's records are all of one size.
+    q.covered_ = coversRecord(q.slots_, q.recordSize_);
     if (q.names_) q.namesRun_ = names_.newRun();
 
     if (!q.keyed_) {

@@ -59,6 +59,29 @@ struct FieldSlot {
     NamePart name = kNoName;     // a user's name, from the name cache
 };
 
+// How a record is packed from a row: one kind of field at a time, so that a
+// record takes no decision a field. A number comes from the row's numbers
+// (0: its key, then the columns read as numbers, in order).
+struct NumberField {
+    std::uint16_t offset;
+    std::uint16_t number;
+};
+struct TextField {
+    std::uint16_t offset;
+    std::uint16_t width;
+    int column;  // -1: the password's stand-in
+};
+
+// Name fields of a record that come from one user's packed names in one
+// copy: fields side by side in the record, in the cache's order, at its widths.
+struct NameCopy {
+    std::uint16_t to;      // offset in the record
+    std::uint16_t from;    // offset in UserNames::bytes
+    std::uint16_t size;
+    std::int16_t end;      // where a field narrower than the cache's ends (its NUL); -1: none
+    std::uint8_t user;     // which of the record's users (QueryRun::userNumbers_)
+};
+
 class QueryRun {
 public:
     QueryRun(QueryRun&&) noexcept;
@@ -92,7 +115,14 @@ public:
 private:
     friend class QueryEngine;
     QueryRun() = default;
-    void pack(const store::Row& row, std::vector<std::uint8_t>& out) const;
+    static constexpr std::size_t kMostUsers = 2;  // a record's user, and a mail's sender
+    // A bare record appended to out.
+    void pack(const store::Row& row, std::vector<std::uint8_t>& out);
+    // Into zeroed bytes at: a record's own fields, its numbers read into
+    // numbers_; then, from its users' ids, its names.
+    void packFields(const store::Row& row, std::uint8_t* at);
+    void packNames(std::uint8_t* at, const std::int64_t* users) const;
+    bool nextBlock(Delivery& out);
 
     store::Store* store_ = nullptr;
     const store::TableDef* table_ = nullptr;
@@ -109,9 +139,19 @@ private:
     std::size_t perDelivery_ = 1;
     std::int64_t key_ = 0;
     std::unique_ptr<store::Scan> scan_;
+    bool covered_ = false;     // a list's fields cover every byte of its record
+    std::vector<int> numberColumns_;
+    std::vector<NumberField> int32s_, int16s_, int8s_;
+    std::vector<TextField> texts_;
+    int bodyColumn_ = -1;
+    std::size_t bodyOffset_ = 0;
+    std::vector<std::int64_t> numbers_;  // the row's, as packFields read them
     NameCache* names_ = nullptr;  // set when the records show user names
-    std::vector<int> nameColumns_;  // the scanned columns of the users they belong to
+    std::size_t users_ = 0;       // users whose names a record shows
+    std::uint16_t userNumbers_[kMostUsers] = {};  // their ids among the row's numbers
+    std::vector<NameCopy> nameCopies_;
     std::uint32_t namesRun_ = 0;
+    std::vector<std::int64_t> pageUsers_;  // a page's records' users, users_ a record
     std::vector<std::uint8_t> pending_;  // the record read ahead to know whether more follow
     bool hasPending_ = false;
 };
@@ -139,7 +179,7 @@ private:
 // Little-endian writers for record packing.
 void putInt32(std::uint8_t* at, std::int32_t v);
 void putInt16(std::uint8_t* at, std::int16_t v);
-// The text cut to width - 1 bytes; the rest of the field stays as it is (zero).
+// The text cut to width - 1 bytes; the rest of the field zero.
 void putText(std::uint8_t* at, std::size_t width, std::string_view text);
 
 }  // namespace bbs::query

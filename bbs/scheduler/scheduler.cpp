@@ -255,11 +255,12 @@ bool Scheduler::rebuild(services::Instance& inst, const services::RebuildPoint& 
 void Scheduler::steps(services::Instance& inst, Report& report, Trace& trace) {
     const loader::EntryPoints& ep = host_.library().entry();
     std::optional<EmptyQuery> lastEmpty;
+    // One buffer for every delivery of these steps.
+    query::Delivery d;
     for (int steps = 0;; ++steps) {
         // Deliveries come first, each after the HostQuery that asked for it returned.
         while (!inst.pending.empty()) {
             services::PendingQuery& q = inst.pending.front();
-            query::Delivery d;
             if (q.run->next(d)) {
                 if (inst.state == kFlagPickState) {
                     const std::string gone = flagPickGone(inst, q, d);
@@ -270,7 +271,9 @@ void Scheduler::steps(services::Instance& inst, Report& report, Trace& trace) {
                         return;
                     }
                 }
-                host_.data().shown().delivered(inst.handle, q.issued.table, q.issued.fields, q.issued.filter, d.bytes);
+                // Only a record of its own is shown in edits (a list is not).
+                if (q.run->bare())
+                    host_.data().shown().delivered(inst.handle, q.issued.table, q.issued.fields, q.issued.filter, d.bytes);
                 ++q.delivered;
                 ++report.deliveries;
                 ++trace.deliveriesSinceStart;

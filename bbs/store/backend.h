@@ -5,6 +5,7 @@
 // what differs between them (the write lock, the schema version, values of
 // no fixed type) is here, so everything above the store stays the same.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -54,6 +55,10 @@ public:
     virtual ValueKind kind(int column) const = 0;
     bool isNull(int column) const { return kind(column) == ValueKind::Null; }
     virtual std::int64_t integer(int column) const = 0;
+    // Several columns' integers in one call (a list's scan reads a few a row).
+    virtual void integers(const int* columns, std::size_t count, std::int64_t* out) const {
+        for (std::size_t i = 0; i < count; ++i) out[i] = integer(columns[i]);
+    }
     std::string text(int column) const { return std::string(textView(column)); }
     // The text in place, valid until the next step or reset: no copy.
     virtual std::string_view textView(int column) const = 0;

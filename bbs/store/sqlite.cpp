@@ -101,6 +101,10 @@ public:
         }
     }
     std::int64_t integer(int column) const override { return sqlite3_column_int64(stmt_.get(), column); }
+    void integers(const int* columns, std::size_t count, std::int64_t* out) const override {
+        sqlite3_stmt* s = stmt_.get();
+        for (std::size_t i = 0; i < count; ++i) out[i] = sqlite3_column_int64(s, columns[i]);
+    }
     std::string_view textView(int column) const override {
         // Text first, then its length: the length of the text form.
         const unsigned char* p = sqlite3_column_text(stmt_.get(), column);

@@ -21,13 +21,22 @@ namespace {
 
 std::string quoted(const char* identifier) { return std::string("\"") + identifier + "\""; }
 
-std::string selectList(const TableDef& table, const std::vector<const FieldDef*>& fields) {
+// The fields in order, then the key unless it is among them; keyColumn gets its place.
+std::string selectList(const TableDef& table, const std::vector<const FieldDef*>& fields, int* keyColumn = nullptr) {
     std::string sql = "SELECT ";
-    sql += table.key()->column;
-    for (const FieldDef* f : fields) {
-        sql += ", ";
-        sql += f->column;
+    const FieldDef* key = table.key();
+    int at = -1;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i] == key && at < 0) at = static_cast<int>(i);
+        sql += i ? ", " : "";
+        sql += fields[i]->column;
     }
+    if (at < 0) {
+        at = static_cast<int>(fields.size());
+        sql += fields.empty() ? "" : ", ";
+        sql += key->column;
+    }
+    if (keyColumn) *keyColumn = at;
     sql += " FROM ";
     sql += table.sqlFrom;
     return sql;
@@ -52,21 +61,24 @@ constexpr const char* kKeyCheckSetting = "CardKeyCheck";
 
 // ---------------------------------------------------------------- Scan
 
-std::size_t Scan::fetch(std::size_t limit, const std::function<void(const Row&)>& onRow) {
+void Scan::start(std::size_t limit) {
     Statement& s = *stmt_;
     s.reset().bind(1, after_);
     if (filtered_) s.bind(2, filterValue_);
     s.bind(filtered_ ? 3 : 2, static_cast<std::int64_t>(limit));
-    std::size_t n = 0;
-    Step step;
-    while ((step = s.step()) == Step::Row) {
-        after_ = s.integer(0);
-        onRow(Row(s, store_, cardField_));
-        ++n;
+    failed_ = false;
+}
+
+bool Scan::step() {
+    Statement& s = *stmt_;
+    const Step step = s.step();
+    if (step == Step::Row) {
+        after_ = s.integer(keyColumn_);
+        return true;
     }
     failed_ = step == Step::Failed;
     s.reset();
-    return n;
+    return false;
 }
 
 // ---------------------------------------------------------------- opening
@@ -289,7 +301,8 @@ Status Store::rollbackToSavepoint() {
 
 std::unique_ptr<Scan> Store::scan(const TableDef& table, const std::vector<const FieldDef*>& fields,
                                   const FieldDef* filter, std::int64_t filterValue) {
-    std::string sql = selectList(table, fields) + " WHERE " + table.key()->column + " > ?1";
+    int keyColumn = 0;
+    std::string sql = selectList(table, fields, &keyColumn) + " WHERE " + table.key()->column + " > ?1";
     if (filter) sql += std::string(" AND ") + filter->column + " = ?2";
     sql += std::string(" ORDER BY ") + table.key()->column + (filter ? " LIMIT ?3" : " LIMIT ?2");
     std::unique_ptr<Scan> scan(new Scan());
@@ -302,6 +315,7 @@ std::unique_ptr<Scan> Store::scan(const TableDef& table, const std::vector<const
     scan->filterValue_ = filterValue;
     scan->store_ = this;
     scan->cardField_ = cardFieldOf(table, fields);
+    scan->keyColumn_ = keyColumn;
     return scan;
 }
 
@@ -315,12 +329,37 @@ Status Store::readRecord(const TableDef& table, std::int64_t key, const std::vec
     if (!s.ok()) return s.failure();
     s.bind(1, key);
     const Step step = s.step();
-    if (step == Step::Row) onRow(Row(s, this, cardFieldOf(table, fields)));
+    if (step == Step::Row) onRow(Row(s, key, this, cardFieldOf(table, fields)));
     s.reset();
     if (step == Step::Failed) return s.failure();
     if (step == Step::Done)
         return Status::failure(Code::NotFound, std::string(table.name) + " " + std::to_string(key) + ": no such record");
     return Status::success();
+}
+
+Status Store::readRecords(const TableDef& table, const std::int64_t* keys, std::size_t count,
+                          const std::vector<const FieldDef*>& fields, const std::function<void(const Row&)>& onRow) {
+    if (count == 0) return Status::success();
+    if (count > kKeysPerRead) return Status::failure(Code::Invalid, "too many keys for one read");
+    // One statement for every count: the places past count are null and match nothing.
+    int keyColumn = 0;
+    std::string sql = selectList(table, fields, &keyColumn) + " WHERE " + table.key()->column + " IN (";
+    for (std::size_t i = 1; i <= kKeysPerRead; ++i) sql += (i > 1 ? ", ?" : "?") + std::to_string(i);
+    sql += ")";
+    Statement* keptStatement = kept(sql);
+    std::unique_ptr<Statement> own;
+    if (!keptStatement) own = db_->prepare(sql);
+    Statement& s = keptStatement ? *keptStatement : *own;
+    if (!s.ok()) return s.failure();
+    for (std::size_t i = 0; i < kKeysPerRead; ++i) {
+        if (i < count) s.bind(static_cast<int>(i + 1), keys[i]);
+        else s.bindNull(static_cast<int>(i + 1));
+    }
+    const int card = cardFieldOf(table, fields);
+    Step step;
+    while ((step = s.step()) == Step::Row) onRow(Row(s, s.integer(keyColumn), this, card));
+    s.reset();
+    return step == Step::Failed ? s.failure() : Status::success();
 }
 
 Status Store::exists(const TableDef& table, std::int64_t key) {
@@ -535,6 +574,14 @@ Result<std::int64_t> Store::count(const TableDef& table) {
     return n;
 }
 
+Result<std::int64_t> Store::largestKey(const TableDef& table) {
+    Statement& s = cached("SELECT max(" + quoted(table.keyField) + ") FROM " + quoted(table.sqlTable));
+    Result<std::int64_t> n = s.step() == Step::Row ? Result<std::int64_t>(s.isNull(0) ? 0 : s.integer(0))
+                                                   : s.failure().within(std::string(table.name) + ": ");
+    s.reset();
+    return n;
+}
+
 }  // namespace bbs::store
 
 // ---------------------------------------------------------------- card numbers
@@ -543,8 +590,7 @@ namespace bbs::store {
 
 std::string_view Row::cardNumber() const {
     // One that cannot be read shows empty; the screen that shows it says why (cardNumberStatus).
-    clear_ = store_ ? store_->openCardNumber(s_.text(cardField_ + 1), s_.integer(0)).value_or(std::string())
-                    : s_.text(cardField_ + 1);
+    clear_ = store_ ? store_->openCardNumber(s_.text(cardField_), key_).value_or(std::string()) : s_.text(cardField_);
     return clear_;
 }
 

@@ -22,21 +22,25 @@ namespace bbs::store {
 
 class Store;
 
-// One row read by a Scan, its columns in the order of the scan's fields. A
-// credit's card number reads as the number, opened with the store's key.
+// One row read by a Scan or a keyed read, its columns in the order of the
+// fields asked for, and its key. A credit's card number reads as the number,
+// opened with the store's key.
 class Row {
 public:
-    explicit Row(const Statement& s, const Store* store = nullptr, int cardField = -1)
-        : s_(s), store_(store), cardField_(cardField) {}
-    std::int64_t integer(int field) const { return s_.integer(field + 1); }
+    Row(const Statement& s, std::int64_t key, const Store* store = nullptr, int cardField = -1)
+        : s_(s), store_(store), cardField_(cardField), key_(key) {}
+    std::int64_t integer(int field) const { return s_.integer(field); }
+    void integers(const int* fields, std::size_t count, std::int64_t* out) const { s_.integers(fields, count, out); }
+    std::int64_t key() const { return key_; }
     std::string text(int field) const { return std::string(textView(field)); }
     // Valid only while the row is being handled.
-    std::string_view textView(int field) const { return field == cardField_ ? cardNumber() : s_.textView(field + 1); }
+    std::string_view textView(int field) const { return field == cardField_ ? cardNumber() : s_.textView(field); }
 private:
     std::string_view cardNumber() const;
     const Statement& s_;
     const Store* store_;
     int cardField_;
+    std::int64_t key_;
     mutable std::string clear_;
 };
 
@@ -45,9 +49,18 @@ private:
 // not grow with the table and no read transaction stays open between pages.
 class Scan {
 public:
-    // Calls onRow for up to limit rows after the last one read; returns the
-    // number read (fewer than limit at the end of the table).
-    std::size_t fetch(std::size_t limit, const std::function<void(const Row&)>& onRow);
+    // Calls onRow(const Row&) for up to limit rows after the last one read;
+    // returns the number read (fewer than limit at the end of the table).
+    template <class OnRow>
+    std::size_t fetch(std::size_t limit, OnRow&& onRow) {
+        start(limit);
+        std::size_t n = 0;
+        while (step()) {
+            onRow(Row(*stmt_, after_, store_, cardField_));
+            ++n;
+        }
+        return n;
+    }
     bool ok() const { return stmt_ && stmt_->ok(); }
     // The rows of the last fetch ended in a failure (failure() says which).
     bool failed() const { return failed_; }
@@ -55,6 +68,9 @@ public:
 
 private:
     friend class Store;
+    void start(std::size_t limit);
+    // The next row of the page; false at its end (the statement is then reset).
+    bool step();
     // The store's kept statement for this scan's SQL. Scans of the same SQL
     // share it: every fetch binds afresh and runs its page to the end.
     Statement* stmt_ = nullptr;
@@ -63,6 +79,7 @@ private:
     bool failed_ = false;
     const Store* store_ = nullptr;
     int cardField_ = -1;  // the card number's place in the fields; -1 for none
+    int keyColumn_ = 0;   // the key's column: among the fields, or after them
     bool filtered_ = false;
     std::int64_t filterValue_ = 0;
     std::int64_t after_ = INT64_MIN;
@@ -195,6 +212,12 @@ public:
     // The listed fields of the record with this key; NotFound when it does not exist.
     Status readRecord(const TableDef& table, std::int64_t key, const std::vector<const FieldDef*>& fields,
                       const std::function<void(const Row&)>& onRow);
+    // The listed fields of the records with these keys (at most
+    // kKeysPerRead), in one statement: onRow for each that exists, in no
+    // particular order, its key in Row::key().
+    static constexpr std::size_t kKeysPerRead = 64;
+    Status readRecords(const TableDef& table, const std::int64_t* keys, std::size_t count,
+                       const std::vector<const FieldDef*>& fields, const std::function<void(const Row&)>& onRow);
 
     // --- single records and fields, for the command language. A record
     // that is not there is NotFound; a question answered no is NotFound too.
@@ -239,6 +262,8 @@ public:
     Result<std::int64_t> insertLog(const LogRow& row);
     Result<std::int64_t> insertMail(const MailRow& row);
     Result<std::int64_t> count(const TableDef& table);
+    // The table's largest key; 0 for an empty table.
+    Result<std::int64_t> largestKey(const TableDef& table);
 
     PasswordCost passwordCost() const { return options_.passwordCost; }
     // Once after the connection to a database server was lost and made

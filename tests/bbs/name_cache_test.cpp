@@ -16,13 +16,21 @@ namespace {
 
 using query::QueryEngine;
 
-// Every delivery of a query, concatenated.
-std::vector<std::uint8_t> drain(QueryEngine& engine, const char* table, const char* fields, const char* filter) {
+// Every delivery of a query, concatenated. The engine under test gets one
+// delivery for all, holding bytes of an earlier one that no record may keep;
+// the reference a fresh one each time.
+std::vector<std::uint8_t> drain(QueryEngine& engine, const char* table, const char* fields, const char* filter,
+                                bool reused = true) {
     query::QueryRun run = engine.run(table, fields, filter);
     EXPECT_FALSE(run.refused()) << run.message();
     std::vector<std::uint8_t> all;
     query::Delivery d;
-    while (run.next(d)) all.insert(all.end(), d.bytes.begin(), d.bytes.end());
+    d.bytes.assign(1 << 20, 0xAB);
+    while (true) {
+        if (!reused) d = query::Delivery{};
+        if (!run.next(d)) break;
+        all.insert(all.end(), d.bytes.begin(), d.bytes.end());
+    }
     return all;
 }
 
@@ -74,6 +82,7 @@ protected:
         QueryEngine::Options small;
         small.maxDeliveryBytes = 1000;  // several deliveries a query
         engine = std::make_unique<QueryEngine>(*db, small);
+        wide = std::make_unique<QueryEngine>(*db);  // every record of these tables in one delivery
     }
 
     void expectSameBytesAsTheJoin() {
@@ -94,16 +103,48 @@ protected:
         QueryEngine::Options joined;
         joined.joinNames = true;
         joined.maxDeliveryBytes = 1000;
-        QueryEngine reference(*db, joined);
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.table) + " " + c.fields + (c.filter ? std::string(" ") + c.filter : ""));
-            const std::vector<std::uint8_t> want = drain(reference, c.table, c.fields, c.filter);
-            ASSERT_GE(want.size(), 4u);
-            EXPECT_EQ(drain(*engine, c.table, c.fields, c.filter), want);
+        QueryEngine smallReference(*db, joined);
+        joined.maxDeliveryBytes = QueryEngine::Options{}.maxDeliveryBytes;
+        QueryEngine wideReference(*db, joined);
+        for (QueryEngine* e : {engine.get(), wide.get()}) {
+            QueryEngine& reference = e == engine.get() ? smallReference : wideReference;
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(e == engine.get() ? "small" : "wide") + " deliveries: " + c.table + " " + c.fields +
+                             (c.filter ? std::string(" ") + c.filter : ""));
+                const std::vector<std::uint8_t> want = drain(reference, c.table, c.fields, c.filter, false);
+                ASSERT_GE(want.size(), 4u);
+                EXPECT_EQ(drain(*e, c.table, c.fields, c.filter), want);
+            }
+        }
+    }
+
+    // Users for the names of records of many users in one delivery: more
+    // than one read of the cache takes, their ids below the cache's slots or
+    // not (then the name of one shares a slot with another's).
+    void addManyUsers(std::int64_t firstId, int count) {
+        for (int i = 0; i < count; ++i) {
+            store::UserRow u;
+            u.id = firstId + i;
+            u.first = "F" + std::to_string(u.id);
+            u.middle = i % 3 ? "Mid" : "";
+            u.last = i % 7 ? "L" + std::to_string(u.id) : std::string(30, 'x');
+            u.handle = "handle" + std::to_string(u.id);
+            ASSERT_EQ(db->insertUser(u), u.id);
+            store::LogRow log;
+            log.userId = u.id;
+            log.date = 60000000 + i;
+            log.code = 1;
+            ASSERT_TRUE(inserted(db->insertLog(log)));
+            store::CreditRow c;
+            c.userId = u.id;
+            c.amount = i;
+            c.item = "many";
+            ASSERT_TRUE(inserted(db->insertCredit(c)));
         }
     }
 
     void TearDown() override {
+        wide.reset();
         engine.reset();
         db.reset();
         std::filesystem::remove_all(dir_);
@@ -115,9 +156,24 @@ protected:
     std::string dir_;
     std::unique_ptr<store::Store> db;
     std::unique_ptr<QueryEngine> engine;
+    std::unique_ptr<QueryEngine> wide;
 };
 
 TEST_F(NameCacheTest, ListsHoldTheBytesOfTheJoin) { expectSameBytesAsTheJoin(); }
+
+// Many users at once are read together: a user table whose ids all have a
+// slot of their own is read in one pass, a larger one a batch of ids at a time.
+TEST_F(NameCacheTest, ManyUsersInOneDeliveryHoldTheBytesOfTheJoin) {
+    // Without the user whose id is past the slots (his records stay, without their user).
+    otherProgram("DELETE FROM \"user\" WHERE id = " + std::to_string(3 + query::NameCache::kSlots));
+    addManyUsers(100, 150);
+    expectSameBytesAsTheJoin();
+    addManyUsers(100 + std::int64_t{query::NameCache::kSlots}, 150);
+    expectSameBytesAsTheJoin();
+    otherProgram("UPDATE \"user\" SET last = 'Renamed' WHERE id IN (120, 121)");
+    otherProgram("DELETE FROM \"user\" WHERE id = 130");
+    expectSameBytesAsTheJoin();
+}
 
 TEST_F(NameCacheTest, AUserRenamedOrGoneBetweenTwoListsShowsAsHeIsNow) {
     expectSameBytesAsTheJoin();
