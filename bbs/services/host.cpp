@@ -3,9 +3,6 @@
 #include "bbs/values/values.h"
 
 namespace bbs::services {
-namespace {
-Host* gCurrent = nullptr;
-}
 
 std::string IssuedQuery::describe() const {
     std::string s = table + " \"" + fields + "\"";
@@ -27,14 +24,12 @@ Host::Host(loader::PluginLibrary& library, store::Store& store) : Host(library, 
 
 Host::Host(loader::PluginLibrary& library, store::Store& store, const Options& options)
     : library_(library), data_(store), options_(options) {
-    gCurrent = this;
+    current_ = this;
 }
 
 Host::~Host() {
-    if (gCurrent == this) gCurrent = nullptr;
+    if (current_ == this) current_ = nullptr;
 }
-
-Host* Host::current() { return gCurrent; }
 
 HostDate Host::today() const { return options_.today ? *options_.today : values::today(); }
 
@@ -56,12 +51,16 @@ PendingQuery Host::startQuery(const IssuedQuery& issued) {
     return q;
 }
 
-Instance* Host::find(PluginHandle h) {
+Instance* Host::findAgain(PluginHandle h) {
     auto it = instances_.find(h);
-    return it == instances_.end() ? nullptr : it->second.get();
+    if (it == instances_.end()) return nullptr;
+    lastHandle_ = h;
+    lastFound_ = it->second.get();
+    return lastFound_;
 }
 
 void Host::remove(PluginHandle h) {
+    if (h == lastHandle_) lastFound_ = nullptr;
     data_.shown().forget(h);
     instances_.erase(h);
 }

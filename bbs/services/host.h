@@ -213,7 +213,7 @@ public:
     Host& operator=(const Host&) = delete;
 
     // The Host the services route to; null when none exists.
-    static Host* current();
+    static Host* current() { return current_; }
 
     loader::PluginLibrary& library() { return library_; }
     DataSide& data() { return data_; }
@@ -222,7 +222,8 @@ public:
 
     // A new instance with a fresh handle (no entry point called yet).
     Instance& newInstance();
-    Instance* find(PluginHandle h);
+    // Asked a few times a record by a list's fill, so the last one found is at hand.
+    Instance* find(PluginHandle h) { return lastFound_ && h == lastHandle_ ? lastFound_ : findAgain(h); }
     void remove(PluginHandle h);
     std::vector<PluginHandle> handles() const;
 
@@ -230,10 +231,14 @@ public:
     PendingQuery startQuery(const IssuedQuery& issued);
 
 private:
+    Instance* findAgain(PluginHandle h);
+    static inline Host* current_ = nullptr;
     loader::PluginLibrary& library_;
     DataSide data_;
     Options options_;
     std::map<PluginHandle, std::unique_ptr<Instance>> instances_;
+    PluginHandle lastHandle_ = 0;
+    Instance* lastFound_ = nullptr;
     PluginHandle nextHandle_ = 0x00010001;
 };
 

@@ -46,31 +46,38 @@ void missed(Instance& inst, const char* service, uint16_t control) {
 // record's, and today's or a bound's to compare with), and records in key
 // order mostly share the day of the one before. The text depends on the day
 // (and on whether the buffer takes a four-digit year) alone, so the texts of
-// the last two days are kept.
-const std::string& dateText(HostDate value, bool fullYear) {
-    struct Day {
-        std::int64_t day = std::numeric_limits<std::int64_t>::min();
-        bool fullYear = false;
-        std::string text;
-    };
-    static const std::string empty;
-    static Day days[2];
+// the last two days are kept, each with the minutes its day spans, so that
+// a date of a day kept is found without a division.
+struct DayText {
+    std::int64_t start = std::numeric_limits<std::int64_t>::min();  // the day's first minute
+    bool fullYear = false;
+    std::uint8_t size = 0;
+    char text[16] = {};
+};
+
+const DayText& dateText(HostDate value, bool fullYear) {
+    static const DayText empty;
+    static DayText days[2];
     static int older = 0;  // the slot a new day replaces
     if (value == kEmpty32) return empty;
     const std::int64_t v = value;
-    const std::int64_t day = v >= 0 ? v / 1440 : -((-v + 1439) / 1440);
     for (int i = 0; i < 2; ++i) {
-        if (days[i].day == day && days[i].fullYear == fullYear) {
+        const DayText& d = days[i];
+        if (static_cast<std::uint64_t>(v - d.start) < 1440u && d.fullYear == fullYear) {
             older = 1 - i;
-            return days[i].text;
+            return d;
         }
     }
-    Day& slot = days[older];
-    slot.text = fullYear ? bbs::values::formatDateFull(value) : bbs::values::formatDate(value);
-    slot.day = day;
+    DayText& slot = days[older];
+    slot = DayText{};
+    const std::string text = fullYear ? bbs::values::formatDateFull(value) : bbs::values::formatDate(value);
+    slot.size = static_cast<std::uint8_t>(std::min(text.size(), sizeof slot.text - 1));
+    std::memcpy(slot.text, text.data(), slot.size);
+    slot.text[slot.size] = '\0';
+    slot.start = v >= 0 ? v / 1440 * 1440 : -((-v + 1439) / 1440) * 1440;
     slot.fullYear = fullYear;
     older = 1 - older;
-    return slot.text;
+    return slot;
 }
 
 // The label the sysop reads beside an edit: the nearest label text to its
@@ -484,20 +491,20 @@ void HostFormatDate(PluginHandle h, HostDate value, char* buffer, uint32_t size)
     Instance* inst = instanceFor(h);
     if (!buffer || size == 0) return;
     // A four-digit year wherever the buffer takes one.
-    const std::string& text = dateText(value, size >= bbs::values::kFullDateSize);
-    bbs::values::copyToBuffer(text, buffer, size);
-    if (!inst) return;
-    if (size > text.size()) inst->dates.formatted(value, text);
-    else inst->dates.formatted(value, std::string(buffer));  // cut to the caller's buffer
+    const DayText& day = dateText(value, size >= bbs::values::kFullDateSize);
+    const std::uint32_t n = day.size < size - 1 ? day.size : size - 1;  // cut to the caller's buffer
+    bbs::values::copyShort(buffer, day.text, n);
+    buffer[n] = '\0';
+    if (inst) inst->dates.formatted(value, std::string_view(buffer, n));
 }
 
 void HostFormatTime(PluginHandle h, HostDate value, char* buffer, uint32_t size) {
     instanceFor(h);
     if (!buffer || size == 0) return;
-    char text[6];
+    char text[16];  // room for copyShort's moves
     std::size_t n = bbs::values::timeText(value, text);
     if (n > size - 1) n = size - 1;
-    std::memcpy(buffer, text, n);
+    bbs::values::copyShort(buffer, text, n);
     buffer[n] = '\0';
 }
 

@@ -1,6 +1,7 @@
 #include "bbs/values/date_readback.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "bbs/values/values.h"
 
@@ -18,16 +19,10 @@ void DateReadBack::clear() {
 
 void DateReadBack::pastOnly(int control) { pastOnly_.insert(control); }
 
-void DateReadBack::formatted(HostDate value, const std::string& text) {
-    lastFormatted_.text.assign(text);
-    lastFormatted_.value = value;
-    hasFormatted_ = true;
-}
-
 void DateReadBack::shown(int control, const std::string& text) {
     // Only the text formatted just before counts; any other text replaces the date.
-    if (hasFormatted_ && lastFormatted_.text == text && !text.empty())
-        byControl_[control] = lastFormatted_;
+    if (hasFormatted_ && std::string_view(lastText_, lastSize_) == text && !text.empty())
+        byControl_[control] = Memo{text, lastValue_};
     else
         byControl_.erase(control);
     hasFormatted_ = false;

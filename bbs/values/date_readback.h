@@ -21,11 +21,14 @@
 // Controls are independent: the same text shown in two controls may stand
 // for two different values.
 #pragma once
+#include <cstring>
 #include <map>
 #include <set>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "bbs/values/values.h"
 #include "host/types.h"
 
 namespace bbs::values {
@@ -37,7 +40,14 @@ public:
     void clear();
     // The control's dates cannot lie ahead of today (until the next clear).
     void pastOnly(int control);
-    void formatted(HostDate value, const std::string& text);
+    void formatted(HostDate value, std::string_view text) {
+        // No date's text is that long; kept as nothing formatted.
+        hasFormatted_ = text.size() < sizeof lastText_;
+        if (!hasFormatted_) return;
+        copyShort(lastText_, text.data(), text.size());
+        lastSize_ = text.size();
+        lastValue_ = value;
+    }
     void shown(int control, const std::string& text);
     void read(int control, const std::string& text);
     // Forgets the last text read (it may have been a password), zeroing it.
@@ -52,8 +62,11 @@ private:
         HostDate value;
     };
     int pivotYear_;
-    // The text formatted last; its buffer is kept, since a list fill formats a date a row.
-    Memo lastFormatted_;
+    // The text formatted last, in a buffer of its own, since a list fill
+    // formats a few dates a row (a date's text has at most 10 characters).
+    char lastText_[16] = {};
+    std::size_t lastSize_ = 0;
+    HostDate lastValue_ = 0;
     bool hasFormatted_ = false;
     std::map<int, Memo> byControl_;
     std::optional<int> lastReadControl_;

@@ -100,22 +100,43 @@ std::string formatDateFull(HostDate value) {
     return buf;
 }
 
+namespace {
+
+// "h:mm" or "hh:mm" of every minute of a day, made at compile time: the
+// call log formats a time for every entry it reads.
+struct TimeTexts {
+    char text[kMinutesPerDay][6] = {};
+    std::uint8_t size[kMinutesPerDay] = {};
+};
+
+constexpr TimeTexts makeTimeTexts() {
+    TimeTexts t;
+    for (int m = 0; m < kMinutesPerDay; ++m) {
+        const int hour = m / 60, minute = m % 60;
+        std::uint8_t n = 0;
+        if (hour >= 10) t.text[m][n++] = static_cast<char>('0' + hour / 10);
+        t.text[m][n++] = static_cast<char>('0' + hour % 10);
+        t.text[m][n++] = ':';
+        t.text[m][n++] = static_cast<char>('0' + minute / 10);
+        t.text[m][n++] = static_cast<char>('0' + minute % 10);
+        t.size[m] = n;
+    }
+    return t;
+}
+
+constexpr TimeTexts kTimeTexts = makeTimeTexts();
+
+}  // namespace
+
 std::size_t timeText(HostDate value, char* out) {
     if (value == kEmpty32) {
         out[0] = '\0';
         return 0;
     }
     const std::int64_t minutes = value;
-    const std::int64_t inDay = minutes - floorDiv(minutes, kMinutesPerDay) * kMinutesPerDay;
-    const int hour = static_cast<int>(inDay / 60), minute = static_cast<int>(inDay % 60);
-    std::size_t n = 0;
-    if (hour >= 10) out[n++] = static_cast<char>('0' + hour / 10);
-    out[n++] = static_cast<char>('0' + hour % 10);
-    out[n++] = ':';
-    out[n++] = static_cast<char>('0' + minute / 10);
-    out[n++] = static_cast<char>('0' + minute % 10);
-    out[n] = '\0';
-    return n;
+    const auto inDay = static_cast<std::size_t>(minutes - floorDiv(minutes, kMinutesPerDay) * kMinutesPerDay);
+    std::memcpy(out, kTimeTexts.text[inDay], 6);
+    return kTimeTexts.size[inDay];
 }
 
 std::string formatTime(HostDate value) {

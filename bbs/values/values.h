@@ -6,6 +6,7 @@
 // formats as the empty text. Values before 1900 are negative and still format
 // (proleptic Gregorian calendar).
 #pragma once
+#include <cstring>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -82,5 +83,19 @@ int yearOf(HostDate value);
 // Copies text into a caller's buffer of size bytes, cut to size - 1
 // characters and always terminated (nothing is written when size is 0).
 void copyToBuffer(const std::string& text, char* buffer, std::uint32_t size);
+
+// Copies n < 16 bytes (a date's or a time's text) with a few fixed-size
+// moves instead of a call: a list's fill copies a few such texts a record.
+inline void copyShort(char* to, const char* from, std::size_t n) {
+    if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+}
 
 }  // namespace bbs::values
