@@ -186,6 +186,12 @@ async function expectLaidOut(page) {
     const ux = parseFloat(css.getPropertyValue('--ux')), uy = parseFloat(css.getPropertyValue('--uy'));
     const client = dlg.querySelector('.client').getBoundingClientRect();
     const out = [];
+    // The refusals above the dialog and the dialog itself fit between the bar and the status line.
+    const stage = document.querySelector('#stage').getBoundingClientRect();
+    for (const e of [document.querySelector('#notes'), dlg]) {
+      const r = e.getBoundingClientRect();
+      if (!e.hidden && (r.top < stage.top - 0.5 || r.bottom > stage.bottom + 0.5)) out.push('#' + e.id + ' reaches out of the window');
+    }
     const boxes = [];
     const frames = [];
     const px = 0.5;  // rounding
@@ -542,6 +548,11 @@ test('a burst of keys, a paste and the wheel go through the dialog model in orde
   await settle(page);
   expectEq(await controlValue(page, 201), '12', 'the first edit of the burst');
   expectEq(await controlValue(page, 200), '34', 'the edit after Tab');
+  // Tab selects the next edit's text; once the focus moves on, that edit shows no selection.
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  await settle(page);
+  expectEq(await page.$$eval('#dialog .c.edit:not(.focused) .sel', (s) => s.length), 0, 'selections drawn in edits without the focus');
   // Signing out with that typing unsaved asks first, on No.
   await page.click('#logout');
   await page.waitForSelector('#confirm', { visible: true });
@@ -609,6 +620,12 @@ test('two sysops at once: both changes kept, a field both changed refused for th
   expectEq(sqlValue(`SELECT sysop FROM journal WHERE field = 'MonthTime' ORDER BY id DESC LIMIT 1`), 'bob', 'MonthTime by');
   expectEq(sqlValue(`SELECT count(*) FROM journal WHERE field = '${refusedName}' AND sysop = 'bob'`), '0', 'the refused save journalled');
   await shot(bob, 'two-sysops-refused');
+  // In a small window the refusals and the screen below them still fit.
+  const large = await bob.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--ux'));
+  await bob.setViewport({ width: 640, height: 480 });
+  await bob.waitForFunction((was) => getComputedStyle(document.documentElement).getPropertyValue('--ux') !== was, {}, large);
+  await expectLaidOut(bob);
+  await shot(bob, 'two-sysops-refused-small-window');
   await b1.close();
   await b2.close();
 });

@@ -203,7 +203,8 @@ function fit(screen) {
   // The title bar grows with the font, 11 px at scale 1 and 1.6 lines high; 4 px of border.
   const ux0 = 1.5, uy0 = 1.625, title = 11 * 1.6;
   const sx = (stage.clientWidth - 20) / (size.w * ux0);
-  const sy = (stage.clientHeight - 20) / (size.h * uy0 + title);
+  const notes = $('notes').hidden ? 0 : $('notes').offsetHeight + 8;  // and its margin below
+  const sy = (stage.clientHeight - 20 - notes) / (size.h * uy0 + title);
   const s = Math.max(0.6, Math.min(sx, sy, 2.5));
   const g = { ux: ux0 * s, uy: uy0 * s, font: 11 * s };
   g.cellW = 4 * g.ux;
@@ -495,6 +496,8 @@ function drawEdit(el, c, focused) {
   const view = el.querySelector('.view');
   view.textContent = '';
   el.setAttribute('aria-label', c.text);
+  // Only the edit with the focus shows its selection, as in Windows and the terminal.
+  const selFrom = focused ? c.selFrom : 0, selTo = focused ? c.selTo : 0;
   if (!c.multiline) {
     // The view follows the caret, as an edit scrolls sideways.
     const width = Math.max(1, Math.floor(c.w / 4) - 1);
@@ -505,7 +508,7 @@ function drawEdit(el, c, focused) {
     el.dataset.scroll = scroll;
     const line = document.createElement('div');
     line.className = 'line';
-    textWithSelection(line, c.text, c.selFrom, c.selTo);
+    textWithSelection(line, c.text, selFrom, selTo);
     line.style.left = (-scroll * g.cellW) + 'px';
     view.append(line);
     if (focused) view.append(caretBar((c.caret - scroll) * g.cellW, 0));
@@ -525,8 +528,8 @@ function drawEdit(el, c, focused) {
     const line = document.createElement('div');
     line.className = 'line';
     line.style.top = ((k - top) * g.cellH) + 'px';
-    const from = Math.max(0, Math.min(length, c.selFrom - start));
-    const to = Math.max(0, Math.min(length, c.selTo - start));
+    const from = Math.max(0, Math.min(length, selFrom - start));
+    const to = Math.max(0, Math.min(length, selTo - start));
     textWithSelection(line, c.text.substr(start, length), from, to);
     view.append(line);
   }
