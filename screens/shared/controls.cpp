@@ -94,8 +94,8 @@ void QueryById(PluginHandle h, const char* table, const char* fields, const char
 
 bool AddListRow(PluginHandle h, InstanceRecord* record, uint16_t list, const char* text, int32_t userId,
                 int32_t recordId) {
+    if (!ListHasRoom(record)) return false;
     const int16_t at = record->rowsAdded;
-    if (at < 0 || at >= kRowCapacity) return false;
     HostListAddString(h, list, text);
     record->rowUserIds[at] = userId;
     record->rowRecordIds[at] = recordId;

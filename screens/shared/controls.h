@@ -65,6 +65,11 @@ void RecordFirstLastName(const uint8_t* record, RecordField first, RecordField l
 // Asks the host for the records of table whose idField equals id.
 void QueryById(PluginHandle h, const char* table, const char* fields, const char* idField, long id);
 
+// Whether AddListRow can add a row: rowsAdded is within the ids' room.
+inline bool ListHasRoom(const InstanceRecord* record) {
+    return record->rowsAdded >= 0 && record->rowsAdded < kRowCapacity;
+}
+
 // Adds a row to a list and keeps its user and record beside it, at
 // rowsAdded. A count outside the ids' room adds nothing and returns false.
 bool AddListRow(PluginHandle h, InstanceRecord* record, uint16_t list, const char* text, int32_t userId,

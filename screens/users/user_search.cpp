@@ -3,7 +3,6 @@
 // the "Starting With" prefix, by last name or by handle.
 #include "screens/users/user_search.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "host/host_services.h"
@@ -78,51 +77,48 @@ int16_t Search(PluginHandle h) {
 
 // ---------------------------------------------------------------- matching
 
-bool SameFolded(const char* a, const char* b, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        if (FoldUpper(a[i]) != FoldUpper(b[i])) return false;
+// A user is matched on the delivered record itself, field by field within
+// its width: a search reads every user of the BBS, most of whom it passes
+// over, so nothing is copied before a record is known to match.
+
+// The prefix as the fold compares it, its length p (at most kPrefixMax).
+struct FoldedPrefix {
+    char text[kSearchPrefixSize];
+    size_t p;
+};
+
+// The name field a record is matched on.
+RecordField NameField(const InstanceRecord* record) {
+    return record->searchByLastName ? layout::kLast : layout::kHandle;
+}
+
+// Whether name (the field's bytes up to its NUL, never beyond width) matches.
+//   Letter mode (p == 0): its first character, upper-cased, is the letter;
+//   a letter outside A to Z (no row selected) matches nothing, so a name
+//   that begins with anything but a letter never matches.
+//   A last name must be at least as long as the prefix.
+//   A handle is compared only over its own length, so a shorter handle that
+//   is the prefix's beginning matches, and an empty handle matches every prefix.
+bool Matches(const char* name, size_t width, bool byLastName, char letter, const FoldedPrefix& prefix) {
+    if (prefix.p == 0) return letter >= 'A' && letter <= 'Z' && width > 0 && FoldUpper(name[0]) == letter;
+    for (size_t i = 0; i < prefix.p; ++i) {
+        // The prefix holds no NUL, so a name that ends first differs here.
+        if (i == width || name[i] == '\0') return !byLastName;
+        if (FoldUpper(name[i]) != prefix.text[i]) return false;
     }
     return true;
 }
 
-bool MatchesLetter(const char* text, char letter) {
-    // A letter outside A to Z (no row selected) matches nothing, so a name
-    // that begins with anything but a letter never matches in letter mode.
-    if (letter < 'A' || letter > 'Z') return false;
-    return FoldUpper(text[0]) == letter;
-}
-
-// A last name must be at least as long as the prefix.
-bool LastNameMatchesPrefix(const char* last, const char* prefix, size_t p) {
-    return strlen(last) >= p && SameFolded(last, prefix, p);
-}
-
-// A handle is compared only over its own length, so a shorter handle that is
-// the prefix's beginning matches, and an empty handle matches every prefix.
-bool HandleMatchesPrefix(const char* handle, const char* prefix, size_t p) {
-    const size_t n = strlen(handle);
-    return SameFolded(handle, prefix, n < p ? n : p);
-}
-
-struct UserIndex {
-    int32_t id;
-    char last[layout::kLast.width + 1];
-    char first[layout::kFirst.width + 1];
-    char handle[layout::kHandle.width + 1];
-};
-
-void ReadUserIndex(const uint8_t* rec, UserIndex* out) {
-    out->id = RecordInt32(rec, layout::kId);
-    RecordText(rec, layout::kLast, out->last, sizeof out->last);
-    RecordText(rec, layout::kFirst, out->first, sizeof out->first);
-    RecordText(rec, layout::kHandle, out->handle, sizeof out->handle);
-}
-
-bool Matches(const InstanceRecord* record, const UserIndex& user, const char* prefix, size_t p) {
-    const char* name = record->searchByLastName ? user.last : user.handle;
-    if (p == 0) return MatchesLetter(name, record->searchLetter);
-    return record->searchByLastName ? LastNameMatchesPrefix(name, prefix, p)
-                                    : HandleMatchesPrefix(name, prefix, p);
+// The listing's row of a matching user: "last, first", or the handle alone.
+void RowText(const uint8_t* user, bool byLastName, char* row, size_t rowSize) {
+    if (!byLastName) {
+        RecordText(user, layout::kHandle, row, rowSize);
+        return;
+    }
+    RecordText(user, layout::kLast, row, rowSize);
+    AppendText(row, rowSize, ", ");
+    const size_t n = strlen(row);
+    RecordText(user, layout::kFirst, row + n, rowSize - n);
 }
 
 // ---------------------------------------------------------------- listing buttons
@@ -177,22 +173,27 @@ void UserListCreate(PluginHandle h) {
 
 void UserListFill(PluginHandle h, int16_t more, const uint8_t* block) {
     InstanceRecord* record = LockRecord(h);
-    const char* prefix = record->searchPrefix;
-    const size_t p = strnlen(prefix, kPrefixMax);  // empty: letter mode
+    FoldedPrefix prefix;
+    prefix.p = strnlen(record->searchPrefix, kPrefixMax);  // empty: letter mode
+    for (size_t i = 0; i < prefix.p; ++i) prefix.text[i] = FoldUpper(record->searchPrefix[i]);
+    const bool byLastName = record->searchByLastName != 0;
+    const RecordField name = NameField(record);
 
     // The rows go on from the count the listing holds; the search cleared it.
     record->rowsAdded = record->rowCount;
     const int32_t count = block ? ResultBlockCount(block) : 0;
-    for (int32_t i = 0; i < count; ++i) {
-        UserIndex user;
-        ReadUserIndex(ResultBlockRecord(block, layout::kSize, i), &user);
-        if (!Matches(record, user, prefix, p)) continue;
+    // The ids hold 7500 rows; matching users beyond them get no row, so
+    // once the listing is full the rest of the users are not looked at.
+    for (int32_t i = 0; i < count && ListHasRoom(record); ++i) {
+        const uint8_t* user = ResultBlockRecord(block, layout::kSize, i);
+        if (!Matches(reinterpret_cast<const char*>(user + name.offset), name.width, byLastName,
+                     record->searchLetter, prefix))
+            continue;
         char row[layout::kLast.width + 2 + layout::kFirst.width + 1];
-        if (record->searchByLastName) snprintf(row, sizeof row, "%s, %s", user.last, user.first);
-        else CopyText(row, sizeof row, user.handle);
-        // The ids hold 7500 rows; matching users beyond them get no row. The
-        // row's record is the user.
-        AddListRow(h, record, IDC_USERS, row, user.id, user.id);
+        RowText(user, byLastName, row, sizeof row);
+        // The row's record is the user.
+        const int32_t id = RecordInt32(user, layout::kId);
+        AddListRow(h, record, IDC_USERS, row, id, id);
     }
     record->rowCount = record->rowsAdded;
 

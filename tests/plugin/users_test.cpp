@@ -192,6 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{false, 'A', "SM", "SMITH", "SAM", false},
         MatchCase{false, 'A', "SM", "x", "s", true},
         MatchCase{false, 'A', "SM", "x", "X", false},
+        // Names that fill their field without a NUL are read within it.
+        MatchCase{true, 'A', "SSS", "SSSSSSSSSSSSSSSSSSSSS", "x", true},
+        MatchCase{false, 'A', "HHH", "x", "HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH", true},
+        MatchCase{false, 'A', "HHX", "x", "HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH", false},
         // Letter mode: first character upper-cased against the letter.
         MatchCase{true, 'D', "", "Davis", "x", true},
         MatchCase{true, 'D', "", "davis", "x", true},
