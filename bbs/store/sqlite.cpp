@@ -217,19 +217,21 @@ Result<std::int64_t> pragmaNumber(sqlite3* db, const char* pragma) {
     return v;
 }
 
-bool hasRow(sqlite3* db, const char* sql, const char* a, const char* b) {
+// Whether the query finds a row, or why it cannot be asked.
+Result<bool> hasRow(sqlite3* db, const char* sql, const char* a, const char* b) {
     sqlite3_stmt* raw = nullptr;
-    bool found = false;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) == SQLITE_OK) {
+    int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    if (rc == SQLITE_OK) {
         sqlite3_bind_text(raw, 1, a, -1, SQLITE_STATIC);
         if (b) sqlite3_bind_text(raw, 2, b, -1, SQLITE_STATIC);
-        found = sqlite3_step(raw) == SQLITE_ROW;
+        rc = sqlite3_step(raw);
     }
+    const Result<bool> found = rc == SQLITE_ROW || rc == SQLITE_DONE ? Result<bool>(rc == SQLITE_ROW) : failureOf(db);
     sqlite3_finalize(raw);
     return found;
 }
 
-bool hasTable(sqlite3* db, const char* table) {
+Result<bool> hasTable(sqlite3* db, const char* table) {
     return hasRow(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1", table, nullptr);
 }
 
@@ -257,15 +259,20 @@ Status recognise(sqlite3* db) {
         return Status::failure(Code::Invalid, "not a Velloran database (it belongs to another program, application id " +
                                std::to_string(*application) + ")" + leftAlone + kMakeOne);
     // Databases made before the mark (schema 1 to 3) carry our version numbers and tables.
-    bool earlier = *version >= 1 && *version <= 3;
-    for (const char* table : {"user", "userflag", "credit", "log", "mail", "settings"})
-        earlier = earlier && hasTable(db, table);
-    earlier = earlier &&
-              hasRow(db, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", "user", "PasswordHash");
-    if (!earlier)
-        return Status::failure(Code::Invalid, std::string("not a Velloran database (another program's SQLite file") +
-                               (hasTable(db, "user") ? ", though it has a user table)" : ")") + leftAlone + kMakeOne);
-    return Status::success();
+    const Result<bool> earlier = [&]() -> Result<bool> {
+        if (*version < 1 || *version > 3) return false;
+        for (const char* table : {"user", "userflag", "credit", "log", "mail", "settings"}) {
+            const Result<bool> there = hasTable(db, table);
+            if (!there || !*there) return there;
+        }
+        return hasRow(db, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", "user", "PasswordHash");
+    }();
+    if (!earlier) return earlier.status();  // the schema could not be read: whose file it is is not known
+    if (*earlier) return Status::success();
+    const Result<bool> users = hasTable(db, "user");
+    if (!users) return users.status();
+    return Status::failure(Code::Invalid, std::string("not a Velloran database (another program's SQLite file") +
+                                              (*users ? ", though it has a user table)" : ")") + leftAlone + kMakeOne);
 }
 
 }  // namespace
