@@ -130,8 +130,11 @@ TEST_F(TwoConnections, AFillingInsertThatIsRefusedSaysWhyWithACode) {
         const store::Result<std::int64_t> id = c.insert();
         EXPECT_FALSE(id);
         EXPECT_EQ(id.code(), c.code) << id.message();
-        if (*c.message) EXPECT_EQ(id.message(), c.message);
-        else EXPECT_FALSE(id.message().empty());
+        if (*c.message) {
+            EXPECT_EQ(id.message(), c.message);
+        } else {
+            EXPECT_FALSE(id.message().empty());
+        }
     }
     EXPECT_EQ(first_->count(store::userTable()), std::int64_t{1});
 }
