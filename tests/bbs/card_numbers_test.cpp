@@ -21,6 +21,7 @@
 #include "bbs/store/tables.h"
 #include "fixture.h"
 #include "tests/support/opened.h"
+#include "tests/support/scratch.h"
 
 namespace bbs::testing {
 namespace {
@@ -74,8 +75,8 @@ TEST(CardKey, SealsEachValueAfreshAndOpensOnlyWhatItSealed) {
 }
 
 TEST(CardKey, TheKeyFileIsTheOwnersOnlyAndNeverOverwritten) {
-    const std::string path = std::filesystem::temp_directory_path() / ("velloran-key-" + std::to_string(getpid()));
-    std::remove(path.c_str());
+    const ScratchDir scratch("key");
+    const std::string path = scratch / "card.key";
     const mode_t old = umask(0);
     const CardKey key = CardKey::generate();
     ASSERT_TRUE(key.save(path));
@@ -94,19 +95,14 @@ TEST(CardKey, TheKeyFileIsTheOwnersOnlyAndNeverOverwritten) {
     const auto refused = CardKey::load(path);
     EXPECT_EQ(refused.code(), bbs::store::Code::Invalid);
     EXPECT_NE(refused.message().find("not a card key file"), std::string::npos) << refused.message();
-    std::remove(path.c_str());
 }
 
 class CardFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("velloran-cards-" + std::to_string(getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
         db_ = (dir_ / "bbs.db").string();
         key_ = db_ + ".key";
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     Store::Options options() const {
         Store::Options o;
         o.passwordCost = store::PasswordCost::Minimum;
@@ -143,7 +139,8 @@ protected:
         EXPECT_TRUE(run.next(d));
         return std::string(reinterpret_cast<const char*>(d.bytes.data()) + 149);
     }
-    std::filesystem::path dir_;
+    bbs::testing::ScratchDir scratch_{"cards"};
+    std::filesystem::path dir_ = scratch_.path();
     std::string db_, key_;
 };
 

@@ -15,6 +15,7 @@
 #include "bbs/store/journal.h"
 #include "fixture.h"
 #include "tests/support/opened.h"
+#include "tests/support/scratch.h"
 
 namespace bbs::testing {
 namespace {
@@ -50,7 +51,7 @@ protected:
         removeFiles();
     }
     void removeFiles() {
-        for (const char* suffix : {"", "-wal", "-shm", ".key"}) std::remove((path_ + suffix).c_str());
+        bbs::testing::removeDatabaseFiles(path_);
     }
 
     std::string path_, target_;
@@ -176,7 +177,7 @@ protected:
         removeFiles();
     }
     void removeFiles() {
-        for (const char* suffix : {"", "-wal", "-shm", ".key"}) std::remove((path + suffix).c_str());
+        bbs::testing::removeDatabaseFiles(path);
     }
     std::string path;
     std::unique_ptr<store::Store> db;
@@ -317,7 +318,7 @@ TEST(StoreFile, OpeningSaysWhyWithACode) {
     const std::string ours = base + "_ours.db", theirs = base + "_theirs.db";
     const auto removeFiles = [&] {
         for (const std::string& p : {ours, theirs})
-            for (const char* suffix : {"", "-wal", "-shm", ".key"}) std::remove((p + suffix).c_str());
+            bbs::testing::removeDatabaseFiles(p);
     };
     removeFiles();
     ASSERT_TRUE(store::Store::create(ours));

@@ -16,6 +16,7 @@
 #include "bbs/store/tables.h"
 #include "fixture.h"
 #include "tests/support/opened.h"
+#include "tests/support/scratch.h"
 
 namespace bbs::testing {
 namespace {
@@ -609,7 +610,7 @@ TEST(Undo, TwiceIsRefusedButAnUndoCanItselfBeUndone) {
 std::string tempPath(const char* name) {
     const char* dir = std::getenv("TMPDIR");
     std::string p = std::string(dir ? dir : "/tmp") + "/bbs_journal_" + std::to_string(getpid()) + "_" + name;
-    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((p + suffix).c_str());
+    bbs::testing::removeDatabaseFiles(p);
     return p;
 }
 
@@ -660,7 +661,7 @@ TEST(JournalSecrets, NeitherPasswordsNorHashesNorCardNumbersReachTheFile) {
         SCOPED_TRACE(secret);
         EXPECT_EQ(bytes.find(secret), std::string::npos);
     }
-    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+    bbs::testing::removeDatabaseFiles(path);
 }
 
 // ---------------------------------------------------------------- retention

@@ -10,6 +10,7 @@
 #include "bbs/query/query.h"
 #include "fixture.h"
 #include "tests/support/opened.h"
+#include "tests/support/scratch.h"
 
 namespace bbs::testing {
 namespace {
@@ -37,9 +38,7 @@ std::vector<std::uint8_t> drain(QueryEngine& engine, const char* table, const ch
 class NameCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/velloran-names-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
+        ASSERT_FALSE(dir_.empty());
         std::string error;
         store::Store::Options options;
         options.passwordCost = store::PasswordCost::Minimum;
@@ -147,13 +146,13 @@ protected:
         wide.reset();
         engine.reset();
         db.reset();
-        std::filesystem::remove_all(dir_);
     }
 
     // Another program's change, on a connection of its own.
     void otherProgram(const std::string& sql) { rawSql(dir_ + "/bbs.db", sql); }
 
-    std::string dir_;
+    bbs::testing::ScratchDir scratch_{"names"};
+    std::string dir_ = scratch_.path();
     std::unique_ptr<store::Store> db;
     std::unique_ptr<QueryEngine> engine;
     std::unique_ptr<QueryEngine> wide;

@@ -26,6 +26,7 @@
 #include "screens/mail/mail_layouts.h"
 #include "screens/users/user_layouts.h"
 #include "tests/support/opened.h"
+#include "tests/support/scratch.h"
 
 namespace bbs::testing {
 namespace {
@@ -33,7 +34,7 @@ namespace {
 std::string tempPath(const char* name) {
     const char* dir = std::getenv("TMPDIR");
     std::string p = std::string(dir ? dir : "/tmp") + "/bbs_" + std::to_string(getpid()) + "_" + name;
-    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((p + suffix).c_str());
+    bbs::testing::removeDatabaseFiles(p);
     return p;
 }
 
@@ -59,7 +60,7 @@ TEST(StoreFile, CreatedPrivateInWalModeWithItsSchema) {
     ASSERT_TRUE(again) << error;
     EXPECT_EQ(again->count(store::userTable()), 1) << "reopening keeps the data and runs no migration twice";
     EXPECT_EQ(again->setting("journal").value_or("-"), "-");
-    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+    bbs::testing::removeDatabaseFiles(path);
 }
 
 
@@ -79,10 +80,6 @@ std::string earlierDatabase(const char* name) {
     rawSql(path, "ALTER TABLE journal DROP COLUMN pid; ALTER TABLE journal DROP COLUMN sysop; DROP TABLE sysop; "
                  "PRAGMA user_version = 2; PRAGMA application_id = 0; PRAGMA journal_mode = DELETE");
     return path;
-}
-
-void removeDb(const std::string& path) {
-    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
 }
 
 // Another program's file is refused and left byte for byte as it was: not
@@ -124,7 +121,7 @@ TEST(StoreFile, AFileThatIsNotOursIsRefusedUnchanged) {
         EXPECT_NE(error.find("bbshost init FILE"), std::string::npos) << "says what to do: " << error;
         EXPECT_EQ(fileBytes(path), before);
         EXPECT_FALSE(fileExists(path + "-wal"));
-        removeDb(path);
+        removeDatabaseFiles(path);
     }
     std::string error;
     EXPECT_FALSE(bbs::testing::opened(store::Store::open("/nonexistent/dir/x.db"), error));
@@ -151,7 +148,7 @@ TEST(StoreFile, ADatabaseOfTheEarlierVersionIsMarkedAndMigrated) {
         ASSERT_EQ(mark->step(), store::Step::Row) << mark->failure().message;
         EXPECT_EQ(mark->integer(0), store::kApplicationId);
     }
-    removeDb(path);
+    removeDatabaseFiles(path);
 }
 
 // Damage another program did to our file is named, with what to do about it.
@@ -178,7 +175,7 @@ TEST(StoreFile, DamageByAnotherProgramIsNamedInWords) {
         rawSql(path, c.sql);
         EXPECT_FALSE(bbs::testing::opened(store::Store::open(path), error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
-        removeDb(path);
+        removeDatabaseFiles(path);
     }
 }
 
@@ -197,13 +194,13 @@ TEST(StoreFile, AReadOnlyDatabaseIsBrowsedAndSaysWhyNothingSaves) {
     EXPECT_FALSE(r.committed);
     EXPECT_NE(r.failure.message.find("the database is read-only here, so nothing can be saved"), std::string::npos)
         << r.failure.message;
-    removeDb(path);
+    removeDatabaseFiles(path);
 
     // Read-only and older than this program: it cannot be brought up to date.
     const std::string older = earlierDatabase("older.db");
     EXPECT_FALSE(bbs::testing::opened(store::Store::open(older, options), error));
     EXPECT_NE(error.find("open it once with write access"), std::string::npos) << error;
-    removeDb(older);
+    removeDatabaseFiles(older);
 }
 
 TEST(StoreFile, AFullDiskAtOpenSaysSo) {
@@ -225,7 +222,7 @@ TEST(StoreFile, AFullDiskAtOpenSaysSo) {
     const store::Status s = raw->exec("BEGIN IMMEDIATE; COMMIT");
     EXPECT_TRUE(s) << s.message;
     raw.reset();
-    removeDb(path);
+    removeDatabaseFiles(path);
 }
 
 // An existing database, or the file a symlink names, ends owner-only; bits are only taken away.
@@ -247,7 +244,7 @@ TEST(StoreFile, AnExistingFileEndsOwnerOnly) {
         EXPECT_EQ(st.st_mode & 0777, c.after) << std::oct << c.given;
     }
     std::remove(link.c_str());
-    removeDb(path);
+    removeDatabaseFiles(path);
 }
 
 // The wait for another writer's lock, as $VELLORAN_BUSY_TIMEOUT gives it:

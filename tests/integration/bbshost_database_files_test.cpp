@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "shell.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -33,14 +34,9 @@ bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
 
 class DatabaseFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/velloran-files-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
     void TearDown() override {
         ::chmod(dir_.c_str(), 0700);  // a test may have taken its write bit
-        std::filesystem::remove_all(dir_);
     }
     Outcome bbshost(const std::string& args) { return shell(std::string(BBSHOST_PATH) + " " + args); }
 
@@ -86,7 +82,8 @@ protected:
         }
         return out;
     }
-    std::string dir_;
+    bbs::testing::ScratchDir scratch_{"files"};
+    std::string dir_ = scratch_.path();
 };
 
 TEST_F(DatabaseFiles, DemoAndInitMakeNewFilesOnlyAndNeverReplaceOne) {

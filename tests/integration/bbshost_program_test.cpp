@@ -15,6 +15,7 @@
 
 #include "shell.h"
 #include "tests/support/backends.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -24,17 +25,12 @@ using bbs::testing::shell;
 class BbshostProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velloran-bbshost-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_FALSE(dir_.empty());
         std::string error;
         db_ = bbs::testing::freshTarget(dir_ + "/demo.db", error);
         ASSERT_FALSE(db_.empty()) << error;
         Outcome demo = shell(std::string(BBSHOST_PATH) + " demo " + db_);
         ASSERT_EQ(demo.status, 0) << demo.out;
-    }
-    void TearDown() override {
-        if (!dir_.empty()) shell("rm -rf " + dir_);
     }
     Outcome session(const std::string& scriptPath) {
         return shell(std::string(BBSHOST_PATH) + " --db " + db_ + " --plugin " VELLORAN_PLUGIN_PATH " --script " + scriptPath);
@@ -44,7 +40,8 @@ protected:
         std::ofstream(path) << text;
         return path;
     }
-    std::string dir_, db_;
+    bbs::testing::ScratchDir scratch_{"bbshost"};
+    std::string dir_ = scratch_.path(), db_;
 };
 
 TEST_F(BbshostProgram, TourOfEveryScreenPrintsEachOne) {

@@ -18,6 +18,7 @@
 #include "tests/support/backends.h"
 #include "tests/support/database_dump.h"
 #include "tests/support/opened.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ using bbs::testing::shell;
 class BbshostCopy : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velloran-copy-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_FALSE(dir_.empty());
         // Made first: on PostgreSQL it names the key file every database of the test shares.
         std::string error;
         middle_ = bbs::testing::freshTarget(dir_ + "/middle.db", error);
@@ -48,13 +47,11 @@ protected:
                               " --script " + script);
         ASSERT_EQ(saved.status, 0) << saved.out;
     }
-    void TearDown() override {
-        if (!dir_.empty()) shell("rm -rf " + dir_);
-    }
     Outcome copy(const std::string& from, const std::string& to) {
         return shell(std::string(BBSHOST_PATH) + " copy --from " + from + " --to " + to + " </dev/null");
     }
-    std::string dir_, middle_;
+    bbs::testing::ScratchDir scratch_{"copy"};
+    std::string dir_ = scratch_.path(), middle_;
 };
 
 TEST_F(BbshostCopy, TheDemoGoesThereAndBackAlikeToTheByte) {

@@ -28,13 +28,11 @@ std::map<std::string, std::string> changed(const std::map<std::string, std::stri
 HostDate TourToday() { return *bbs::values::makeDate({2025, 6, 15, 12, 0}); }
 
 void Tour::SetUp() {
-    char tmpl[] = "/tmp/velloran-tour-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_FALSE(dir_.path().empty());
     std::string error;
     bbs::session::StartOptions start;
     start.store.passwordCost = bbs::store::PasswordCost::Minimum;
-    target_ = bbs::testing::freshTarget(dir_ + "/bbs.db", error);
+    target_ = bbs::testing::freshTarget(dir_ / "bbs.db", error);
     ASSERT_FALSE(target_.empty()) << error;
     {
         // Made and filled first, then opened as every start opens a database.
@@ -138,8 +136,6 @@ void Tour::TearDown() {
     }
     session_.reset();
     runtime_.reset();
-    // The database, its journal files and its card key.
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
 }
 
 bool Tour::run(std::initializer_list<std::string> lines) {

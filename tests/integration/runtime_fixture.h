@@ -15,6 +15,7 @@
 #include "bbs/session/runtime.h"
 #include "bbs/session/session.h"
 #include "bbs/store/store.h"
+#include "tests/support/scratch.h"
 
 namespace integration {
 
@@ -67,7 +68,8 @@ protected:
     bool toListing();
 
     Known known;
-    std::string dir_;
+    // The database, its journal files and its card key.
+    bbs::testing::ScratchDir dir_{"tour"};
     std::string target_;  // the database: a file in dir_, or one of the PostgreSQL test cluster
     std::unique_ptr<bbs::session::Runtime> runtime_;
     std::ostringstream out_;

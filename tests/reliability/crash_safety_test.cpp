@@ -24,6 +24,7 @@
 #include "tests/reliability/crash_texts.h"
 #include "tests/support/backends.h"
 #include "tests/support/opened.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -147,12 +148,8 @@ int textsHeld(Store& s) {
 
 class CrashSafety : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("velloran-crash-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::filesystem::path dir_;
+    bbs::testing::ScratchDir scratch_{"crash"};
+    std::filesystem::path dir_ = scratch_.path();
 };
 
 TEST_F(CrashSafety, EveryKillLeavesWholeTextsOnly) {

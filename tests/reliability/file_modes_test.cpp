@@ -11,6 +11,7 @@
 #include "bbs/script/executor.h"
 #include "bbs/store/store.h"
 #include "tests/support/opened.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -23,15 +24,13 @@ mode_t modeOf(const std::string& path) {
 class FileModes : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("velloran-modes-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
         old_ = umask(0);  // the loosest: every bit a file is created with shows
     }
     void TearDown() override {
         umask(old_);
-        std::filesystem::remove_all(dir_);
     }
-    std::filesystem::path dir_;
+    bbs::testing::ScratchDir scratch_{"modes"};
+    std::filesystem::path dir_ = scratch_.path();
     mode_t old_ = 022;
 };
 

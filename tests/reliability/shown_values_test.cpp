@@ -16,6 +16,7 @@
 #include "bbs/store/store.h"
 #include "tests/support/backends.h"
 #include "tests/support/opened.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -79,12 +80,9 @@ std::string withUser(const char* text, std::int64_t user) {
 class ShownValuesTable : public ::testing::Test {
 protected:
     void SetUp() override { makeDatabase(); }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     // A fresh database with the one user.
     void makeDatabase() {
-        dir_ = std::filesystem::temp_directory_path() / ("velloran-shown-" + std::to_string(getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        bbs::testing::removeDatabaseFiles((dir_ / "bbs.db").string());
         std::string error;
         path_ = bbs::testing::freshTarget((dir_ / "bbs.db").string(), error);
         ASSERT_FALSE(path_.empty()) << error;
@@ -99,7 +97,8 @@ protected:
         ASSERT_TRUE(id) << id.message();
         user_ = *id;
     }
-    std::filesystem::path dir_;
+    bbs::testing::ScratchDir scratch_{"shown"};
+    std::filesystem::path dir_ = scratch_.path();
     std::string path_;
     std::int64_t user_ = 0;
 };
@@ -223,9 +222,8 @@ namespace {
 // The credit screen writes the address padded with a blank each side; the
 // padding taken off, an untouched address is the one shown and is kept.
 TEST(ShownValuesCredit, AnUntouchedPaddedAddressKeepsTheOthersChange) {
-    const auto dir = std::filesystem::temp_directory_path() / ("velloran-shown-credit-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const bbs::testing::ScratchDir scratch("shown-credit");
+    const std::filesystem::path dir = scratch.path();
     std::string error;
     const std::string path = bbs::testing::freshTarget((dir / "bbs.db").string(), error);
     ASSERT_FALSE(path.empty()) << error;
@@ -263,7 +261,6 @@ TEST(ShownValuesCredit, AnUntouchedPaddedAddressKeepsTheOthersChange) {
         EXPECT_EQ(std::get<std::string>(*a.store->readField(t, credit, *t.field("Address"))), "9 Elm Rd");
         EXPECT_EQ(std::get<std::int64_t>(*a.store->readField(t, credit, *t.field("Amount"))), 2500);
     }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
@@ -271,9 +268,8 @@ TEST(ShownValuesCredit, AnUntouchedPaddedAddressKeepsTheOthersChange) {
 namespace {
 
 TEST(ShownValuesMemory, AnInstanceKeepsTheLastRecordOfATableOnly) {
-    const auto dir = std::filesystem::temp_directory_path() / ("velloran-shown-mem-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const bbs::testing::ScratchDir scratch("shown-mem");
+    const std::filesystem::path dir = scratch.path();
     {
         std::string error;
         const std::string path = bbs::testing::freshTarget((dir / "bbs.db").string(), error);
@@ -295,7 +291,6 @@ TEST(ShownValuesMemory, AnInstanceKeepsTheLastRecordOfATableOnly) {
         h.open(2, first);  // another instance keeps its own
         EXPECT_TRUE(h.shown.shown(1, t, second, *t.field("CallTime")));
     }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

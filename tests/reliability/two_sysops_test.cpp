@@ -25,6 +25,7 @@
 #include "bbs/store/store.h"
 #include "tests/support/backends.h"
 #include "tests/support/opened.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -111,8 +112,6 @@ const char* const kLimitsDone = "--- dialog 6 ";
 class TwoSysops : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("velloran-two-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
         std::string error;
         db_ = bbs::testing::freshTarget((dir_ / "bbs.db").string(), error);
         ASSERT_FALSE(db_.empty()) << error;
@@ -128,7 +127,6 @@ protected:
         ASSERT_TRUE(id) << id.message();
         user_ = *id;
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // From the main menu to the limits screen of the user.
     static void openLimits(HostProcess& p) {
@@ -147,7 +145,8 @@ protected:
         return v ? std::get<std::int64_t>(*v) : -1;
     }
 
-    std::filesystem::path dir_;
+    bbs::testing::ScratchDir scratch_{"two"};
+    std::filesystem::path dir_ = scratch_.path();
     std::string db_;
     std::int64_t user_ = 0;
 };

@@ -19,6 +19,7 @@
 #include "bbs/web/plugin_thread.h"
 #include "bbs/web/web_sessions.h"
 #include "tests/support/opened.h"
+#include "tests/support/scratch.h"
 
 namespace bbs::web {
 namespace {
@@ -149,7 +150,7 @@ TEST(SessionTable, AStreamWakesOnANewViewAndOnTheEnd) {
 TEST(SysopAccounts, AccountsThatCannotBeReadAreNotSaidMissing) {
     const char* dir = std::getenv("TMPDIR");
     const std::string path = std::string(dir ? dir : "/tmp") + "/bbs_sysops_" + std::to_string(getpid()) + ".db";
-    for (const char* suffix : {"", "-wal", "-shm", ".key"}) std::remove((path + suffix).c_str());
+    bbs::testing::removeDatabaseFiles(path);
     std::string error;
     store::Store::Options o;
     o.passwordCost = store::PasswordCost::Minimum;
@@ -172,7 +173,7 @@ TEST(SysopAccounts, AccountsThatCannotBeReadAreNotSaidMissing) {
     EXPECT_NE(added.code, store::Code::Conflict) << added.message;
     EXPECT_NE(accounts.remove("anne").code, store::Code::NotFound);
     db.reset();
-    for (const char* suffix : {"", "-wal", "-shm", ".key"}) std::remove((path + suffix).c_str());
+    bbs::testing::removeDatabaseFiles(path);
 }
 
 TEST(SysopAccounts, AddListPasswdRemove) {
