@@ -3,14 +3,12 @@
 # into $work/screen, and a failure shows the screen and bbshost's errors.
 # Before sourcing, a tour sets tour_name (in its socket's name) and may set
 # fail_label (in the first line of each failure).
-work=$(mktemp -d)
+scratch_name=tour-$tour_name
+. "$(dirname "${BASH_SOURCE[0]}")/../support/scratch.sh"
+work=$scratch
 socket="velloran-$tour_name-$$"
 tmux_() { tmux -L "$socket" "$@"; }
-cleanup() {
-  tmux_ kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+scratch_first() { tmux_ kill-server 2>/dev/null; }
 
 fail() {
   echo "FAIL${fail_label:+ ($fail_label)}: $*" >&2

@@ -7,8 +7,8 @@
 set -euo pipefail
 build=$1
 source=$2
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+scratch_name=install
+. "$(dirname "$0")/../support/scratch.sh"
 prefix=$scratch/prefix
 step() { echo "---- $*"; }
 

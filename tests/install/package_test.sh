@@ -8,8 +8,8 @@
 set -euo pipefail
 build=$1
 source=$2
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+scratch_name=package
+. "$(dirname "$0")/../support/scratch.sh"
 step() { echo "---- $*"; }
 
 step "cpack"

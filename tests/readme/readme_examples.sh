@@ -9,8 +9,8 @@
 set -uo pipefail
 readme=$1
 build=$(cd "$2" && pwd)
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+scratch_name=readme
+. "$(dirname "$0")/../support/scratch.sh"
 ln -s "$build" "$scratch/build"
 
 failures=0
