@@ -13,38 +13,23 @@ tour_name=console
 
 step() { echo "-- $*"; }
 
-# Fails when the screen shows the text (after what was sent has settled).
-wait_gone() {
-  local text=$1
-  for _ in $(seq 1 200); do
-    if capture; then grep -qF -- "$text" "$work/screen" || return 0; fi
-    sleep 0.1
-  done
-  fail "the screen still shows '$text'"
-}
+# Waits until the screen no longer shows the text.
+gone() { capture && ! grep -qF -- "$1" "$work/screen"; }
+wait_gone() { eventually gone "$1" || fail "the screen still shows '$1'"; }
 # Waits until the screen holds the text, read across wrapped lines (blanks and
 # line ends count as one blank).
-wait_for_wrapped() {
-  for _ in $(seq 1 100); do
-    capture
-    python3 - "$work/screen" "$1" <<'PY' && return 0
+shows_wrapped() {
+  capture && python3 - "$work/screen" "$1" <<'PY'
 import sys
 words = " ".join(open(sys.argv[1], encoding="utf-8").read().split())
 sys.exit(0 if " ".join(sys.argv[2].split()) in words else 1)
 PY
-    sleep 0.1
-  done
-  fail "the screen never showed '$1', even wrapped"
 }
+wait_for_wrapped() { eventually shows_wrapped "$1" || fail "the screen never showed '$1', even wrapped"; }
 status_line() { capture; tail -n 1 "$work/screen"; }
-wait_status() {
-  for _ in $(seq 1 100); do
-    status_line | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "the status line never said '$1'"
-}
-still_running() { [ ! -s "$work/status" ] || fail "bbshost ended (status $(cat "$work/status"))"; }
+status_says() { status_line | grep -qF -- "$1"; }
+wait_status() { eventually status_says "$1" || fail "the status line never said '$1'"; }
+still_running() { ! ended || fail "bbshost ended (status $(cat "$work/status"))"; }
 
 # A bracketed paste, as a terminal sends one.
 paste_text() {
@@ -316,8 +301,7 @@ still_running
 
 step "F10 with nothing typed quits"
 keys F10
-for _ in $(seq 1 100); do [ -s "$work/status" ] && break; sleep 0.1; done
-[ -s "$work/status" ] || fail "bbshost did not end at F10"
+eventually ended || fail "bbshost did not end at F10"
 [ "$(cat "$work/status")" = 0 ] || fail "bbshost ended with status $(cat "$work/status")"
 unchanged
 echo "ok: the console tour"

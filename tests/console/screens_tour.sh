@@ -18,38 +18,54 @@ tour_name=screens
 fail_label="$cols x $rows"
 . "$(dirname "$0")/tmux_tour.sh"
 
-# The screen that is up: its caption, centred on the window's title bar (the
-# first row that is not blank), after it the marks of a screen larger than the
-# terminal.
-screen_is() {
-  for _ in $(seq 1 200); do
-    capture && [ "$(grep -m1 '[^ ]' "$work/screen" | sed 's/^ *//; s/[ ▲▼◄►]*$//')" = "$1" ] &&
-      settled > /dev/null && return 0
-    sleep 0.05
-  done
-  fail "the screen '$1' never came up"
-}
+# The pane with its colours.
+pane() { tmux_ capture-pane -e -p -t tour; }
 
-# The pane is read once it stopped changing, so that a frame drawn before the
-# last key landed is never taken for the answer.
+# The pane once it has stopped changing, so that a frame drawn halfway is
+# never taken for the answer.
 settled() {
   local before now
-  before=$(tmux_ capture-pane -e -p -t tour)
+  before=$(pane)
   for _ in $(seq 1 100); do
-    sleep 0.03
-    now=$(tmux_ capture-pane -e -p -t tour)
+    sleep 0.15
+    now=$(pane)
     [ "$now" = "$before" ] && break
     before=$now
   done
   printf '%s\n' "$now"
 }
 
-# The text of the focused control: the cells in the focus colours (white on
-# blue) that hold more than blanks, without the marks of a button. An empty
-# focused edit (blue cells inside the window's face) is named by its place,
-# "@row:column", so that moving between two empty edits shows.
-focused() {
-  settled | awk '
+# Every answer below is read from $shown, the settled pane that the last key
+# was seen to change: each key waits for what it did to show before the next
+# is sent or the screen is read, however slow bbshost is.
+pane_changed() { [ "$(pane)" != "$shown" ]; }
+# Sends keys whose effect shows on the screen (they move the focus, or type)
+# after the screen in $shown, and waits for it.
+send_and_wait() {
+  keys "$@"
+  eventually pane_changed || fail "the screen did not change after the keys $*"
+  shown=$(settled)
+}
+press_keys() {
+  shown=$(settled)
+  send_and_wait "$@"
+}
+
+# The screen that is up: its caption, centred on the window's title bar (the
+# first row that is not blank), after it the marks of a screen larger than the
+# terminal.
+caption_is() { capture && [ "$(grep -m1 '[^ ]' "$work/screen" | sed 's/^ *//; s/[ ▲▼◄►]*$//')" = "$1" ]; }
+screen_is() {
+  eventually caption_is "$1" || fail "the screen '$1' never came up"
+  shown=$(settled)
+}
+
+# The text of the focused control on a pane: the cells in the focus colours
+# (white on blue) that hold more than blanks, without the marks of a button.
+# An empty focused edit (blue cells inside the window's face) is named by its
+# place, "@row:column". A focused edit whose text is selected shows no text.
+focus_of() {
+  printf '%s\n' "$1" | awk '
     function flush(after) {
       if (run ~ /[^ ]/) print run
       else if (run != "" && before == 47 && after == 47) print "@" NR ":" start
@@ -80,35 +96,28 @@ focused() {
       if (run != "") flush(0)
     }' | sed 's/^ *//; s/ *$//; s/^\[ *//; s/ *\]$//; s/^» *//; s/ *«$//' | head -1
 }
-
-# A key that moves the focus, given time to land before the next one: an
-# empty edit shows no sign of the focus to wait for.
-step() {
-  local before
-  before=$(settled)
+focus_shows() { [ "$(focus_of "$(pane)")" = "$1" ]; }
+# Sends a key that brings the focus (or the checked button of a group) to the text.
+key_to() {
+  local want=$1
+  shift
   keys "$@"
-  for _ in $(seq 1 50); do
-    [ "$(tmux_ capture-pane -e -p -t tour)" != "$before" ] && break
-    sleep 0.03
-  done
-  settled > /dev/null
+  eventually focus_shows "$want" || fail "$* never brought the focus to '$want' (showed '$(focus_of "$(pane)")')"
+  shown=$(settled)
 }
 
 # Tab until the control with this text has the focus (Tab order never needs
-# more than 60 steps on these screens). After each Tab the focus is read
-# again once it moved (or after a second and a half: two empty edits in a
-# row look alike), so that a frame drawn before the key is never the answer.
+# more than 60 steps on these screens). Each Tab is read once the screen has
+# changed after it: never a frame from before it, nor a second Tab sent
+# before the first was seen.
 tab_to() {
-  local want=$1 now was
-  now=$(focused)
+  local want=$1 now
+  shown=$(settled)
+  now=$(focus_of "$shown")
   for _ in $(seq 1 60); do
     [ "$now" = "$want" ] && return 0
-    was=$now
-    keys Tab
-    for _ in $(seq 1 25); do
-      now=$(focused)
-      [ "$now" != "$was" ] && break
-    done
+    send_and_wait Tab
+    now=$(focus_of "$shown")
   done
   fail "Tab never brought the focus to '$want' (last: '$now')"
 }
@@ -123,24 +132,26 @@ reach_all() {
   local text
   for text in "$@"; do
     tab_to "$text"
-    grep -qF -- "$text" "$work/screen" || capture
   done
 }
 
-# Types into the focused edit, replacing what it held, and waits to see it.
+# Types into the focused edit, replacing what it held, and waits to see it there.
 type_value() {
-  local value=$1 shown=${2:-$1} now
+  local value=$1 want=${2:-$1} now
+  shown=$(settled)
+  now=$(focus_of "$shown")
   # Emptied until the focus shows no text (the edit shows all it holds: the
-  # values here are no wider than their edits).
+  # values here are no wider than their edits); a text shown selected is
+  # replaced by the typing.
   for _ in $(seq 1 10); do
-    now=$(focused)
-    case "$now" in ""|@*) now=""; break ;; esac
-    keys End
-    keys $(printf 'BSpace %.0s' $(seq 0 ${#now}))
+    case "$now" in ""|@*) break ;; esac
+    send_and_wait End $(printf 'BSpace %.0s' $(seq 0 ${#now}))
+    now=$(focus_of "$shown")
   done
-  [ -z "$now" ] || fail "the focused edit would not empty: '$now'"
+  case "$now" in ""|@*) ;; *) fail "the focused edit would not empty: '$now'" ;; esac
   keys -l "$value"
-  wait_for "$shown"
+  eventually focus_shows "$want" || fail "the focused edit never showed '$want' (showed '$(focus_of "$(pane)")')"
+  shown=$(settled)
 }
 
 # Types a value into each edit in Tab order from the focused one.
@@ -148,19 +159,18 @@ type_edits() {
   local pair
   for pair in "$@"; do
     type_value "${pair%%=*}" "${pair#*=}"
-    step Tab
+    send_and_wait Tab
   done
 }
 
+window_is() { [ "$(tmux_ display -p -t tour '#{window_width}x#{window_height}')" = "$1" ]; }
+resize_to() {
+  tmux_ resize-window -t tour -x "$1" -y "$2"
+  eventually window_is "$1x$2" || fail "the window never became $1 x $2"
+  shown=$(settled)
+}
 resize_here() {
-  if [ "$from_cols" != "$cols" ] || [ "$from_rows" != "$rows" ]; then
-    tmux_ resize-window -t tour -x "$cols" -y "$rows"
-    for _ in $(seq 1 100); do
-      [ "$(tmux_ display -p -t tour '#{window_width}x#{window_height}')" = "${cols}x${rows}" ] && break
-      sleep 0.05
-    done
-    sleep 0.3
-  fi
+  if [ "$from_cols" != "$cols" ] || [ "$from_rows" != "$rows" ]; then resize_to "$cols" "$rows"; fi
 }
 
 sql() { sqlite3 "$db" "$1"; }
@@ -192,11 +202,11 @@ press "Execute"
 screen_is "Select Search Range For User"
 reach_all "Search" "Main Menu" "Exit"
 tab_to "Exit"
-step Tab                                  # the empty name edit
+press_keys Tab                            # the empty name edit
 type_value "$prefix"
 tab_to "Search"
-step BTab                                 # back to the letter list
-step "$letter"
+press_keys BTab                           # back to the letter list
+key_to "$letter" "$letter"
 press "Search"
 
 # ---- user listing
@@ -225,7 +235,7 @@ screen_is "USERS LIMITS"
 wait_for "2200002"                        # typed before the resize, still there
 keys -l 009                                # ... and the rest after it, in the same edit
 wait_for "2900009"
-step Tab
+press_keys Tab
 type_edits 44=44 4400004=4400004 55555=55555 5500005=5500005 6=6 66006=66006 7=7 77007=77007 8=8 88008=88008 9=9 \
   12/31/29=12/31/29 12.34=12.34 alpha=alpha beta@x.example=beta@x.example
 press "UPDATE"
@@ -247,7 +257,7 @@ screen_is "USERS LIMITS"
 press "User Info"
 screen_is "USER INFORMATION AND RECORDS"
 if [ "$from_cols" != "$cols" ] || [ "$from_rows" != "$rows" ]; then
-  tmux_ resize-window -t tour -x "$from_cols" -y "$from_rows"; sleep 0.3
+  resize_to "$from_cols" "$from_rows"
 fi
 type_edits Dr=Dr 555-0101=555-0101 555-0102=555-0102 555-0103=555-0103 555-0104=555-0104 \
   Acme=Acme Chief=Chief "1 Elm St=1 Elm St" "Apt 2=Apt 2" Oslo=Oslo
@@ -293,7 +303,7 @@ subject=$(grep -m1 "Subject:" "$work/screen" | sed 's/.*Subject: *//; s/ *│.*/
 body_end=$(sql "SELECT body FROM mail WHERE userid = $user AND subject LIKE '$subject%' ORDER BY ID LIMIT 1" |
   tr -s ' \r\n\t' '\n\n\n\n' | grep . | tail -1)
 [ -n "$body_end" ] || fail "no mail of user $user with subject '$subject'"
-step End
+keys End
 wait_for "$body_end"
 reach_all "User Mail" "Delete Mail" "Security" "Limits" "User Info" "Users Log" "Credits" "New User" "Main" "Exit"
 press "Delete Mail"
@@ -307,7 +317,7 @@ screen_is "CALL LOG"
 # The filter comes first: every call of the user in a wide date range.
 type_edits 1/1/20=1/1/20 12/31/29=12/31/29
 tab_to "Todays Calls"
-step Right                                # Use Date Range
+key_to "Use Date Range" Right
 press "Execute"
 screen_is "CALL LOG"
 wait_for "User Log"
@@ -321,15 +331,15 @@ press "Main"
 # ---- credits range and call-log filter from the main menu
 screen_is "Velloran"
 tab_to "Users"
-step Down                                 # Credit
+key_to Credit Down
 press "Execute"
 screen_is "Credits Range"
 reach_all "New Credits" "Execute" "Main Menu" "Exit"
 press "Main Menu"
 screen_is "Velloran"
 tab_to "Users"
-step Down
-step Down                                 # Call Log
+key_to Credit Down
+key_to "Call Log" Down
 press "Execute"
 screen_is "CALL LOG"
 reach_all "Todays Calls" "New Users" "Downloaded File" "Uploaded File" "Added Credit Entry" "Paged Sysop" \
@@ -346,6 +356,5 @@ press "Main Menu"
 screen_is "Velloran"
 
 keys F10
-for _ in $(seq 1 100); do [ -s "$work/status" ] && break; sleep 0.1; done
-[ -s "$work/status" ] || fail "bbshost did not end after F10"
+eventually ended || fail "bbshost did not end after F10"
 echo "ok: every screen in ${cols}x${rows}$([ "$from_cols" = "$cols" ] || echo " after ${from_cols}x${from_rows}")"

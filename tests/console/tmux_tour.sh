@@ -22,14 +22,23 @@ fail() {
 # The pane into $work/screen; when it cannot be read, the last one read stays.
 capture() { tmux_ capture-pane -p -t tour > "$work/capture" 2>/dev/null && mv "$work/capture" "$work/screen"; }
 
-# Waits (at most 20 seconds) until the screen shows the text.
-wait_for() {
-  local text=$1
-  for _ in $(seq 1 400); do
-    capture && grep -qF -- "$text" "$work/screen" && return 0
+# Every wait is for something to show; this bound (seconds) only turns a hang
+# into a failure that says what was waited for, and is generous for a
+# sanitizer build on a loaded machine.
+longest_wait=${TOUR_LONGEST_WAIT:-180}
+# Runs the command until it succeeds; false once the bound has passed.
+eventually() {
+  local deadline=$((SECONDS + longest_wait))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.05
   done
-  fail "the screen never showed '$text'"
 }
+
+shows() { capture && grep -qF -- "$1" "$work/screen"; }
+wait_for() { eventually shows "$1" || fail "the screen never showed '$1'"; }
+
+# bbshost ended: its status is in $work/status.
+ended() { [ -s "$work/status" ]; }
 
 keys() { tmux_ send-keys -t tour "$@"; }

@@ -126,12 +126,20 @@ TEST_F(DatabaseFiles, AKilledDemoLeavesNoHalfMadeDatabase) {
         _exit(127);
     }
     const std::string partial = db + ".partial-" + std::to_string(child);
-    for (int i = 0; i < 500 && !exists(partial + "-wal"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(exists(partial)) << "the demo is built beside its name";
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    kill(child, SIGKILL);
+    // Until the demo writes rows (or ends); the bound only stops a hang.
     int status = 0;
-    waitpid(child, &status, 0);
+    bool ended = false;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!exists(partial + "-wal") && !(ended = waitpid(child, &status, WNOHANG) == child) &&
+           std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool building = exists(partial);
+    if (!ended) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // somewhere in the middle
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(building) << "the demo is built beside its name";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the demo finished before it was killed; make it bigger";
     EXPECT_FALSE(exists(db));
     std::remove((db + ".key").c_str());

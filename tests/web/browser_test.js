@@ -812,9 +812,16 @@ test('a session idle too long is signed out', async () => {
   try {
     const b = await browser();
     const page = await newPage(b, idle.url);
-    await signedIn(page, 'anne', 'anne-password');
-    const token = await page.evaluate(() => fetch('/api/session').then((r) => r.json()).then((s) => s.csrf));
-    await page.waitForSelector('#login', { visible: true });
+    // The session may end before a loaded machine has drawn its first screen:
+    // the sign-in is read from the server's answer, not from the page.
+    const signedInAnswer = page.waitForResponse((r) => new URL(r.url()).pathname === '/api/login');
+    await signIn(page, 'anne', 'anne-password');
+    const answer = await signedInAnswer;
+    expectEq(answer.status(), 200, 'the sign-in');
+    const token = (await answer.json()).csrf;
+    expect(token, 'the sign-in gave no token');
+    await page.waitForFunction(() => !document.querySelector('#login').hidden &&
+                                     document.querySelector('#login-error').textContent !== '');
     const said = await page.$eval('#login-error', (e) => e.textContent);
     expect(/ended/.test(said), 'the page did not say the session ended: ' + said);
     const status = await page.evaluate((t) => fetch('/api/act', { method: 'POST', headers: { 'X-CSRF-Token': t }, body: new URLSearchParams({ op: 'preferences' }) }).then((r) => r.status), token);

@@ -134,12 +134,12 @@ TEST(SessionTable, AStreamWakesOnANewViewAndOnTheEnd) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         table.publish(*s, "{\"screen\":null}");
     });
-    Published p = table.waitForChange(*s, 0, std::chrono::seconds(5));
+    Published p = table.waitForChange(*s, 0, std::chrono::minutes(2));
     later.join();
     EXPECT_EQ(p.version, 1u);
     EXPECT_EQ(p.view, "{\"screen\":null}");
     std::thread ending([&] { table.end(s->token); });
-    p = table.waitForChange(*s, 1, std::chrono::seconds(5));
+    p = table.waitForChange(*s, 1, std::chrono::minutes(2));
     ending.join();
     EXPECT_TRUE(p.ended);
 }
