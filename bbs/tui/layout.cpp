@@ -346,6 +346,7 @@ FrameLines frameLines(const dialogs::DialogTemplate& t, const Placement& p) {
         for (int r = r0; r <= r1; ++r)
             add(col, r, static_cast<unsigned char>((r > r0 ? kLineUp : 0) | (r < r1 ? kLineDown : 0)));
     };
+    std::vector<Cells> verticals, horizontals;  // the rules, joined below once every line is in
     for (std::size_t i = 0; i < t.controls.size() && i < p.cells.size(); ++i) {
         const auto& c = t.controls[i];
         if (!c.styles.has(st::WS_VISIBLE) || dialogs::kindOf(c) != dialogs::ControlKind::Frame) continue;
@@ -354,14 +355,30 @@ FrameLines frameLines(const dialogs::DialogTemplate& t, const Placement& p) {
         const std::uint32_t type = c.styles.value & st::BSS_TYPEMASK;
         if (type == st::BSS_VDIP || type == st::BSS_VBUMP) {
             down(a.col, a.row, r1);
+            verticals.push_back({a.col, a.row, 1, r1 - a.row + 1});
         } else if (type == st::BSS_HDIP || type == st::BSS_HBUMP || a.cols < 2 || a.rows < 2) {
             across(a.row, a.col, c1);
+            if (type == st::BSS_HDIP || type == st::BSS_HBUMP) horizontals.push_back({a.col, a.row, c1 - a.col + 1, 1});
         } else {
             across(a.row, a.col, c1);
             across(r1, a.col, c1);
             down(a.col, a.row, r1);
             down(c1, a.row, r1);
         }
+    }
+    // A rule that ends in the cell next to a line across its way (the gap the
+    // template leaves is less than a cell) meets it in a tee, instead of
+    // stopping against it.
+    const auto joins = [&](int col, int row, unsigned char across) { return (lines.at(col, row) & across) != 0; };
+    for (const Cells& v : verticals) {
+        const int r1 = v.row + v.rows - 1;
+        if (joins(v.col, v.row - 1, kLineLeft | kLineRight)) add(v.col, v.row - 1, kLineDown), add(v.col, v.row, kLineUp);
+        if (joins(v.col, r1 + 1, kLineLeft | kLineRight)) add(v.col, r1 + 1, kLineUp), add(v.col, r1, kLineDown);
+    }
+    for (const Cells& h : horizontals) {
+        const int c1 = h.col + h.cols - 1;
+        if (joins(h.col - 1, h.row, kLineUp | kLineDown)) add(h.col - 1, h.row, kLineRight), add(h.col, h.row, kLineLeft);
+        if (joins(c1 + 1, h.row, kLineUp | kLineDown)) add(c1 + 1, h.row, kLineLeft), add(c1, h.row, kLineRight);
     }
     return lines;
 }

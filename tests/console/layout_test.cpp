@@ -272,7 +272,8 @@ TEST(ConsoleViewport, TheViewFollowsTheFocusAsLittleAsItTakes) {
 }
 
 // Frames that meet share their lines: the meeting points join as tees and
-// crosses, whichever frame is drawn last.
+// crosses, whichever frame is drawn last; a rule that stops a cell short of
+// an edge (less than a cell of gap in the template) joins it too.
 TEST(ConsoleCompactLayout, FramesThatMeetJoinTheirLines) {
     const char* script = R"(1 DIALOG 0, 0, 40, 40
 STYLE WS_POPUP | WS_CAPTION
@@ -295,11 +296,11 @@ END
         drawn.push_back(line);
     }
     const std::vector<std::u32string> expected = {
-        U"┌────────┐",
+        U"┌────┬───┐",
         U"│    │   │",
         U"├────┼───┤",
         U"│    │   │",
-        U"└────────┘",
+        U"└────┴───┘",
     };
     EXPECT_EQ(drawn, expected);
 }
