@@ -336,6 +336,25 @@ TEST_F(QueryTest, BlanksAroundFilterPartsAreAllowed) {
     EXPECT_EQ(bare("user", "first", " id == 17 "), bare("user", "first", "id==17"));
 }
 
+// Every text length against every field width, short and long: the field
+// holds the text cut to width - 1 and zeros after it, and no byte on either
+// side of the field is touched.
+TEST(PutText, FillsExactlyItsFieldAtEveryLengthAndWidth) {
+    constexpr std::size_t kGuard = 40;
+    std::string text;
+    for (std::size_t i = 0; i < 80; ++i) text.push_back(static_cast<char>('a' + i % 26));
+    for (std::size_t width = 0; width <= 72; ++width) {
+        for (std::size_t length = 0; length <= 75; ++length) {
+            std::vector<std::uint8_t> buffer(kGuard + width + kGuard, 0xEE);
+            query::putText(buffer.data() + kGuard, width, std::string_view(text).substr(0, length));
+            std::vector<std::uint8_t> want(buffer.size(), 0xEE);
+            const std::size_t kept = width == 0 ? 0 : std::min(length, width - 1);
+            for (std::size_t i = 0; i < width; ++i) want[kGuard + i] = i < kept ? static_cast<std::uint8_t>(text[i]) : 0;
+            ASSERT_EQ(buffer, want) << "width " << width << ", text of " << length;
+        }
+    }
+}
+
 // Many rows, small deliveries: every record arrives once, in key order, each
 // delivery bounded, and only the last has more == false.
 TEST(QueryStreamTest, DeliversBoundedChunksInKeyOrder) {
