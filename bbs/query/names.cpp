@@ -92,12 +92,11 @@ void NameCache::load(const std::int64_t* ids, std::size_t count, std::uint32_t r
 bool NameCache::readWhole(std::uint32_t run) {
     const store::Result<std::int64_t> largest = store_.largestKey(store::userTable());
     if (!largest || *largest >= static_cast<std::int64_t>(kSlots)) return false;
-    const std::unique_ptr<store::Scan> scan = store_.scan(store::userTable(), fields_, nullptr, 0);
-    if (!scan->ok()) return false;
-    scan->fetch(kSlots, [this, run](const store::Row& r) {
+    const store::Result<std::unique_ptr<store::Scan>> scan = store_.scan(store::userTable(), fields_, nullptr, 0);
+    if (!scan) return false;
+    return (*scan)->fetch(kSlots, [this, run](const store::Row& r) {
         if (UserNames* slot = claim(r.key(), run)) pack(*slot, r);
-    });
-    return !scan->failed();
+    }).ok();
 }
 
 void NameCache::readBatch(const std::int64_t* ids, std::size_t count, std::uint32_t run) {

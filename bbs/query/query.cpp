@@ -159,7 +159,7 @@ bool QueryRun::nextBlock(Delivery& out) {
     const std::size_t first = count;
     pageUsers_.resize((perDelivery_ + 1) * users_);
     std::int64_t* const pageUsers = pageUsers_.data();
-    scan_->fetch(perDelivery_ + 1 - count, [&](const store::Row& r) {
+    const store::Status read = scan_->fetch(perDelivery_ + 1 - count, [&](const store::Row& r) {
         packFields(r, records + count * size);
         std::int64_t* const ids = pageUsers + (count - first) * users_;
         for (std::size_t u = 0; u < users_; ++u) ids[u] = numbers_[userNumbers_[u]];
@@ -177,9 +177,9 @@ bool QueryRun::nextBlock(Delivery& out) {
     // A page that could not be read ends the list here: the rows before it
     // are shown, and the sysop is told the list is short rather than handed
     // it as complete.
-    if (scan_->failed()) {
+    if (!read) {
         cutShort_ = true;
-        message_ = std::string(table_->name) + ": the database cannot be read: " + scan_->failure().message;
+        message_ = std::string(table_->name) + ": the database cannot be read: " + read.message;
         if (count > perDelivery_) count = perDelivery_;
     } else if (count > perDelivery_) {
         count = perDelivery_;
@@ -340,8 +340,9 @@ QueryRun QueryEngine::run(const std::string& tableName, const std::string& field
         if (per < 1) per = 1;
         if (per > kMaxRecords) per = kMaxRecords;
         q.perDelivery_ = per;
-        q.scan_ = store_.scan(*table, q.columns_, parsed.filterField, parsed.filterValue);
-        if (!q.scan_->ok()) return refuse(std::string(table->name) + ": the database cannot be read: " + q.scan_->failure().message);
+        store::Result<std::unique_ptr<store::Scan>> scan = store_.scan(*table, q.columns_, parsed.filterField, parsed.filterValue);
+        if (!scan) return refuse(std::string(table->name) + ": the database cannot be read: " + scan.message());
+        q.scan_ = scan.take();
     }
     return q;
 }

@@ -299,8 +299,8 @@ Status Store::rollbackToSavepoint() {
 
 // ---------------------------------------------------------------- reads
 
-std::unique_ptr<Scan> Store::scan(const TableDef& table, const std::vector<const FieldDef*>& fields,
-                                  const FieldDef* filter, std::int64_t filterValue) {
+Result<std::unique_ptr<Scan>> Store::scan(const TableDef& table, const std::vector<const FieldDef*>& fields,
+                                          const FieldDef* filter, std::int64_t filterValue) {
     int keyColumn = 0;
     std::string sql = selectList(table, fields, &keyColumn) + " WHERE " + table.key()->column + " > ?1";
     if (filter) sql += std::string(" AND ") + filter->column + " = ?2";
@@ -311,6 +311,7 @@ std::unique_ptr<Scan> Store::scan(const TableDef& table, const std::vector<const
         scan->own_ = db_->prepare(sql);
         scan->stmt_ = scan->own_.get();
     }
+    if (!scan->stmt_->ok()) return scan->stmt_->failure();
     scan->filtered_ = filter != nullptr;
     scan->filterValue_ = filterValue;
     scan->store_ = this;

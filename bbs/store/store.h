@@ -49,22 +49,15 @@ private:
 // not grow with the table and no read transaction stays open between pages.
 class Scan {
 public:
-    // Calls onRow(const Row&) for up to limit rows after the last one read;
-    // returns the number read (fewer than limit at the end of the table).
+    // Calls onRow(const Row&) for up to limit rows after the last one read
+    // (fewer at the end of the table). A page that fails part-way has
+    // called onRow for the rows before, and answers the failure.
     template <class OnRow>
-    std::size_t fetch(std::size_t limit, OnRow&& onRow) {
+    Status fetch(std::size_t limit, OnRow&& onRow) {
         start(limit);
-        std::size_t n = 0;
-        while (step()) {
-            onRow(Row(*stmt_, after_, store_, cardField_));
-            ++n;
-        }
-        return n;
+        while (step()) onRow(Row(*stmt_, after_, store_, cardField_));
+        return failed_ ? stmt_->failure() : Status::success();
     }
-    bool ok() const { return stmt_ && stmt_->ok(); }
-    // The rows of the last fetch ended in a failure (failure() says which).
-    bool failed() const { return failed_; }
-    const Status& failure() const { return stmt_->failure(); }
 
 private:
     friend class Store;
@@ -206,9 +199,10 @@ public:
 
     // --- reads for the query engine.
     // A scan of the listed fields of table, all rows or those whose filter
-    // field equals filterValue, in key order.
-    std::unique_ptr<Scan> scan(const TableDef& table, const std::vector<const FieldDef*>& fields,
-                               const FieldDef* filter, std::int64_t filterValue);
+    // field equals filterValue, in key order; a failure when its statement
+    // cannot be made (a column another program removed, as a rule).
+    Result<std::unique_ptr<Scan>> scan(const TableDef& table, const std::vector<const FieldDef*>& fields,
+                                       const FieldDef* filter, std::int64_t filterValue);
     // The listed fields of the record with this key; NotFound when it does not exist.
     Status readRecord(const TableDef& table, std::int64_t key, const std::vector<const FieldDef*>& fields,
                       const std::function<void(const Row&)>& onRow);

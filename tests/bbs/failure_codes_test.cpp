@@ -234,6 +234,11 @@ TEST_F(UnreadableFile, AListThatCannotBeReadToTheEndSaysItIsCutShort) {
     EXPECT_TRUE(run.cutShort());
     EXPECT_NE(run.message().find("user: the database cannot be read"), std::string::npos) << run.message();
     EXPECT_FALSE(run.next(d));
+
+    // A list begun now, whose reading cannot even be set up, is refused as unreadable.
+    query::QueryRun later = engine.run("user", "id,first,last", nullptr);
+    EXPECT_TRUE(later.refused());
+    EXPECT_NE(later.message().find("user: the database cannot be read: "), std::string::npos) << later.message();
 }
 
 // A credit whose card number cannot be sealed (the key is missing) is not

@@ -108,13 +108,15 @@ std::vector<std::string> dump(store::Store& db) {
         std::vector<const store::FieldDef*> fields;
         for (const store::FieldDef& f : t->fields) fields.push_back(&f);
         auto scan = db.scan(*t, fields, nullptr, 0);
-        scan->fetch(1000, [&](const store::Row& r) {
+        // A table that cannot be read shows in the dump, so no two compare equal by it.
+        const store::Status read = !scan ? scan.status() : (*scan)->fetch(1000, [&](const store::Row& r) {
             std::string line = t->name;
             for (std::size_t i = 0; i < fields.size(); ++i)
                 line += " " + std::string(fields[i]->name) + "=" +
                         (fields[i]->isNumber() ? std::to_string(r.integer(static_cast<int>(i))) : r.text(static_cast<int>(i)));
             out.push_back(line);
         });
+        if (!read) out.push_back(std::string(t->name) + " cannot be read: " + read.message);
     }
     for (std::int64_t user : {17, 18}) {
         std::string flags = "flags " + std::to_string(user);
