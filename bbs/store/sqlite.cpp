@@ -106,9 +106,15 @@ public:
         for (std::size_t i = 0; i < count; ++i) out[i] = sqlite3_column_int64(s, columns[i]);
     }
     std::string_view textView(int column) const override {
-        // Text first, then its length: the length of the text form.
-        const unsigned char* p = sqlite3_column_text(stmt_.get(), column);
-        const int n = sqlite3_column_bytes(stmt_.get(), column);
+        // The column's value once, then its text and that text's length: the
+        // bytes sqlite3_column_text and sqlite3_column_bytes give, for one
+        // call into the statement instead of two (a list of a million users
+        // reads three million texts). The value is used as SQLite lets it be
+        // on a connection that one thread at a time uses, which this one,
+        // opened without SQLite's mutex, must be anyway.
+        sqlite3_value* v = sqlite3_column_value(stmt_.get(), column);
+        const unsigned char* p = sqlite3_value_text(v);
+        const int n = sqlite3_value_bytes(v);
         return p ? std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
     }
     std::optional<FieldValue> variant(int column) const override { return value(column); }
