@@ -63,7 +63,8 @@ const DayText& dateText(HostDate value, bool fullYear) {
     const std::int64_t v = value;
     for (int i = 0; i < 2; ++i) {
         const DayText& d = days[i];
-        if (static_cast<std::uint64_t>(v - d.start) < 1440u && d.fullYear == fullYear) {
+        // Unsigned: an empty slot's start is far below any date, and the difference must not overflow.
+        if (static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(d.start) < 1440u && d.fullYear == fullYear) {
             older = 1 - i;
             return d;
         }
