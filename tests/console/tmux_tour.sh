@@ -26,11 +26,13 @@ capture() { tmux_ capture-pane -p -t tour > "$work/capture" 2>/dev/null && mv "$
 # into a failure that says what was waited for, and is generous for a
 # sanitizer build on a loaded machine.
 longest_wait=${TOUR_LONGEST_WAIT:-180}
-# Runs the command until it succeeds; false once the bound has passed.
+# Runs the command until it succeeds; false once the bound has passed, or
+# at once when bbshost has ended (nothing will change on the screen then).
 eventually() {
   local deadline=$((SECONDS + longest_wait))
   until "$@"; do
     [ "$SECONDS" -lt "$deadline" ] || return 1
+    [ "$1" = ended ] || ! ended || return 1
     sleep 0.05
   done
 }
