@@ -31,11 +31,14 @@ NameCache::NameCache(store::Store& store) : store_(store) {
 }
 
 std::uint32_t NameCache::newRun() {
-    if (!slots_) slots_.reset(new UserNames[kSlots]);
+    if (!keys_) {
+        keys_.reset(new Key[kSlots]);
+        names_.reset(new UserNames[kSlots]);
+    }
     triedWhole_ = false;
     if (++runs_ == 0) {
         // After four billion runs the numbers start again: forget every slot.
-        for (std::size_t i = 0; i < kSlots; ++i) slots_[i].run = 0;
+        for (std::size_t i = 0; i < kSlots; ++i) keys_[i].run = 0;
         runs_ = 1;
     }
     return runs_;
@@ -44,11 +47,10 @@ std::uint32_t NameCache::newRun() {
 UserNames* NameCache::claim(std::int64_t id, std::uint32_t run) {
     // Record ids are 32-bit; an id outside that range is no user.
     if (id < INT32_MIN || id > INT32_MAX) return nullptr;
-    UserNames& slot = slots_[static_cast<std::uint64_t>(id) % kSlots];
-    slot.id = static_cast<std::int32_t>(id);
-    slot.run = run;
-    std::memset(slot.bytes, 0, sizeof slot.bytes);
-    return &slot;
+    const std::size_t at = static_cast<std::uint64_t>(id) % kSlots;
+    keys_[at] = Key{static_cast<std::int32_t>(id), run};
+    std::memset(names_[at].bytes, 0, sizeof names_[at].bytes);
+    return &names_[at];
 }
 
 namespace {
@@ -68,8 +70,7 @@ void NameCache::load(const std::int64_t* ids, std::size_t count, std::uint32_t r
     missing_.clear();
     for (std::size_t i = 0; i < count; ++i) {
         const std::int64_t id = ids[i];
-        const UserNames& slot = slots_[static_cast<std::uint64_t>(id) % kSlots];
-        if (slot.run == run && slot.id == id) continue;
+        if (holds(static_cast<std::uint64_t>(id) % kSlots, id, run)) continue;
         // Taken now, so the user's later records in the page count as read;
         // two users of the page that share a slot leave the one taken last,
         // and names() reads the other again.
@@ -80,6 +81,11 @@ void NameCache::load(const std::int64_t* ids, std::size_t count, std::uint32_t r
     if (missing_.size() > store::Store::kKeysPerRead && !triedWhole_) {
         triedWhole_ = true;
         if (readWhole(run)) return;
+    }
+    // A few are read one by one: a statement for many costs more than a lookup each.
+    if (missing_.size() <= kFewUsers) {
+        for (std::int64_t id : missing_) read(id, run);
+        return;
     }
     // In id order, so the reads of a batch walk the user table one way.
     std::sort(missing_.begin(), missing_.end());
@@ -102,14 +108,14 @@ bool NameCache::readWhole(std::uint32_t run) {
 void NameCache::readBatch(const std::int64_t* ids, std::size_t count, std::uint32_t run) {
     const store::Status read =
         store_.readRecords(store::userTable(), ids, count, fields_, [this, run](const store::Row& r) {
-            UserNames& slot = slots_[static_cast<std::uint64_t>(r.key()) % kSlots];
-            if (slot.run == run && slot.id == r.key()) pack(slot, r);
+            const std::size_t at = static_cast<std::uint64_t>(r.key()) % kSlots;
+            if (holds(at, r.key(), run)) pack(names_[at], r);
         });
     if (read) return;
     // Not read: asked again, one at a time, when a record needs them.
     for (std::size_t i = 0; i < count; ++i) {
-        UserNames& slot = slots_[static_cast<std::uint64_t>(ids[i]) % kSlots];
-        if (slot.id == ids[i]) slot.run = 0;
+        Key& key = keys_[static_cast<std::uint64_t>(ids[i]) % kSlots];
+        if (key.id == ids[i]) key.run = 0;
     }
 }
 
@@ -120,7 +126,7 @@ const UserNames& NameCache::read(std::int64_t id, std::uint32_t run) {
     const store::Status read =
         store_.readRecord(store::userTable(), id, fields_, [slot](const store::Row& r) { pack(*slot, r); });
     // A user who is not there has no name; one that could not be read is asked again.
-    if (!read && read.code != store::Code::NotFound) slot->run = 0;
+    if (!read && read.code != store::Code::NotFound) keys_[static_cast<std::uint64_t>(id) % kSlots].run = 0;
     return *slot;
 }
 

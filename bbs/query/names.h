@@ -34,16 +34,18 @@ struct alignas(64) UserNames {
     static constexpr std::uint8_t kWidth[4] = {21, 21, 21, 41};
     static constexpr std::uint8_t kAt[4] = {0, 21, 42, 63};
     static constexpr std::size_t kBytes = 104;
-    std::int32_t id = 0;
-    std::uint32_t run = 0;  // the query run that read them; 0: none
     std::uint8_t bytes[kBytes] = {};
 };
-static_assert(sizeof(UserNames) == 128, "a slot is two cache lines");
+static_assert(sizeof(UserNames) == 128, "a slot's names take two cache lines");
 
 class NameCache {
 public:
-    // Users kept at once: a direct-mapped table by id, 2 MB when in use.
+    // Users kept at once: a direct-mapped table by id, 2 MB when in use,
+    // beside the slots' keys (128 kB, so that telling a user met from one
+    // to read stays in the processor's nearer caches).
     static constexpr std::size_t kSlots = 16384;
+    // At most this many users of a delivery are read one at a time.
+    static constexpr std::size_t kFewUsers = 4;
 
     explicit NameCache(store::Store& store);
     // A number for a new query run: names read in an earlier run are read again.
@@ -56,18 +58,25 @@ public:
     void load(const std::int64_t* ids, std::size_t count, std::uint32_t run);
     // The user's names as this run first read them; empty for a user that does not exist.
     const UserNames& names(std::int64_t id, std::uint32_t run) {
-        const UserNames& slot = slots_[static_cast<std::uint64_t>(id) % kSlots];
-        return slot.run == run && slot.id == id ? slot : read(id, run);
+        const std::size_t at = static_cast<std::uint64_t>(id) % kSlots;
+        return holds(at, id, run) ? names_[at] : read(id, run);
     }
 
-    // Starts reading the user's slot into the processor's cache.
+    // Starts reading the user's names into the processor's cache.
     void prefetch(std::int64_t id) const {
-        const UserNames* slot = &slots_[static_cast<std::uint64_t>(id) % kSlots];
+        const UserNames* slot = &names_[static_cast<std::uint64_t>(id) % kSlots];
         __builtin_prefetch(slot);
         __builtin_prefetch(reinterpret_cast<const char*>(slot) + 64);
     }
 
 private:
+    struct Key {
+        std::int32_t id = 0;
+        std::uint32_t run = 0;  // the query run that read the names; 0: none
+    };
+    bool holds(std::size_t at, std::int64_t id, std::uint32_t run) const {
+        return keys_[at].run == run && keys_[at].id == id;
+    }
     const UserNames& read(std::int64_t id, std::uint32_t run);
     // The user's slot, taken for this run with no names yet; null for an id that is no user's.
     UserNames* claim(std::int64_t id, std::uint32_t run);
@@ -77,7 +86,8 @@ private:
     bool readWhole(std::uint32_t run);
 
     store::Store& store_;
-    std::unique_ptr<UserNames[]> slots_;  // made by the first run
+    std::unique_ptr<Key[]> keys_;  // made by the first run
+    std::unique_ptr<UserNames[]> names_;
     std::vector<const store::FieldDef*> fields_;
     std::vector<std::int64_t> missing_;
     std::uint32_t runs_ = 0;

@@ -12,20 +12,6 @@ using store::FieldDef;
 using store::FieldKind;
 using store::TableDef;
 
-void putInt32(std::uint8_t* at, std::int32_t v) {
-    const auto u = static_cast<std::uint32_t>(v);
-    at[0] = static_cast<std::uint8_t>(u);
-    at[1] = static_cast<std::uint8_t>(u >> 8);
-    at[2] = static_cast<std::uint8_t>(u >> 16);
-    at[3] = static_cast<std::uint8_t>(u >> 24);
-}
-
-void putInt16(std::uint8_t* at, std::int16_t v) {
-    const auto u = static_cast<std::uint16_t>(v);
-    at[0] = static_cast<std::uint8_t>(u);
-    at[1] = static_cast<std::uint8_t>(u >> 8);
-}
-
 namespace {
 
 // Short copies and fills without a call into the C library: a record's texts
@@ -89,10 +75,7 @@ bool coversRecord(std::vector<FieldSlot> slots, std::size_t size) {
 
 }  // namespace
 
-void QueryRun::packFields(const store::Row& row, std::uint8_t* at) {
-    std::int64_t* const n = numbers_.data();
-    n[0] = row.key();
-    row.integers(numberColumns_.data(), numberColumns_.size(), n + 1);
+void QueryRun::packFields(const store::Row& row, const std::int64_t* n, std::uint8_t* at) const {
     for (const NumberField& f : int32s_) putInt32(at + f.offset, static_cast<std::int32_t>(n[f.number]));
     for (const NumberField& f : int16s_) putInt16(at + f.offset, static_cast<std::int16_t>(n[f.number]));
     for (const NumberField& f : int8s_) at[f.offset] = static_cast<std::uint8_t>(n[f.number]);
@@ -120,7 +103,9 @@ void QueryRun::packNames(std::uint8_t* at, const std::int64_t* users) const {
 void QueryRun::pack(const store::Row& row, std::vector<std::uint8_t>& out) {
     const std::size_t start = out.size();
     out.resize(start + recordSize_, 0);
-    packFields(row, out.data() + start);
+    numbers_[0] = row.key();
+    row.integers(numberColumns_.data(), numberColumns_.size(), numbers_.data() + 1);
+    packFields(row, numbers_.data(), out.data() + start);
     if (names_) {
         std::int64_t users[kMostUsers];
         for (std::size_t u = 0; u < users_; ++u) users[u] = numbers_[userNumbers_[u]];
@@ -160,9 +145,10 @@ bool QueryRun::nextBlock(Delivery& out) {
     pageUsers_.resize((perDelivery_ + 1) * users_);
     std::int64_t* const pageUsers = pageUsers_.data();
     const store::Status read = scan_->fetch(perDelivery_ + 1 - count, [&](const store::Row& r) {
-        packFields(r, records + count * size);
+        const std::int64_t* const numbers = r.numbers();
+        packFields(r, numbers, records + count * size);
         std::int64_t* const ids = pageUsers + (count - first) * users_;
-        for (std::size_t u = 0; u < users_; ++u) ids[u] = numbers_[userNumbers_[u]];
+        for (std::size_t u = 0; u < users_; ++u) ids[u] = numbers[userNumbers_[u]];
         ++count;
     });
     if (names_) {
@@ -170,7 +156,7 @@ bool QueryRun::nextBlock(Delivery& out) {
         for (std::size_t i = first; i < count; ++i) {
             const std::int64_t* ids = pageUsers + (i - first) * users_;
             // The slots of records a few ahead are fetched from memory meanwhile.
-            if (i + 8 < count) names_->prefetch(ids[8 * users_]);
+            if (i + 16 < count) names_->prefetch(ids[16 * users_]);
             packNames(records + i * size, ids);
         }
     }
@@ -343,6 +329,7 @@ QueryRun QueryEngine::run(const std::string& tableName, const std::string& field
         store::Result<std::unique_ptr<store::Scan>> scan = store_.scan(*table, q.columns_, parsed.filterField, parsed.filterValue);
         if (!scan) return refuse(std::string(table->name) + ": the database cannot be read: " + scan.message());
         q.scan_ = scan.take();
+        q.scan_->readNumbers(q.numberColumns_);
     }
     return q;
 }

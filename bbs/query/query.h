@@ -118,9 +118,9 @@ private:
     static constexpr std::size_t kMostUsers = 2;  // a record's user, and a mail's sender
     // A bare record appended to out.
     void pack(const store::Row& row, std::vector<std::uint8_t>& out);
-    // Into zeroed bytes at: a record's own fields, its numbers read into
-    // numbers_; then, from its users' ids, its names.
-    void packFields(const store::Row& row, std::uint8_t* at);
+    // Into the bytes at: a record's own fields, from the row and its numbers
+    // (the key, then numberColumns_); then, from its users' ids, its names.
+    void packFields(const store::Row& row, const std::int64_t* numbers, std::uint8_t* at) const;
     void packNames(std::uint8_t* at, const std::int64_t* users) const;
     bool nextBlock(Delivery& out);
 
@@ -145,7 +145,7 @@ private:
     std::vector<TextField> texts_;
     int bodyColumn_ = -1;
     std::size_t bodyOffset_ = 0;
-    std::vector<std::int64_t> numbers_;  // the row's, as packFields read them
+    std::vector<std::int64_t> numbers_;  // a bare record's, as pack() reads them
     NameCache* names_ = nullptr;  // set when the records show user names
     std::size_t users_ = 0;       // users whose names a record shows
     std::uint16_t userNumbers_[kMostUsers] = {};  // their ids among the row's numbers
@@ -176,9 +176,19 @@ private:
     NameCache names_;
 };
 
-// Little-endian writers for record packing.
-void putInt32(std::uint8_t* at, std::int32_t v);
-void putInt16(std::uint8_t* at, std::int16_t v);
+// Little-endian writers for record packing (inline: a list packs a few a record).
+inline void putInt32(std::uint8_t* at, std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    at[0] = static_cast<std::uint8_t>(u);
+    at[1] = static_cast<std::uint8_t>(u >> 8);
+    at[2] = static_cast<std::uint8_t>(u >> 16);
+    at[3] = static_cast<std::uint8_t>(u >> 24);
+}
+inline void putInt16(std::uint8_t* at, std::int16_t v) {
+    const auto u = static_cast<std::uint16_t>(v);
+    at[0] = static_cast<std::uint8_t>(u);
+    at[1] = static_cast<std::uint8_t>(u >> 8);
+}
 // The text cut to width - 1 bytes; the rest of the field zero.
 void putText(std::uint8_t* at, std::size_t width, std::string_view text);
 

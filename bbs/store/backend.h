@@ -45,6 +45,13 @@ public:
     virtual Statement& bindVariant(int index, const std::optional<FieldValue>& value) = 0;
 
     virtual Step step() = 0;
+    // A step that reads, on a row, the integers of these columns too (a
+    // list's scan reads a few a row).
+    virtual Step stepAndRead(const int* columns, std::size_t count, std::int64_t* out) {
+        const Step s = step();
+        if (s == Step::Row) integers(columns, count, out);
+        return s;
+    }
     // Runs to completion: success, or failure().
     Status run();
     // Rows the last run of an INSERT, UPDATE or DELETE changed.

@@ -80,14 +80,7 @@ public:
     Step step() override {
         if (!stmt_) return Step::Failed;
         const int rc = sqlite3_step(stmt_.get());
-        if (rc == SQLITE_ROW) return Step::Row;
-        if (rc == SQLITE_DONE) {
-            changes_ = sqlite3_changes(db_);
-            return Step::Done;
-        }
-        failure_ = failureOf(db_);
-        sqlite3_reset(stmt_.get());
-        return Step::Failed;
+        return rc == SQLITE_ROW ? Step::Row : ended(rc);
     }
     std::int64_t changes() const override { return changes_; }
 
@@ -105,6 +98,13 @@ public:
         sqlite3_stmt* s = stmt_.get();
         for (std::size_t i = 0; i < count; ++i) out[i] = sqlite3_column_int64(s, columns[i]);
     }
+    Step stepAndRead(const int* columns, std::size_t count, std::int64_t* out) override {
+        if (!stmt_) return Step::Failed;
+        const int rc = sqlite3_step(stmt_.get());
+        if (rc != SQLITE_ROW) return ended(rc);
+        integers(columns, count, out);
+        return Step::Row;
+    }
     std::string_view textView(int column) const override {
         // The column's value once, then its text and that text's length: the
         // bytes sqlite3_column_text and sqlite3_column_bytes give, for one
@@ -120,6 +120,16 @@ public:
     std::optional<FieldValue> variant(int column) const override { return value(column); }
 
 private:
+    // A step that gave no row: the statement is done, or failed.
+    Step ended(int rc) {
+        if (rc == SQLITE_DONE) {
+            changes_ = sqlite3_changes(db_);
+            return Step::Done;
+        }
+        failure_ = failureOf(db_);
+        sqlite3_reset(stmt_.get());
+        return Step::Failed;
+    }
     struct Finalizer {
         void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
     };

@@ -63,22 +63,22 @@ constexpr const char* kKeyCheckSetting = "CardKeyCheck";
 
 void Scan::start(std::size_t limit) {
     Statement& s = *stmt_;
-    s.reset().bind(1, after_);
+    // After the last key read: the first of the numbers read.
+    s.reset().bind(1, numbers_[0]);
     if (filtered_) s.bind(2, filterValue_);
     s.bind(filtered_ ? 3 : 2, static_cast<std::int64_t>(limit));
     failed_ = false;
 }
 
-bool Scan::step() {
-    Statement& s = *stmt_;
-    const Step step = s.step();
-    if (step == Step::Row) {
-        after_ = s.integer(keyColumn_);
-        return true;
-    }
+void Scan::ended(Step step) {
     failed_ = step == Step::Failed;
-    s.reset();
-    return false;
+    stmt_->reset();
+}
+
+void Scan::readNumbers(const std::vector<int>& fields) {
+    columns_.resize(1);
+    columns_.insert(columns_.end(), fields.begin(), fields.end());
+    numbers_.resize(columns_.size());
 }
 
 // ---------------------------------------------------------------- opening
@@ -316,7 +316,8 @@ Result<std::unique_ptr<Scan>> Store::scan(const TableDef& table, const std::vect
     scan->filterValue_ = filterValue;
     scan->store_ = this;
     scan->cardField_ = cardFieldOf(table, fields);
-    scan->keyColumn_ = keyColumn;
+    scan->columns_ = {keyColumn};
+    scan->numbers_ = {INT64_MIN};  // the key: the first page starts after the smallest
     return scan;
 }
 

@@ -27,11 +27,15 @@ class Store;
 // opened with the store's key.
 class Row {
 public:
-    Row(const Statement& s, std::int64_t key, const Store* store = nullptr, int cardField = -1)
-        : s_(s), store_(store), cardField_(cardField), key_(key) {}
+    Row(const Statement& s, std::int64_t key, const Store* store = nullptr, int cardField = -1,
+        const std::int64_t* numbers = nullptr)
+        : s_(s), store_(store), cardField_(cardField), key_(key), numbers_(numbers) {}
     std::int64_t integer(int field) const { return s_.integer(field); }
     void integers(const int* fields, std::size_t count, std::int64_t* out) const { s_.integers(fields, count, out); }
     std::int64_t key() const { return key_; }
+    // A scan's row: its key, then the fields it was asked to read as numbers
+    // (Scan::readNumbers), in that order, read as it stepped to the row; null otherwise.
+    const std::int64_t* numbers() const { return numbers_; }
     std::string text(int field) const { return std::string(textView(field)); }
     // Valid only while the row is being handled.
     std::string_view textView(int field) const { return field == cardField_ ? cardNumber() : s_.textView(field); }
@@ -41,6 +45,7 @@ private:
     const Store* store_;
     int cardField_;
     std::int64_t key_;
+    const std::int64_t* numbers_;
     mutable std::string clear_;
 };
 
@@ -55,15 +60,24 @@ public:
     template <class OnRow>
     Status fetch(std::size_t limit, OnRow&& onRow) {
         start(limit);
-        while (step()) onRow(Row(*stmt_, after_, store_, cardField_));
+        while (step()) onRow(Row(*stmt_, numbers_[0], store_, cardField_, numbers_.data()));
         return failed_ ? stmt_->failure() : Status::success();
     }
+    // Each row's numbers of these fields (by their place in the scan's
+    // fields) are read with the step to it, for Row::numbers().
+    void readNumbers(const std::vector<int>& fields);
 
 private:
     friend class Store;
     void start(std::size_t limit);
     // The next row of the page; false at its end (the statement is then reset).
-    bool step();
+    bool step() {
+        const Step step = stmt_->stepAndRead(columns_.data(), columns_.size(), numbers_.data());
+        if (step == Step::Row) return true;
+        ended(step);
+        return false;
+    }
+    void ended(Step step);
     // The store's kept statement for this scan's SQL. Scans of the same SQL
     // share it: every fetch binds afresh and runs its page to the end.
     Statement* stmt_ = nullptr;
@@ -72,10 +86,10 @@ private:
     bool failed_ = false;
     const Store* store_ = nullptr;
     int cardField_ = -1;  // the card number's place in the fields; -1 for none
-    int keyColumn_ = 0;   // the key's column: among the fields, or after them
+    std::vector<int> columns_;             // read with each step: the key's, then readNumbers'
+    std::vector<std::int64_t> numbers_;    // the row's, as read
     bool filtered_ = false;
     std::int64_t filterValue_ = 0;
-    std::int64_t after_ = INT64_MIN;
 };
 
 // Plain rows for filling a database (demo data, tests). Unset numbers are empty.
