@@ -494,18 +494,28 @@ void HostFormatDate(PluginHandle h, HostDate value, char* buffer, uint32_t size)
     // A four-digit year wherever the buffer takes one.
     const DayText& day = dateText(value, size >= bbs::values::kFullDateSize);
     const std::uint32_t n = day.size < size - 1 ? day.size : size - 1;  // cut to the caller's buffer
-    bbs::values::copyShort(buffer, day.text, n);
-    buffer[n] = '\0';
-    if (inst) inst->dates.formatted(value, std::string_view(buffer, n));
+    if (size >= sizeof day.text) {
+        // One store of the text, its NUL and zeros: the caller's reads of it soon after find it whole.
+        std::memcpy(buffer, day.text, sizeof day.text);
+    } else {
+        bbs::values::copyShort(buffer, day.text, n);
+        buffer[n] = '\0';
+    }
+    // Read from the day's text, not from the buffer just written.
+    if (inst) inst->dates.formatted(value, std::string_view(day.text, n));
 }
 
 void HostFormatTime(PluginHandle h, HostDate value, char* buffer, uint32_t size) {
     instanceFor(h);
     if (!buffer || size == 0) return;
-    char text[16];  // room for copyShort's moves
-    std::size_t n = bbs::values::timeText(value, text);
-    if (n > size - 1) n = size - 1;
-    bbs::values::copyShort(buffer, text, n);
+    const std::string_view text = bbs::values::timeText(value);
+    if (size >= bbs::values::kTimeTextSize) {
+        // The text padded with zeros, in one store.
+        std::memcpy(buffer, text.data(), bbs::values::kTimeTextSize);
+        return;
+    }
+    const std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    bbs::values::copyShort(buffer, text.data(), n);
     buffer[n] = '\0';
 }
 

@@ -105,7 +105,7 @@ namespace {
 // "h:mm" or "hh:mm" of every minute of a day, made at compile time: the
 // call log formats a time for every entry it reads.
 struct TimeTexts {
-    char text[kMinutesPerDay][6] = {};
+    char text[kMinutesPerDay][kTimeTextSize] = {};
     std::uint8_t size[kMinutesPerDay] = {};
 };
 
@@ -128,22 +128,15 @@ constexpr TimeTexts kTimeTexts = makeTimeTexts();
 
 }  // namespace
 
-std::size_t timeText(HostDate value, char* out) {
-    if (value == kEmpty32) {
-        out[0] = '\0';
-        return 0;
-    }
+std::string_view timeText(HostDate value) {
+    static constexpr char kNone[kTimeTextSize] = {};
+    if (value == kEmpty32) return {kNone, 0};
     const std::int64_t minutes = value;
     const auto inDay = static_cast<std::size_t>(minutes - floorDiv(minutes, kMinutesPerDay) * kMinutesPerDay);
-    std::memcpy(out, kTimeTexts.text[inDay], 6);
-    return kTimeTexts.size[inDay];
+    return {kTimeTexts.text[inDay], kTimeTexts.size[inDay]};
 }
 
-std::string formatTime(HostDate value) {
-    char text[6];
-    const std::size_t n = timeText(value, text);
-    return std::string(text, n);
-}
+std::string formatTime(HostDate value) { return std::string(timeText(value)); }
 
 namespace {
 

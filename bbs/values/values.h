@@ -11,6 +11,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/types.h"
 
@@ -47,9 +48,11 @@ enum : std::uint32_t { kFullDateSize = 11 };  // a buffer of this size takes the
 
 // A short time of day, 24-hour "h:mm" ("0:05", "13:45"). Empty for kEmpty32.
 std::string formatTime(HostDate value);
-// The same text written into out (6 bytes at least, NUL-terminated) with no
-// allocation: the call-log fill asks for one a record. Its length.
-std::size_t timeText(HostDate value, char* out);
+// The same text in place, with no allocation or copy: the call-log fill asks
+// for one a record. It stays valid for the life of the program, and
+// kTimeTextSize bytes can be read from its start (the text, then zeros).
+std::string_view timeText(HostDate value);
+enum : std::size_t { kTimeTextSize = 8 };
 
 // Reads "m/d/yy", "m-d-yy", "m/d/yyyy" or "m-d-yyyy" with blanks (space,
 // tab) around; the two separators may differ. The result is midnight of that

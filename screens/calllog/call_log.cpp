@@ -139,12 +139,22 @@ void ReadFilter(PluginHandle h, InstanceRecord* record) {
 
 // ---------------------------------------------------------------- list fill
 
+// Byte by byte: the texts were written a moment ago, and a wide load over
+// fresh bytes waits for them (strcmp's does); a fill compares a pair a record.
+bool SameText(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
 bool SameDay(PluginHandle h, HostDate a, HostDate b) {
     char textA[kSameDayTextSize];
     char textB[kSameDayTextSize];
     FormatDate(h, a, textA, sizeof textA);
     FormatDate(h, b, textB, sizeof textB);
-    return strcmp(textA, textB) == 0;
+    return SameText(textA, textB);
 }
 
 bool DatePasses(PluginHandle h, const InstanceRecord* record, HostDate date) {
