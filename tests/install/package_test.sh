@@ -106,8 +106,13 @@ command=${command/\/usr\/bin\/bbshost/$bbshost}
 command=${command/\/var\/lib\/velloran\/bbs.db/$scratch/bbs.db}
 env -u VELLORAN_PLUGIN $command --listen 127.0.0.1:0 >"$scratch/serve.out" 2>&1 &
 serve=$!
-# Until it names its address, or ends: a loaded machine may take its time.
-until grep -q '^bbshost serve: http://127.0.0.1:' "$scratch/serve.out"; do kill -0 $serve 2>/dev/null || break; sleep 0.1; done
+# Until it names its address, or ends: a loaded machine may take its time
+# (the bound only turns a hang into a failure).
+deadline=$((SECONDS + 180))
+until grep -q '^bbshost serve: http://127.0.0.1:' "$scratch/serve.out"; do
+  kill -0 $serve 2>/dev/null && [ "$SECONDS" -lt "$deadline" ] || break
+  sleep 0.1
+done
 kill -TERM $serve
 serve_status=0
 wait $serve || serve_status=$?
