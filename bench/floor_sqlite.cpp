@@ -71,8 +71,10 @@ protected:
                 if (numeric[static_cast<std::size_t>(c)]) {
                     touched += static_cast<std::uint64_t>(sqlite3_column_int64(s, c));
                 } else {
-                    const unsigned char* t = sqlite3_column_text(s, c);
-                    const int bytes = sqlite3_column_bytes(s, c);
+                    // The host's own way to read a text: one call into the statement.
+                    sqlite3_value* value = sqlite3_column_value(s, c);
+                    const unsigned char* t = sqlite3_value_text(value);
+                    const int bytes = sqlite3_value_bytes(value);
                     touched += static_cast<std::uint64_t>(bytes) + (t ? t[0] : 0);
                     if (last && c == n - 1 && t)
                         last->use(last->context, reinterpret_cast<const char*>(t), static_cast<std::size_t>(bytes));
