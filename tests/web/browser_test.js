@@ -231,6 +231,10 @@ async function expectLaidOut(page) {
       if (box.right > client.width + px || box.bottom > client.height + px) out.push(box.name + ' reaches out of the dialog');
       boxes.push(box);
     }
+    // The control with the focus shows it: a list on its selected row, or on its first one when none is.
+    const focused = v.screen.controls[v.screen.focus];
+    if (focused && focused.kind === 'list' && !dlg.querySelector(`.c[data-i="${focused.i}"] .caretrow, .c[data-i="${focused.i}"] .focusbox`))
+      out.push('list ' + focused.id + ' has the focus and does not show it');
     for (let a = 0; a < boxes.length; a++)
       for (let b = a + 1; b < boxes.length; b++) {
         const p = boxes[a], q = boxes[b];
@@ -387,6 +391,10 @@ test('sign in, every screen, saves, a credit deleted, a mail read, history and u
   await click(page, 'Security');
   await screen(page, 4);
   await shot(page, 'security-flags');
+  await page.keyboard.press('Tab');  // onto the list of flags, no row selected
+  await settle(page);
+  await expectLaidOut(page);
+  await shot(page, 'security-flags-list-focused');
   await click(page, 'Limits');
   await screen(page, 5);
   await shot(page, 'limits');

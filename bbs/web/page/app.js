@@ -586,6 +586,14 @@ function drawList(el, c, focused) {
     }
     rowsEl.append(row);
   }
+  // With the focus and no row selected (or an empty list) the focus shows on the first row in view, as in Windows.
+  if (focused && !rowsEl.querySelector('.caretrow')) {
+    const box = document.createElement('div');
+    box.className = 'focusbox';
+    box.style.width = lg.colW + 'px';
+    box.style.height = lg.rowH + 'px';
+    rowsEl.append(box);
+  }
   let bar = el.querySelector('.vbar');
   if (!lg.scrollBar) { if (bar) bar.remove(); return; }
   if (!bar) {
