@@ -450,7 +450,9 @@ void HostExecute(PluginHandle h, const char* command) {
         if (!inst->toldInThisCall(words)) inst->tell(std::move(words));
     }
     // The plug-in drops a value holding a double quote (or, for a number,
-    // brackets or commas) without a word: tell the sysop which edit it was.
+    // brackets or commas) without a word, and reads a money amount only up to
+    // a comma: tell the sysop which edit it was. Which of the two befell it the
+    // host cannot tell from the command, so the words fit both.
     for (const auto& [control, read] : inst->quotedReads) {
         std::string asSent = read;
         for (char& c : asSent) c = c == '(' ? '[' : c == ')' ? ']' : c;
@@ -459,7 +461,8 @@ void HostExecute(PluginHandle h, const char* command) {
         if (done.text.find(read) == std::string::npos && done.text.find(asSent) == std::string::npos) {
             const std::string label = inst->dialog ? labelOf(*inst->dialog, control) : std::string();
             inst->tell((label.empty() ? "Edit " : label + " (edit ") + std::to_string(control) + (label.empty() ? "" : ")") +
-                       ": the text typed was not saved (a value may not hold a double quote, nor a number brackets or commas)");
+                       ": the text typed was not saved as typed (a value may not hold a double quote, nor a number brackets or "
+                       "commas; a money amount is read up to its first comma)");
         }
     }
     inst->quotedReads.clear();

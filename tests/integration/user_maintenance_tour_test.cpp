@@ -103,5 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{7, 159, R"("\"Quoted\" and then as many letters as City holds")", "City",
                                "City (edit 159): the text typed was not saved"}));
 
+// A money amount stops at a comma: what was read up to it is saved, and the
+// note about the edit says the text was not saved as typed, not that nothing was.
+TEST_F(Tour, AMoneyAmountWithACommaIsSavedAsReadAndSaidSo) {
+    ASSERT_TRUE(toListing());
+    ASSERT_TRUE(run({"press \"Limits\"", "type 230 $1,250.00", "press \"UPDATE\""}));
+    EXPECT_EQ(record(userTable(), known.userId)["Balance"], "100");
+    EXPECT_TRUE(run({"expect-message (edit 230): the text typed was not saved as typed"}));
+}
+
 }  // namespace
 }  // namespace integration
