@@ -2,7 +2,6 @@
 // result (a lock another session holds, a row that is there already), not
 // the words of its message, so callers act alike on every engine.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,9 +25,7 @@ using store::Code;
 class TwoConnections : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* dir = std::getenv("TMPDIR");
-        path_ = std::string(dir ? dir : "/tmp") + "/bbs_codes_" + std::to_string(getpid()) + ".db";
-        removeFiles();
+        path_ = scratch_ / "codes.db";
         std::string error;
         target_ = freshTarget(path_, error);
         ASSERT_FALSE(target_.empty()) << error;
@@ -48,12 +45,9 @@ protected:
     void TearDown() override {
         second_.reset();
         first_.reset();
-        removeFiles();
-    }
-    void removeFiles() {
-        bbs::testing::removeDatabaseFiles(path_);
     }
 
+    ScratchDir scratch_{"codes"};
     std::string path_, target_;
     std::unique_ptr<store::Store> first_, second_;
 };
@@ -165,20 +159,13 @@ TEST(SchemaVersion, OneThatCannotBeReadIsRefusedWithTheReason) {
 class UnreadableFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* dir = std::getenv("TMPDIR");
-        path = std::string(dir ? dir : "/tmp") + "/bbs_unread_" + std::to_string(getpid()) + ".db";
-        removeFiles();
+        path = scratch / "unread.db";
         std::string error;
         db = bbs::testing::opened(store::Store::create(path), error);
         ASSERT_TRUE(db) << error;
     }
-    void TearDown() override {
-        db.reset();
-        removeFiles();
-    }
-    void removeFiles() {
-        bbs::testing::removeDatabaseFiles(path);
-    }
+    void TearDown() override { db.reset(); }
+    ScratchDir scratch{"unread"};
     std::string path;
     std::unique_ptr<store::Store> db;
 };
@@ -318,14 +305,9 @@ TEST_F(UnreadableFile, AnUnreadableHistoryOrTableIsNotEmpty) {
 }
 
 TEST(StoreFile, OpeningSaysWhyWithACode) {
-    const char* dir = std::getenv("TMPDIR");
-    const std::string base = std::string(dir ? dir : "/tmp") + "/bbs_open_" + std::to_string(getpid());
+    const ScratchDir scratch("open");
+    const std::string base = scratch / "bbs";
     const std::string ours = base + "_ours.db", theirs = base + "_theirs.db";
-    const auto removeFiles = [&] {
-        for (const std::string& p : {ours, theirs})
-            bbs::testing::removeDatabaseFiles(p);
-    };
-    removeFiles();
     ASSERT_TRUE(store::Store::create(ours));
     rawSql(theirs, "CREATE TABLE notes(body TEXT)");
     struct Case {
@@ -344,7 +326,6 @@ TEST(StoreFile, OpeningSaysWhyWithACode) {
         EXPECT_FALSE(r) << c.what;
         EXPECT_EQ(r.code(), c.code) << c.what << ": " << r.message();
     }
-    removeFiles();
 }
 
 TEST(FailureCodes, WithinKeepsTheCodeAndLeavesSuccessAlone) {
