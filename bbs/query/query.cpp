@@ -5,6 +5,7 @@
 
 #include "bbs/query/layouts.h"
 #include "bbs/query/parse.h"
+#include "bbs/values/values.h"
 
 namespace bbs::query {
 
@@ -14,35 +15,13 @@ using store::TableDef;
 
 namespace {
 
-// Short copies and fills without a call into the C library: a record's texts
-// are mostly a few bytes and their fields a few dozen, and a list packs
-// millions of them. Two moves of W bytes, one from each end, cover any length
-// from W to 2W and touch nothing outside it.
-template <std::size_t W>
-void twoMoves(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
-    std::uint8_t head[W], tail[W];
-    std::memcpy(head, from, W);
-    std::memcpy(tail, from + n - W, W);
-    std::memcpy(to, head, W);
-    std::memcpy(to + n - W, tail, W);
-}
-
 constexpr std::size_t kShort = 32;
-
-void copyShort(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
-    if (n > kShort) std::memcpy(to, from, n);
-    else if (n >= 16) twoMoves<16>(to, from, n);
-    else if (n >= 8) twoMoves<8>(to, from, n);
-    else if (n >= 4) twoMoves<4>(to, from, n);
-    else if (n >= 2) twoMoves<2>(to, from, n);
-    else if (n == 1) *to = *from;
-}
 
 constexpr std::uint8_t kZeros[kShort] = {};
 
 void zeroShort(std::uint8_t* to, std::size_t n) {
     if (n > kShort) std::memset(to, 0, n);
-    else copyShort(to, kZeros, n);
+    else values::copyShort(to, kZeros, n);
 }
 
 }  // namespace
@@ -50,7 +29,7 @@ void zeroShort(std::uint8_t* to, std::size_t n) {
 void putText(std::uint8_t* at, std::size_t width, std::string_view text) {
     if (width == 0) return;
     const std::size_t n = text.size() < width - 1 ? text.size() : width - 1;
-    copyShort(at, reinterpret_cast<const std::uint8_t*>(text.data()), n);
+    values::copyShort(at, text.data(), n);
     zeroShort(at + n, width - n);
 }
 

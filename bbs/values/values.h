@@ -87,18 +87,29 @@ int yearOf(HostDate value);
 // characters and always terminated (nothing is written when size is 0).
 void copyToBuffer(const std::string& text, char* buffer, std::uint32_t size);
 
-// Copies n < 16 bytes (a date's or a time's text) with a few fixed-size
-// moves instead of a call: a list's fill copies a few such texts a record.
-inline void copyShort(char* to, const char* from, std::size_t n) {
-    if (n >= 8) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else {
-        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-    }
+// Copies n bytes with a few fixed-size moves instead of a call into the C
+// library when n is small (a date's or a time's text, a record's field): a
+// list's fill and a delivery's packing copy millions of such texts. Two moves
+// of W bytes, one from each end, cover any length from W to 2W and touch
+// nothing outside it.
+template <std::size_t W>
+inline void twoMoves(unsigned char* to, const unsigned char* from, std::size_t n) {
+    unsigned char head[W], tail[W];
+    std::memcpy(head, from, W);
+    std::memcpy(tail, from + n - W, W);
+    std::memcpy(to, head, W);
+    std::memcpy(to + n - W, tail, W);
+}
+
+inline void copyShort(void* destination, const void* source, std::size_t n) {
+    auto* to = static_cast<unsigned char*>(destination);
+    const auto* from = static_cast<const unsigned char*>(source);
+    if (n > 32) std::memcpy(to, from, n);
+    else if (n >= 16) twoMoves<16>(to, from, n);
+    else if (n >= 8) twoMoves<8>(to, from, n);
+    else if (n >= 4) twoMoves<4>(to, from, n);
+    else if (n >= 2) twoMoves<2>(to, from, n);
+    else if (n == 1) *to = *from;
 }
 
 }  // namespace bbs::values
