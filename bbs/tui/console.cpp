@@ -342,7 +342,7 @@ private:
             std::string error;
             if (session_.reopen(error)) {
                 for (const std::string& m : session_.takeMessages()) last = m;
-                if (last.empty()) last = "Exit: a new main menu is open (F10 quits)";
+                if (last.empty()) last = "Exit: a new main menu is open";  // the status line shows F10-Quit beside it
             } else {
                 last = "The plug-in could not open a new main menu: " + error + " (F10 quits)";
             }
