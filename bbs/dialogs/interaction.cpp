@@ -595,10 +595,53 @@ Outcome Interaction::mouse(const MouseEvent& e) {
     }
 }
 
-Outcome Interaction::paste(const std::string& text) {
-    if (valid(focus_) && actionable(focus_) && control(focus_).kind == ControlKind::Edit) return typeInto(focus_, text);
+Outcome Interaction::paste(const std::string& text, std::size_t untypable) {
     Outcome o = taken();
-    if (!text.empty()) o.message = "A paste goes into an edit field; the focus is not on one";
+    if (!valid(focus_) || !actionable(focus_) || control(focus_).kind != ControlKind::Edit) {
+        if (!text.empty() || untypable) o.message = "A paste goes into an edit field; the focus is not on one";
+        return o;
+    }
+    const LiveControl& c = control(focus_);
+    const bool takesLines = c.hasStyle(style::ES_MULTILINE) && c.hasStyle(style::ES_WANTRETURN);
+    // Line breaks of any kind as '\n' (typing makes them CR LF where taken).
+    std::string typed;
+    std::size_t controls = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b == '\r' || b == '\n') {
+            if (b == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            typed += '\n';
+        } else if (b == '\t') {
+            typed += ' ';
+        } else if (b < 0x20 || b == 0x7F || (b >= 0x80 && b < 0xA0)) {
+            ++controls;
+        } else {
+            typed += static_cast<char>(b);
+        }
+    }
+    std::size_t linesLeft = 0;
+    if (!takesLines) {
+        // A line copied with its line end (or the one before it) is that line.
+        const std::size_t first = typed.find_first_not_of('\n');
+        typed = first == std::string::npos ? std::string() : typed.substr(first, typed.find_last_not_of('\n') + 1 - first);
+        const std::size_t brk = typed.find('\n');
+        if (brk != std::string::npos) {
+            for (std::size_t at = brk; at != std::string::npos; at = typed.find('\n', at + 1))
+                if (at + 1 < typed.size() && typed[at + 1] != '\n') ++linesLeft;
+            typed.erase(brk);
+        }
+    }
+    // Nothing left to type leaves the edit (and its selection) as it was.
+    if (!typed.empty()) o = typeInto(focus_, typed);
+    std::vector<std::string> said;
+    if (!o.message.empty()) said.push_back(o.message);
+    if (linesLeft) said.push_back(std::to_string(linesLeft) + " more line(s) of the paste left out (a one-line field)");
+    if (controls) said.push_back(std::to_string(controls) + " control character(s) left out");
+    if (untypable)
+        said.push_back(std::to_string(untypable) + " character(s) outside the BBS's 8-bit (Latin-1) text left out");
+    std::string message;
+    for (const std::string& s : said) message += (message.empty() ? "" : "; ") + s;
+    o.message = capitalised(message);
     return o;
 }
 

@@ -26,7 +26,8 @@
 //     Shift+End and Ctrl+A select; typing or a paste replaces the selection.
 //   * A paste is text typed into the focused edit, with the edit's typing
 //     rules; anywhere else it is refused (a pasted letter must never press a
-//     button).
+//     button). An edit of one line takes the paste's first line; a tab reads
+//     as a blank; control characters are left out, and said.
 //   * A click focuses the control and acts on it as Space would; on a list it
 //     selects the row under the pointer; the wheel scrolls a list without
 //     moving its selection.
@@ -120,7 +121,9 @@ public:
 
     Outcome key(const KeyEvent& event);
     Outcome mouse(const MouseEvent& event);
-    Outcome paste(const std::string& text);
+    // `untypable`: characters of the paste the front end could not turn
+    // into the 8-bit set, left out already; the message counts them too.
+    Outcome paste(const std::string& text, std::size_t untypable = 0);
 
     // ---- what the front end draws
     std::size_t focus() const { return focus_; }  // kNoControl when nothing takes the focus

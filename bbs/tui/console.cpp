@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <deque>
@@ -70,6 +71,8 @@ struct Input {
     FKey key = FKey::None;
     MouseInput mouse;
     std::string text;
+    std::size_t untypable = 0;  // a paste: characters outside the 8-bit set, left out
+    bool cut = false;           // a paste whose end was lost with part of its text
 };
 
 // The desktop: the current screen's window, the status line, and the notice
@@ -105,17 +108,14 @@ public:
     // ---- WindowHost: events are queued as they arrive and handled in order.
     void keyArrived(FKey key) override {
         if (inPaste_) {
-            if (key == paste_.end) {
-                inPaste_ = false;
-                queue_.push_back({Input::Kind::Paste, FKey::None, {}, std::move(pasted_)});
-                pasted_.clear();
-            } else if (char c = pastedCharacter(key)) {
-                pasted_ += c;
-            }
+            pasteSeen_ = std::chrono::steady_clock::now();
+            if (key == paste_.end) endPaste(true);
+            else if (key != paste_.begin) addPasted(key, pasted_, untypable_);
             return;
         }
         if (key == paste_.begin && key != FKey::None) {
             inPaste_ = true;
+            pasteSeen_ = std::chrono::steady_clock::now();
             return;
         }
         if (finalcut::FMouseControl::getInstance().hasDataInQueue() &&
@@ -151,6 +151,11 @@ public:
 
 protected:
     void onTimer(finalcut::FTimerEvent*) override {
+        // The toolkit drops an escape sequence it does not know together with
+        // the rest of its read, the paste's end marker too when the pasted
+        // text holds one: a terminal sends a paste at once, so a paste with
+        // nothing more for a while has ended, and the keys after it are keys.
+        if (inPaste_ && std::chrono::steady_clock::now() - pasteSeen_ > kPasteQuiet) endPaste(false);
         drain();
         if (FSize{getDesktopWidth(), getDesktopHeight()} != desk_) sync();
     }
@@ -196,6 +201,15 @@ protected:
 
 private:
     static constexpr std::string_view kRestHint = " ... F1 shows all";
+    static constexpr std::chrono::milliseconds kPasteQuiet{1000};
+    static constexpr std::string_view kPasteCut = "text after an escape sequence in the paste was lost";
+
+    void endPaste(bool whole) {
+        inPaste_ = false;
+        queue_.push_back({Input::Kind::Paste, FKey::None, {}, std::move(pasted_), untypable_, !whole});
+        pasted_.clear();
+        untypable_ = 0;
+    }
 
     void say(const std::string& message) {
         message_ = message;
@@ -279,10 +293,14 @@ private:
         if (!window_) return;
         if (in.kind == Input::Kind::Key) {
             if (const auto o = window_->key(in.key)) act(*o);
+            else if (outsideCharset(in.key)) say("That character cannot be typed here: the BBS keeps 8-bit (Latin-1) text");
         } else if (in.kind == Input::Kind::Mouse) {
             act(window_->mouse(in.mouse));
         } else {
-            act(window_->paste(in.text));
+            dialogs::Outcome o = window_->paste(in.text, in.untypable);
+            if (in.cut && o.message.empty()) o.message = "T" + std::string(kPasteCut.substr(1));
+            else if (in.cut) o.message += "; " + std::string(kPasteCut);
+            act(o);
         }
     }
 
@@ -564,6 +582,8 @@ private:
     PasteKeys paste_;
     bool inPaste_ = false;
     std::string pasted_;
+    std::size_t untypable_ = 0;
+    std::chrono::steady_clock::time_point pasteSeen_;  // the last key of the paste coming in
 };
 
 }  // namespace

@@ -91,13 +91,20 @@ std::optional<KeyEvent> keyEventOf(FKey key) {
     return std::nullopt;
 }
 
-char pastedCharacter(FKey key) {
-    if (key == FKey::Return || key == FKey::Enter) return '\r';
-    if (key == FKey::Ctrl_j) return '\n';
-    if (key == FKey::Tab) return '\t';
+// The toolkit reports characters by their code points, and other keys from here up.
+constexpr std::uint32_t kFirstNonCharacter = 0x01000000u;
+
+bool outsideCharset(FKey key) {
     const auto k = static_cast<std::uint32_t>(key);
-    if (k >= 32 && k < 256 && k != 127) return static_cast<char>(k);
-    return 0;
+    return k > 0xFF && k < kFirstNonCharacter;
+}
+
+void addPasted(FKey key, std::string& text, std::size_t& untypable) {
+    const auto k = static_cast<std::uint32_t>(key);
+    if (outsideCharset(key)) ++untypable;
+    else if (key == FKey::Backspace) text += '\x7f';
+    else if (k >= 1 && k <= 0xFF) text += static_cast<char>(k);
+    else text += '\x1b';
 }
 
 PasteKeys teachTerminalKeys() {

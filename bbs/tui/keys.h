@@ -3,7 +3,9 @@
 #pragma once
 #include <final/final.h>
 
+#include <cstddef>
 #include <optional>
+#include <string>
 
 #include "bbs/dialogs/interaction.h"
 
@@ -27,9 +29,15 @@ struct PasteKeys {
 // Returns the keys the paste markers arrive as.
 PasteKeys teachTerminalKeys();
 
-// The character a key stands for inside a paste: line breaks and tabs as
-// typed; 0 for a key that carries no text.
-char pastedCharacter(finalcut::FKey key);
+// A character outside the 8-bit set the plug-in's texts hold (the euro
+// sign): it cannot be typed.
+bool outsideCharset(finalcut::FKey key);
+
+// Adds what a key inside a paste stands for to the pasted text: a character
+// as its byte, control characters too (the dialog model leaves them out and
+// says so); a key the toolkit read from an escape sequence as the escape
+// byte. A character outside the 8-bit set is counted in `untypable` instead.
+void addPasted(finalcut::FKey key, std::string& text, std::size_t& untypable);
 
 // Turn the terminal's bracketed paste mode on or off.
 void setBracketedPaste(bool on);

@@ -234,8 +234,8 @@ dialogs::Outcome ConsoleWindow::mouse(const MouseInput& m) {
     return o;
 }
 
-dialogs::Outcome ConsoleWindow::paste(const std::string& text) {
-    const dialogs::Outcome o = model_.paste(text);
+dialogs::Outcome ConsoleWindow::paste(const std::string& text, std::size_t untypable) {
+    const dialogs::Outcome o = model_.paste(text, untypable);
     refresh();
     return o;
 }

@@ -77,7 +77,7 @@ public:
     // A key; nullopt when it is no key of the dialogs (the host's own).
     std::optional<dialogs::Outcome> key(finalcut::FKey key);
     dialogs::Outcome mouse(const MouseInput& mouse);
-    dialogs::Outcome paste(const std::string& text);
+    dialogs::Outcome paste(const std::string& text, std::size_t untypable);
 
     // ---- from the widgets
     WindowHost& host() { return host_; }

@@ -298,7 +298,9 @@ bool Desks::act(const std::string& key, const Action& a, std::string& error) {
             return false;
         }
         if (a.op == "paste") {
-            outcome(d, m->paste(fromPage(a.text, isMultiline(*m, m->focus()))), ok, error);
+            std::size_t outside = 0;
+            const std::string text = fromPage(a.text, isMultiline(*m, m->focus()), outside);
+            outcome(d, m->paste(text, outside), ok, error);
             return ok;
         }
         if (a.mouse.control != dialogs::kNoControl && a.mouse.control >= m->dialog().controls().size()) {

@@ -42,7 +42,8 @@ std::string toPage(const std::string& bytes, bool multiline) {
     return out;
 }
 
-std::string fromPage(const std::string& utf8, bool multiline) {
+std::string fromPage(const std::string& utf8, bool multiline, std::size_t& outside) {
+    outside = 0;
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
@@ -66,7 +67,7 @@ std::string fromPage(const std::string& utf8, bool multiline) {
         else if (cp <= 0xFF) out += static_cast<char>(cp);
         else if (cp >= 0x2400 && cp < 0x2420) out += static_cast<char>(cp - 0x2400);  // the stand-ins toPage gave
         else if (cp == 0x2421) out += '\x7f';
-        else out += '?';
+        else ++outside;
     }
     return out;
 }

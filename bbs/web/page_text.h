@@ -4,8 +4,9 @@
 // edit as "\n", and every other control byte (C0, DEL, C1) as a visible
 // stand-in (U+2400 control pictures, U+FFFD) so nothing reaches the page
 // that could act on it. Text typed on the page comes back as UTF-8 and
-// becomes bytes again; a character beyond Latin-1 becomes '?'.
+// becomes bytes again; a character beyond Latin-1 is left out and counted.
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace bbs::web {
@@ -13,7 +14,8 @@ namespace bbs::web {
 // The bytes as UTF-8 for the page.
 std::string toPage(const std::string& bytes, bool multiline);
 // UTF-8 from the page as bytes; in a multi-line edit "\n" becomes CR LF.
-std::string fromPage(const std::string& utf8, bool multiline);
+// `outside` counts the characters left out (beyond Latin-1, or not UTF-8).
+std::string fromPage(const std::string& utf8, bool multiline, std::size_t& outside);
 
 // A JSON string literal (with its quotes) of UTF-8 text; <, > and & are
 // escaped too, so the text is inert wherever it lands.

@@ -120,9 +120,16 @@ click_on "Processed Credits"
 wait_for "(*) Processed Credits"
 click_on "Game"
 keys C-a
-paste_text "Door"
+paste_text $'Door\nGame Room'              # an edit of one line takes the first line
+wait_status "1 more line(s) of the paste left out"
 wait_gone "Game"
 wait_for "Door"
+paste_text $'\e[31m'                      # the toolkit drops the sequence and the end marker with it
+wait_status "Text after an escape sequence in the paste was lost"
+keys End x                                 # the keys after such a paste are keys again
+wait_for "Doorx"
+keys BSpace
+wait_gone "Doorx"
 keys Enter                                 # from an edit: the default button, Execute
 wait_for "CURRENT CREDIT ENTRIES"
 wait_for "Records found in Processed Credits"

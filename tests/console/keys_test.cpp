@@ -48,12 +48,27 @@ TEST(ConsoleKeys, TerminalKeysBecomeModelKeys) {
     EXPECT_FALSE(keyEventOf(static_cast<FKey>(0x20ac)));  // the euro sign
 }
 
+// Inside a paste every key is text: what it stands for goes to the model,
+// which decides what an edit takes; none of it is a key press.
 TEST(ConsoleKeys, PastedKeysAreTheirText) {
-    EXPECT_EQ(pastedCharacter(FKey::Return), '\r');
-    EXPECT_EQ(pastedCharacter(FKey::Ctrl_j), '\n');
-    EXPECT_EQ(pastedCharacter(FKey::Tab), '\t');
-    EXPECT_EQ(pastedCharacter(static_cast<FKey>('x')), 'x');
-    EXPECT_EQ(pastedCharacter(FKey::F2), 0);
+    const std::pair<FKey, std::string> cases[] = {
+        {FKey::Return, "\r"}, {FKey::Ctrl_j, "\n"}, {FKey::Tab, "\t"}, {static_cast<FKey>('x'), "x"},
+        {static_cast<FKey>(0xe9), "\xe9"}, {FKey::Ctrl_a, "\x01"}, {FKey::Escape, "\x1b"},
+        {FKey::Backspace, "\x7f"}, {FKey::F2, "\x1b"}, {FKey::Up, "\x1b"},
+        {static_cast<FKey>(0x020000e0u + 'd'), "\x1b"},  // ESC d, read as Alt+D
+    };
+    for (const auto& [key, text] : cases) {
+        std::string pasted;
+        std::size_t untypable = 0;
+        addPasted(key, pasted, untypable);
+        EXPECT_EQ(pasted, text) << static_cast<std::uint32_t>(key);
+        EXPECT_EQ(untypable, 0u);
+    }
+    std::string pasted;
+    std::size_t untypable = 0;
+    addPasted(static_cast<FKey>(0x20ac), pasted, untypable);  // the euro sign
+    EXPECT_EQ(pasted, "");
+    EXPECT_EQ(untypable, 1u);
 }
 
 }  // namespace

@@ -319,6 +319,51 @@ TEST(DialogModel, PasteTypesIntoTheFocusedEdit) {
     EXPECT_NE(onButton.message, "");
 }
 
+// What a paste brings that an edit cannot hold is left out and said; an
+// edit of one line takes the paste's first line.
+TEST(DialogModel, PasteTakesWhatTheEditHolds) {
+    struct Case {
+        int screen;
+        const char* before;  // keys before the paste
+        std::string pasted;
+        std::size_t untypable;
+        int edit;
+        std::string text;     // the edit's text after it
+        const char* message;  // a part of the message; "" for none
+    };
+    const Case cases[] = {
+        {1, "", "Perth\r\n", 0, 101, "Perth", ""},
+        {1, "", "\nPerth\n\n", 0, 101, "Perth", ""},
+        {1, "", "Dr\nMr", 0, 101, "Dr", "1 more line(s) of the paste left out"},
+        {1, "", "Dr\r\n\r\nMr\rMrs\n", 0, 101, "Dr", "2 more line(s)"},
+        {1, "", "John\tSmith", 0, 101, "John Smith", ""},
+        {1, "", "ctrl\x01\x07\x1b[31mred\x7f", 0, 101, "ctrl[31mred", "4 control character(s) left out"},
+        {1, "", "caf\xe9 x\x85y", 0, 101, "caf\xe9 xy", "1 control character(s)"},
+        {1, "", "Euro 5", 1, 101, "Euro 5", "1 character(s) outside the BBS's 8-bit (Latin-1) text left out"},
+        {1, "", "\x1b\x1b", 2, 101, "old", "2 control character(s) left out; 2 character(s) outside"},
+        {1, "{Tab}", "12/1/2026\n", 0, 102, "12/1/2", "3 character(s) did not fit"},
+        {1, "{Tab}{Tab}", "rome\nx", 0, 103, "ROME", "1 more line(s)"},
+        {4, "", "12 Main St\nRome\r\nItaly\tEU\x02", 0, 201, "12 Main St\r\nRome\r\nItaly EU",
+         "1 control character(s)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        Screen s(c.screen);
+        if (c.screen == 1) {
+            s.dialog.setText(101, "old");
+            s.dialog.limitText(102, 6);
+        }
+        Interaction& m = s.start();
+        s.type(c.before);
+        ASSERT_EQ(s.focusedId(), c.edit);
+        const Outcome o = m.paste(c.pasted, c.untypable);
+        EXPECT_EQ(o.pressed, 0);
+        EXPECT_EQ(s.text(c.edit), c.text);
+        if (*c.message) EXPECT_NE(o.message.find(c.message), std::string::npos) << o.message;
+        else EXPECT_EQ(o.message, "");
+    }
+}
+
 TEST(DialogModel, MouseClicksActOnEveryKind) {
     Screen s(1);
     Interaction& m = s.start();

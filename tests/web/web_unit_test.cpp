@@ -49,17 +49,22 @@ TEST(PageText, TypedTextComesBackAsBytes) {
         std::string utf8;
         bool multiline;
         std::string bytes;
+        std::size_t outside;  // characters left out
     } cases[] = {
-        {"plain", false, "plain"},
-        {"caf\xc3\xa9", false, "caf\xe9"},
-        {"euro \xe2\x82\xac", false, "euro ?"},             // beyond Latin-1
-        {"a\nb", true, "a\r\nb"},
-        {"a\r\nb", true, "a\r\nb"},
-        {"\xe2\x90\x89" "x", false, "\tx"},                  // a stand-in goes back to its byte
-        {"bad \xff\xfe end", false, "bad ?? end"},          // not UTF-8
-        {"cut \xc3", false, "cut ?"},
+        {"plain", false, "plain", 0},
+        {"caf\xc3\xa9", false, "caf\xe9", 0},
+        {"euro \xe2\x82\xac 5", false, "euro  5", 1},        // beyond Latin-1
+        {"a\nb", true, "a\r\nb", 0},
+        {"a\r\nb", true, "a\r\nb", 0},
+        {"\xe2\x90\x89" "x", false, "\tx", 0},                // a stand-in goes back to its byte
+        {"bad \xff\xfe end", false, "bad  end", 2},          // not UTF-8
+        {"cut \xc3", false, "cut ", 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(fromPage(c.utf8, c.multiline), c.bytes) << c.utf8;
+    for (const Case& c : cases) {
+        std::size_t outside = 99;
+        EXPECT_EQ(fromPage(c.utf8, c.multiline, outside), c.bytes) << c.utf8;
+        EXPECT_EQ(outside, c.outside) << c.utf8;
+    }
 }
 
 TEST(LoginThrottle, BacksOffPerAddressAndPerAccount) {
