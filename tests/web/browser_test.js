@@ -596,6 +596,58 @@ test('a burst of keys, a paste and the wheel go through the dialog model in orde
   await b.close();
 });
 
+// Keys and pastes as sysops' keyboards and the clipboard send them: a real
+// Ctrl+V, the Mac's Command+V, AltGr (Ctrl+Alt on Windows) and Option+letter.
+test('real pastes and keyboards: text goes into the edit, nothing pressed by a paste', async () => {
+  const b = await browser();
+  const page = await newPage(b, server.url);
+  const origin = new URL(server.url).origin;
+  await b.defaultBrowserContext().overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await signedIn(page, 'anne', 'anne-password');
+  await click(page, 'Users');
+  await click(page, 'Execute');
+  await screen(page, 2);
+  const chord = async (mods, key) => {
+    for (const m of mods) await page.keyboard.down(m);
+    await page.keyboard.press(key);
+    for (const m of mods.slice().reverse()) await page.keyboard.up(m);
+    await settle(page);
+  };
+  // The browser's own paste of what the clipboard holds.
+  const clipboardPaste = async (text) => {
+    await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyV', { commands: ['paste'] });
+    await page.keyboard.up('Control');
+    await settle(page);
+  };
+  const cdp = await page.target().createCDPSession();
+  const steps = [
+    // [what, do, the Starting With edit after, the screen after, the status line]
+    ['a paste of two lines', () => clipboardPaste('dub\nmore'), 'DUB', 2, /1 more line\(s\) of the paste left out/],
+    ['Command+V types no v', () => chord(['Meta'], 'v'), 'DUB', 2, null],
+    ['AltGr+Q on Windows types @', async () => { await chord(['Control'], 'a'); await chord(['Control', 'Alt'], '@'); }, '@', 2, null],
+    ['a paste beyond Latin-1', async () => { await chord(['Control'], 'a'); await clipboardPaste('x\u20acy'); }, 'XY', 2,
+     /1 character\(s\) outside the BBS's 8-bit/],
+    ['a paste on a radio button presses nothing', async () => { await chord([], 'Tab'); await clipboardPaste('me\r\n'); }, 'XY', 2,
+     /paste goes into an edit/],
+    ['Option+M on a Mac is Alt+M: Main Menu', async () => {
+      for (const type of ['rawKeyDown', 'keyUp'])
+        await cdp.send('Input.dispatchKeyEvent', { type, modifiers: 1, key: '\u00b5', code: 'KeyM', windowsVirtualKeyCode: 77 });
+      await settle(page);
+    }, null, 1, null],
+  ];
+  await click(page, 12);
+  for (const [what, act, text, number, status] of steps) {
+    await act();
+    await screen(page, number);
+    if (text !== null) expectEq(await controlValue(page, 12), text, what);
+    if (status) expect(status.test(await statusText(page)), what + ': the status line says ' + await statusText(page));
+  }
+  await expectIntact(page, 'after the pastes');
+  await b.close();
+});
+
 test('two sysops at once: both changes kept, a field both changed refused for the later save', async () => {
   const b1 = await browser();
   const b2 = await browser();
@@ -884,6 +936,7 @@ test('plain HTTP on a non-loopback address is refused unless --insecure-http', a
     process.exit(1);
   }
   for (const c of cases) {
+    if (args.only && !c.name.includes(args.only)) continue;
     try {
       await c.fn();
       console.log('ok - ' + c.name);

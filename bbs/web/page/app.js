@@ -635,6 +635,21 @@ const KEY_NAMES = {
 
 function mods(ev) { return (ev.shiftKey ? '1' : '0') + ' ' + (ev.ctrlKey ? '1' : '0') + ' ' + (ev.altKey ? '1' : '0'); }
 
+// The character a key types, and whether it is Alt+letter (an accelerator).
+// AltGr types characters (on Windows it reports Ctrl and Alt): they are text,
+// not accelerators. Alt+letter on a Mac types a special character; the key's
+// place on the keyboard names the letter.
+function typedChar(ev) {
+  const altGr = (ev.getModifierState && ev.getModifierState('AltGraph')) ||
+                (ev.ctrlKey && ev.altKey && !/^[a-z0-9]$/i.test(ev.key));
+  if (altGr) return { ch: ev.key, mods: (ev.shiftKey ? '1' : '0') + ' 0 0' };
+  if (ev.altKey && !/^[a-z0-9]$/i.test(ev.key)) {
+    const m = /^(?:Key|Digit)([A-Z0-9])$/.exec(ev.code || '');
+    if (m) return { ch: m[1].toLowerCase(), mods: mods(ev) };
+  }
+  return { ch: ev.key, mods: mods(ev) };
+}
+
 function onKey(ev) {
   if (!$('login').hidden) return;
   if (!$('confirm').hidden) return confirmKey(ev);
@@ -643,7 +658,9 @@ function onKey(ev) {
   if (ev.key === 'F3') { ev.preventDefault(); openHistory(); return; }
   if (!state.screen || ev.isComposing) return;
   if (ev.target && ev.target.closest && ev.target.closest('#bar')) return;  // the page's own buttons
-  // Ctrl+V, Ctrl+C and Ctrl+X stay the browser's, so a paste arrives as a paste.
+  // Ctrl+V, Ctrl+C and Ctrl+X stay the browser's, so a paste arrives as a
+  // paste; so do the Mac's Command keys (Command+V is its paste).
+  if (ev.metaKey) return;
   if (ev.ctrlKey && !ev.altKey && ['v', 'c', 'x', 'V', 'C', 'X'].includes(ev.key)) return;
   if (KEY_NAMES[ev.key]) {
     ev.preventDefault();
@@ -651,16 +668,18 @@ function onKey(ev) {
     return;
   }
   if (ev.key.length === 1 || [...ev.key].length === 1) {
-    const code = ev.key.codePointAt(0);
+    const typed = typedChar(ev);
+    const code = typed.ch.codePointAt(0);
     ev.preventDefault();
-    if (code > 255) { say('"' + ev.key + '" cannot be typed here: the BBS keeps 8-bit text'); return; }
-    send({ op: 'keys', keys: 'char ' + code + ' ' + mods(ev) });
+    if (code > 255) { say('"' + typed.ch + '" cannot be typed here: the BBS keeps 8-bit (Latin-1) text'); return; }
+    send({ op: 'keys', keys: 'char ' + code + ' ' + typed.mods });
   }
 }
 
 function onPaste(ev) {
   if ($('desk').hidden || !state.screen || !$('history').hidden) return;
   ev.preventDefault();
+  if (!$('confirm').hidden) return;  // a question is up: the screen under it takes nothing
   send({ op: 'paste', text: (ev.clipboardData || window.clipboardData).getData('text') });
 }
 
