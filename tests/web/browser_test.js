@@ -629,6 +629,7 @@ test('real pastes and keyboards: text goes into the edit, nothing pressed by a p
     ['AltGr+Q on Windows types @', async () => { await chord(['Control'], 'a'); await chord(['Control', 'Alt'], '@'); }, '@', 2, null],
     ['a paste beyond Latin-1', async () => { await chord(['Control'], 'a'); await clipboardPaste('x\u20acy'); }, 'XY', 2,
      /1 character\(s\) outside the BBS's 8-bit/],
+    ['a paste too long to send', () => clipboardPaste('\u00e9'.repeat(200000)), 'XY', 2, /200000 characters long, more than any field takes/],
     ['a paste on a radio button presses nothing', async () => { await chord([], 'Tab'); await clipboardPaste('me\r\n'); }, 'XY', 2,
      /paste goes into an edit/],
     ['Option+M on a Mac is Alt+M: Main Menu', async () => {

@@ -676,11 +676,19 @@ function onKey(ev) {
   }
 }
 
+// The server reads requests of up to a megabyte; no field takes a fraction of that.
+const PASTE_MOST = 900000;
+
 function onPaste(ev) {
   if ($('desk').hidden || !state.screen || !$('history').hidden) return;
   ev.preventDefault();
   if (!$('confirm').hidden) return;  // a question is up: the screen under it takes nothing
-  send({ op: 'paste', text: (ev.clipboardData || window.clipboardData).getData('text') });
+  const text = (ev.clipboardData || window.clipboardData).getData('text');
+  if (encodeURIComponent(text).length > PASTE_MOST) {
+    say('The paste is ' + [...text].length + ' characters long, more than any field takes: nothing was pasted');
+    return;
+  }
+  send({ op: 'paste', text });
 }
 
 // What is under the pointer: the control, and the row or text position in it.
