@@ -209,8 +209,9 @@ int runChild(const std::string& key, const std::string& dbPath, int reps, const 
     std::unique_ptr<bbs::store::Store> store = opened.take();
     auto raw = Floor::open(dbPath, error);
     if (!raw) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
-    auto library = bbs::loader::PluginLibrary::load(VELLORAN_PLUGIN_PATH, error);
-    if (!library) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+    auto loaded = bbs::loader::PluginLibrary::load(VELLORAN_PLUGIN_PATH);
+    if (!loaded) return std::fprintf(stderr, "%s\n", loaded.message().c_str()), 1;
+    const std::unique_ptr<bbs::loader::PluginLibrary> library = loaded.take();
 
     const std::int64_t benchUser = raw->number("SELECT id FROM \"user\" WHERE last = ?1", {std::string(kBenchLast)}, 0);
     const std::int64_t bigMail = raw->number("SELECT min(\"ID\") FROM mail WHERE userid = ?1", {benchUser}, 0);
@@ -224,12 +225,11 @@ int runChild(const std::string& key, const std::string& dbPath, int reps, const 
     NullBuffer nothing;
     std::ostream quiet(&nothing);
     bbs::session::Session session(scheduler, quiet);
-    if (!session.start(error)) return std::fprintf(stderr, "start: %s\n", error.c_str()), 1;
+    if (const bbs::Status s = session.start(); !s) return std::fprintf(stderr, "start: %s\n", s.message.c_str()), 1;
 
     auto run = [&](const std::string& line) {
-        std::string why;
-        if (!session.runLine(line, why)) {
-            std::fprintf(stderr, "%s: '%s': %s\n", key.c_str(), line.c_str(), why.c_str());
+        if (const bbs::Status s = session.runLine(line); !s) {
+            std::fprintf(stderr, "%s: '%s': %s\n", key.c_str(), line.c_str(), s.message.c_str());
             std::exit(1);
         }
     };

@@ -53,21 +53,15 @@ std::string findPlugin(const std::string& given) {
     return installed;
 }
 
-std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std::string& error) {
-    return load(path, error, Options{});
-}
-
-std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std::string& error,
-                                                   const Options& options) {
+Result<std::unique_ptr<PluginLibrary>> PluginLibrary::load(const std::string& path) {
     std::string missing = missingHostServices();
-    if (!missing.empty()) {
-        error = "this program does not export the host services " + missing;
-        return nullptr;
-    }
+    if (!missing.empty())
+        return Status::failure(Code::Internal, "this program does not export the host services " + missing);
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        error = "cannot load the plug-in " + path + ": " + withoutPath(dlerror(), path);
-        return nullptr;
+        const std::string why = withoutPath(dlerror(), path);
+        return Status::failure(access(path.c_str(), F_OK) == 0 ? Code::Invalid : Code::NotFound,
+                               "cannot load the plug-in " + path + ": " + why);
     }
     std::unique_ptr<PluginLibrary> lib(new PluginLibrary);
     lib->handle_ = handle;
@@ -79,11 +73,7 @@ std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std:
         if (!absent.empty()) absent += ", ";
         absent += std::string(e.name) + " (ordinal " + std::to_string(e.ordinal) + ")";
     }
-    if (!absent.empty()) {
-        error = path + ": the plug-in lacks the entry points " + absent;
-        lib->entry_.WEP = nullptr;  // never started: no WEP
-        return nullptr;
-    }
+    if (!absent.empty()) return Status::failure(Code::Invalid, path + ": the plug-in lacks the entry points " + absent);
     auto sym = [&](const char* name) { return dlsym(handle, name); };
     EntryPoints& ep = lib->entry_;
     ep.LIBMAIN = reinterpret_cast<decltype(ep.LIBMAIN)>(sym("LIBMAIN"));
@@ -97,28 +87,22 @@ std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std:
     ep.PLUGMOUSE = reinterpret_cast<decltype(ep.PLUGMOUSE)>(sym("PLUGMOUSE"));
 
     auto script = static_cast<const char*>(sym("PluginResourceScript"));
-    if (!script) {
-        error = path + ": the plug-in exports no PluginResourceScript (its dialog templates)";
-        return nullptr;
-    }
+    if (!script)
+        return Status::failure(Code::Invalid, path + ": the plug-in exports no PluginResourceScript (its dialog templates)");
     lib->script_ = dialogs::parseResourceScript(script);
     if (!lib->script_.ok()) {
-        error = path + ": the resource script has errors:";
-        for (const std::string& e : lib->script_.errors) error += "\n  " + e;
-        return nullptr;
+        std::string errors = path + ": the resource script has errors:";
+        for (const std::string& e : lib->script_.errors) errors += "\n  " + e;
+        return Status::failure(Code::Invalid, errors);
     }
-    if (options.requireAllDialogs) {
-        std::string lacking;
-        for (int n : kRequiredDialogs) {
-            if (lib->script_.find(n)) continue;
-            if (!lacking.empty()) lacking += ", ";
-            lacking += std::to_string(n);
-        }
-        if (!lacking.empty()) {
-            error = path + ": the resource script lacks the dialog templates " + lacking;
-            return nullptr;
-        }
+    std::string lacking;
+    for (int n : kRequiredDialogs) {
+        if (lib->script_.find(n)) continue;
+        if (!lacking.empty()) lacking += ", ";
+        lacking += std::to_string(n);
     }
+    if (!lacking.empty())
+        return Status::failure(Code::Invalid, path + ": the resource script lacks the dialog templates " + lacking);
     ep.LIBMAIN(kModuleInstance, 0, 0, "");
     // Only a started library gets its WEP.
     ep.WEP = reinterpret_cast<decltype(ep.WEP)>(sym("WEP"));

@@ -2,9 +2,8 @@
 // the names of the ordinal table, its resource script read into dialog
 // templates, and LIBMAIN / WEP at the ends of its life.
 //
-//   std::string error;
-//   auto lib = PluginLibrary::load(path, error);   // null + message on failure
-//   lib->entry().PLUGTYPE(handle, 0);
+//   auto lib = PluginLibrary::load(path);   // the library, or why not
+//   if (lib) (*lib)->entry().PLUGTYPE(handle, 0);
 //
 // The library binds its imported host services to the symbols the running
 // program exports; load() checks that every service of the ordinal table is
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "bbs/dialogs/resource_script.h"
+#include "bbs/status.h"
 #include "plugin/entry_points.h"
 
 namespace bbs::loader {
@@ -42,14 +42,11 @@ constexpr std::uint16_t kModuleInstance = 0x2A07;
 
 class PluginLibrary {
 public:
-    struct Options {
-        bool requireAllDialogs = true;  // tests of a partial plug-in turn this off
-    };
-
     // Opens the library, checks entry points, resource script and templates,
-    // and calls LIBMAIN. Null with a message naming what is missing.
-    static std::unique_ptr<PluginLibrary> load(const std::string& path, std::string& error);
-    static std::unique_ptr<PluginLibrary> load(const std::string& path, std::string& error, const Options& options);
+    // and calls LIBMAIN. On failure the message names what is missing:
+    // NotFound when there is no file, Invalid when it is no plug-in of ours,
+    // Internal when this program lacks the host services.
+    static Result<std::unique_ptr<PluginLibrary>> load(const std::string& path);
 
     // Calls WEP and unloads.
     ~PluginLibrary();

@@ -62,9 +62,10 @@ void appendOptionLines(std::string& out, const std::vector<Option>& options, con
 
 }  // namespace
 
-bool parse(const std::vector<std::string>& words, const std::vector<Option>& common,
-           const std::vector<Command>& commands, Invocation& out, std::string& error) {
-    out = Invocation{};
+Result<Invocation> parse(const std::vector<std::string>& words, const std::vector<Option>& common,
+                         const std::vector<Command>& commands) {
+    auto usage = [](std::string message) { return Status::failure(Code::Invalid, std::move(message)); };
+    Invocation out;
     // Options seen before the command is known, checked once it is.
     std::vector<std::string> pending;
     bool optionsEnded = false;
@@ -80,10 +81,7 @@ bool parse(const std::vector<std::string>& words, const std::vector<Option>& com
                 commandNamed = true;
                 for (const Command& c : commands)
                     if (*c.name && w == c.name) out.command = &c;
-                if (!out.command) {
-                    error = "unknown command '" + w + "'";
-                    return false;
-                }
+                if (!out.command) return usage("unknown command '" + w + "'");
                 continue;
             }
             out.operands.push_back(w);
@@ -104,30 +102,16 @@ bool parse(const std::vector<std::string>& words, const std::vector<Option>& com
         if (!o)
             for (const Command& c : commands)
                 if ((o = findOption(c.options, w))) break;
-        if (!o) {
-            error = "unknown option '" + w + "'";
-            return false;
-        }
-        if (!o->value && valueGiven) {
-            error = w + " takes no value";
-            return false;
-        }
-        if (o->value && valueGiven && value.empty()) {
-            error = w + " needs a value (" + o->value + ")";
-            return false;
-        }
+        if (!o) return usage("unknown option '" + w + "'");
+        if (!o->value && valueGiven) return usage(w + " takes no value");
+        if (o->value && valueGiven && value.empty()) return usage(w + " needs a value (" + o->value + ")");
         if (o->value && !valueGiven) {
             // The next word is the value, unless it is plainly another option.
-            if (i + 1 >= words.size() || words[i + 1].compare(0, 2, "--") == 0) {
-                error = w + " needs a value (" + o->value + ")";
-                return false;
-            }
+            if (i + 1 >= words.size() || words[i + 1].compare(0, 2, "--") == 0)
+                return usage(w + " needs a value (" + o->value + ")");
             value = words[++i];
         }
-        if (out.values.count(w)) {
-            error = w + " is given twice";
-            return false;
-        }
+        if (out.values.count(w)) return usage(w + " is given twice");
         out.values[w] = value;
         pending.push_back(w);
     }
@@ -138,11 +122,10 @@ bool parse(const std::vector<std::string>& words, const std::vector<Option>& com
     for (const std::string& w : pending) {
         if (findOption(common, w) || (out.command && findOption(out.command->options, w))) continue;
         const Command* owner = ownerOf(commands, w);
-        if (out.command && *out.command->name) error = std::string(out.command->name) + " has no option '" + w + "'";
-        else error = "'" + w + "' belongs to " + (owner && *owner->name ? owner->name : "no command");
-        return false;
+        if (out.command && *out.command->name) return usage(std::string(out.command->name) + " has no option '" + w + "'");
+        return usage("'" + w + "' belongs to " + (owner && *owner->name ? owner->name : "no command"));
     }
-    return true;
+    return out;
 }
 
 std::string helpText(const std::vector<Option>& common, const std::vector<Command>& commands) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "bbs/status.h"
+
 namespace bbs::cli {
 
 struct Option {
@@ -42,10 +44,10 @@ struct Invocation {
     }
 };
 
-// Reads the words after the program name. False with a message naming the
-// word at fault; --help and --version are flags like any other.
-bool parse(const std::vector<std::string>& words, const std::vector<Option>& common,
-           const std::vector<Command>& commands, Invocation& out, std::string& error);
+// Reads the words after the program name; Invalid, with a message naming the
+// word at fault. --help and --version are flags like any other.
+Result<Invocation> parse(const std::vector<std::string>& words, const std::vector<Option>& common,
+                         const std::vector<Command>& commands);
 
 // The help text: the program's synopsis, the common options, then every
 // command with its options, in table order.

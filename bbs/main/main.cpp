@@ -37,39 +37,42 @@ int usageError(const Invocation& in, const std::string& message) {
     return 2;
 }
 
+using bbs::Code;
+using bbs::Result;
+using bbs::Status;
+
+Status usage(std::string message) { return Status::failure(Code::Invalid, std::move(message)); }
+
 // Reads the count given with option `name` into `value` when it is given.
-bool readCount(const Invocation& in, const char* name, std::int64_t& value, std::string& error) {
-    if (!in.has(name)) return true;
+Status readCount(const Invocation& in, const char* name, std::int64_t& value) {
+    if (!in.has(name)) return Status::success();
     const std::string text = in.value(name);
     char* end = nullptr;
     const long long n = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || n < 0 || n > 100000000) {
-        error = std::string(name) + ": '" + text + "' is not a count from 0 to 100000000";
-        return false;
-    }
+    if (text.empty() || *end != '\0' || n < 0 || n > 100000000)
+        return usage(std::string(name) + ": '" + text + "' is not a count from 0 to 100000000");
     value = n;
-    return true;
+    return Status::success();
+}
+
+// Reads every count option given, as readCount does; the first refused says why.
+Status readCounts(const Invocation& in, std::initializer_list<std::pair<const char*, std::int64_t*>> counts) {
+    for (const auto& [name, value] : counts)
+        if (const Status s = readCount(in, name, *value); !s) return s;
+    return Status::success();
 }
 
 // The one database of a command: --db, or a FILE operand where the command takes one.
-bool databaseOf(const Invocation& in, std::size_t fileOperands, std::string& db, std::string& error) {
-    if (in.operands.size() > fileOperands) {
-        error = "unexpected '" + in.operands[fileOperands] + "'";
-        return false;
-    }
-    db = in.value("--db");
+Result<std::string> databaseOf(const Invocation& in, std::size_t fileOperands) {
+    if (in.operands.size() > fileOperands) return usage("unexpected '" + in.operands[fileOperands] + "'");
+    std::string db = in.value("--db");
     if (fileOperands && !in.operands.empty()) {
-        if (!db.empty() && db != in.operands[0]) {
-            error = "two databases named: " + db + " and " + in.operands[0];
-            return false;
-        }
+        if (!db.empty() && db != in.operands[0]) return usage("two databases named: " + db + " and " + in.operands[0]);
         db = in.operands[0];
     }
-    if (db.empty()) {
-        error = fileOperands ? "which database? (" + std::string(in.command->name) + " FILE)" : "which database? (--db FILE)";
-        return false;
-    }
-    return true;
+    if (db.empty())
+        return usage(fileOperands ? "which database? (" + std::string(in.command->name) + " FILE)" : "which database? (--db FILE)");
+    return db;
 }
 
 // The plug-in interface's ordinal numbers, from the one table both sides use.
@@ -83,24 +86,25 @@ int runOrdinals(const Invocation& in) {
 }
 
 int runDemo(const Invocation& in) {
-    std::string db, error;
-    if (!databaseOf(in, 1, db, error)) return usageError(in, error);
+    const Result<std::string> db = databaseOf(in, 1);
+    if (!db) return usageError(in, db.message());
     bbs::demo::DemoOptions options;
-    if (!readCount(in, "--users", options.users, error) || !readCount(in, "--credits", options.credits, error) ||
-        !readCount(in, "--log", options.log, error) || !readCount(in, "--mail", options.mail, error))
-        return usageError(in, error);
+    if (const Status s = readCounts(in, {{"--users", &options.users}, {"--credits", &options.credits},
+                                         {"--log", &options.log}, {"--mail", &options.mail}});
+        !s)
+        return usageError(in, s.message);
     // Refused before the file is made, so a refusal leaves nothing behind.
-    if (const bbs::store::Status s = bbs::demo::checkSizes(options); !s)
+    if (const Status s = bbs::demo::checkSizes(options); !s)
         return usageError(in, "--users " + std::to_string(options.users) + ": " + s.message);
     std::string counts;
-    const bbs::store::Status s = bbs::store::buildDatabase(db, {}, [&](bbs::store::Store& store) {
-        bbs::store::Status filled = bbs::demo::fillDemo(store, options);
+    const Status s = bbs::store::buildDatabase(*db, {}, [&](bbs::store::Store& store) {
+        Status filled = bbs::demo::fillDemo(store, options);
         if (!filled) return filled;
         const std::pair<const bbs::store::TableDef*, const char*> tables[] = {
             {&bbs::store::userTable(), " users"}, {&bbs::store::creditTable(), " credits"},
             {&bbs::store::logTable(), " call-log entries"}, {&bbs::store::mailTable(), " mails"}};
         for (const auto& [table, what] : tables) {
-            const bbs::store::Result<std::int64_t> n = store.count(*table);
+            const Result<std::int64_t> n = store.count(*table);
             if (!n) return n.status();
             counts += (counts.empty() ? "" : ", ") + std::to_string(*n) + what;
         }
@@ -110,42 +114,48 @@ int runDemo(const Invocation& in) {
         std::fprintf(stderr, "bbshost demo: %s\n", s.message.c_str());
         return 1;
     }
-    std::printf("%s: %s\n", bbs::store::describeTarget(db).c_str(), counts.c_str());
+    std::printf("%s: %s\n", bbs::store::describeTarget(*db).c_str(), counts.c_str());
     return 0;
 }
 
 // An empty database: the schema and the default settings.
 int runInit(const Invocation& in) {
-    std::string db, error;
-    if (!databaseOf(in, 1, db, error)) return usageError(in, error);
-    const bbs::store::Status s =
-        bbs::store::buildDatabase(db, {}, [](bbs::store::Store&) { return bbs::store::Status::success(); });
+    const Result<std::string> db = databaseOf(in, 1);
+    if (!db) return usageError(in, db.message());
+    const Status s = bbs::store::buildDatabase(*db, {}, [](bbs::store::Store&) { return Status::success(); });
     if (!s) {
         std::fprintf(stderr, "bbshost init: %s\n", s.message.c_str());
         return 1;
     }
-    std::printf("%s: a new, empty Velloran database\n", bbs::store::describeTarget(db).c_str());
+    std::printf("%s: a new, empty Velloran database\n", bbs::store::describeTarget(*db).c_str());
     return 0;
 }
 
 // The database a history command names; it must exist. It is opened as
-// every start opens it, old history pruned first.
+// every start opens it, old history pruned first; null when it cannot be,
+// after saying why.
 std::unique_ptr<bbs::store::Store> openForHistory(const char* command, const std::string& path) {
-    return bbs::session::openDatabase(path, std::string("bbshost ") + command);
+    const std::string program = std::string("bbshost ") + command;
+    auto opened = bbs::session::openDatabase(path, program);
+    if (!opened) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), opened.message().c_str());
+        return nullptr;
+    }
+    return opened.take();
 }
 
 int runHistory(const Invocation& in) {
-    std::string db, error;
-    if (!databaseOf(in, 0, db, error)) return usageError(in, error);
+    const Result<std::string> db = databaseOf(in, 0);
+    if (!db) return usageError(in, db.message());
     bbs::store::HistoryFilter filter;
     if (in.has("--since")) {
         const auto since = bbs::script::parseHistoryDate(in.value("--since"));
         if (!since) return usageError(in, "--since: '" + in.value("--since") + "' is not a date (YYYY-MM-DD or M/D/YYYY)");
         filter.since = *since;
     }
-    if (!readCount(in, "--user", filter.user, error) || !readCount(in, "--limit", filter.limit, error))
-        return usageError(in, error);
-    auto store = openForHistory("history", db);
+    if (const Status s = readCounts(in, {{"--user", &filter.user}, {"--limit", &filter.limit}}); !s)
+        return usageError(in, s.message);
+    auto store = openForHistory("history", *db);
     if (!store) return 1;
     const auto lines = bbs::script::historyLines(*store, filter);
     if (!lines) {
@@ -160,31 +170,31 @@ int runHistory(const Invocation& in) {
 // ENTRY is "12" or "#12", as history prints it.
 int runUndo(const Invocation& in) {
     if (in.operands.size() != 1) return usageError(in, in.operands.empty() ? "which entry? (undo ENTRY)" : "one entry at a time");
-    std::string db, error;
     Invocation rest = in;
     rest.operands.clear();
-    if (!databaseOf(rest, 0, db, error)) return usageError(in, error);
+    const Result<std::string> db = databaseOf(rest, 0);
+    if (!db) return usageError(in, db.message());
     const std::string& entry = in.operands[0];
     const std::string number = !entry.empty() && entry[0] == '#' ? entry.substr(1) : entry;
     char* end = nullptr;
     errno = 0;
     const long long id = std::strtoll(number.c_str(), &end, 10);
     if (number.empty() || *end != '\0' || id <= 0 || errno == ERANGE)
-        return usageError(in, "'" + entry + "' is not a history entry number (bbshost --db " + db + " history lists them)");
-    auto store = openForHistory("undo", db);
+        return usageError(in, "'" + entry + "' is not a history entry number (bbshost --db " + *db + " history lists them)");
+    auto store = openForHistory("undo", *db);
     if (!store) return 1;
-    const bbs::store::Status s = bbs::script::undoEntry(*store, bbs::store::Session::ofThisProcess(0), id);
+    const Status s = bbs::script::undoEntry(*store, bbs::store::Session::ofThisProcess(0), id);
     std::fprintf(s ? stdout : stderr, "%s%s\n", s ? "" : "bbshost undo: ", s.message.c_str());
     return s ? 0 : 1;
 }
 
 // A new key for the card numbers: every number sealed again in one transaction.
 int runRekey(const Invocation& in) {
-    std::string db, error;
-    if (!databaseOf(in, 0, db, error)) return usageError(in, error);
-    auto store = openForHistory("rekey", db);
+    const Result<std::string> db = databaseOf(in, 0);
+    if (!db) return usageError(in, db.message());
+    auto store = openForHistory("rekey", *db);
     if (!store) return 1;
-    const bbs::store::Status s = store->rekey();
+    const Status s = store->rekey();
     std::fprintf(s ? stdout : stderr, "%s%s\n", s ? "" : "bbshost rekey: ", s.message.c_str());
     return s ? 0 : 1;
 }
@@ -209,7 +219,7 @@ int runCopy(const Invocation& in) {
     bbs::store::Store::Options options;
     options.keyFile = sourceKey;
     std::vector<bbs::store::CopiedTable> copied;
-    const bbs::store::Status s = bbs::store::buildDatabase(
+    const Status s = bbs::store::buildDatabase(
         to, options, [&](bbs::store::Store& target) { return bbs::store::copyBbs(*source, target, copied); });
     if (!s) {
         std::fprintf(stderr, "bbshost copy: %s: %s\n", bbs::store::describeTarget(to).c_str(), s.message.c_str());
@@ -221,7 +231,7 @@ int runCopy(const Invocation& in) {
                 bbs::store::describeTarget(to).c_str(), bbs::store::describeTarget(from).c_str());
     if (!sourceKey.empty() && !targetKey.empty() && sourceKey != targetKey && ::access(targetKey.c_str(), F_OK) != 0) {
         const auto key = bbs::store::CardKey::load(sourceKey);
-        const bbs::store::Status saved = key ? key->save(targetKey) : key.status();
+        const Status saved = key ? key->save(targetKey) : key.status();
         if (saved) std::printf("the card key %s is copied to %s\n", sourceKey.c_str(), targetKey.c_str());
         else std::fprintf(stderr, "bbshost copy: the card key was not copied to %s: %s\n", targetKey.c_str(), saved.message.c_str());
     } else if (!sourceKey.empty() && targetKey.empty()) {
@@ -235,10 +245,10 @@ int runCopy(const Invocation& in) {
 // wrote it), cleared and journalled like any change.
 int runClearFlag(const Invocation& in) {
     if (in.operands.size() != 2) return usageError(in, "which user and flag? (clearflag USER FLAG)");
-    std::string db, error;
     Invocation rest = in;
     rest.operands.clear();
-    if (!databaseOf(rest, 0, db, error)) return usageError(in, error);
+    const Result<std::string> db = databaseOf(rest, 0);
+    if (!db) return usageError(in, db.message());
     const std::string& userText = in.operands[0];
     const std::string& flag = in.operands[1];
     char* end = nullptr;
@@ -246,12 +256,12 @@ int runClearFlag(const Invocation& in) {
     const long long user = std::strtoll(userText.c_str(), &end, 10);
     if (userText.empty() || *end != '\0' || user <= 0 || errno == ERANGE)
         return usageError(in, "'" + userText + "' is not a user id");
-    auto store = openForHistory("clearflag", db);
+    auto store = openForHistory("clearflag", *db);
     if (!store) return 1;
     auto tx = store->begin();
-    bbs::store::Status s = tx.status();
+    Status s = tx.status();
     if (s && !store->hasFlag(user, flag))
-        s = bbs::store::Status::failure(bbs::store::Code::NotFound,
+        s = Status::failure(Code::NotFound,
                                         "user " + std::to_string(user) + " has no such flag; nothing changed");
     if (s) {
         bbs::store::Journal journal(*store, bbs::store::Session::ofThisProcess(0));
@@ -368,12 +378,13 @@ int runHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bbs::cli::Invocation in;
-    std::string error;
-    if (!bbs::cli::parse(std::vector<std::string>(argv + 1, argv + argc), kCommonOptions, kCommands, in, error)) {
-        std::fprintf(stderr, "bbshost: %s\nTry 'bbshost --help'.\n", error.c_str());
+    const Result<bbs::cli::Invocation> parsed =
+        bbs::cli::parse(std::vector<std::string>(argv + 1, argv + argc), kCommonOptions, kCommands);
+    if (!parsed) {
+        std::fprintf(stderr, "bbshost: %s\nTry 'bbshost --help'.\n", parsed.message().c_str());
         return 2;
     }
+    const bbs::cli::Invocation& in = *parsed;
     if (in.has("--help")) return runHelp();
     if (in.has("--version")) return runVersion();
     // Every store the command opens finds its card key by this.

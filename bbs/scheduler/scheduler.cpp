@@ -100,7 +100,7 @@ PluginHandle Scheduler::attach(Report& report) {
     services::Instance& inst = host_.newInstance();
     report.result = host_.library().entry().PLUGTYPE(inst.handle, 0);
     if (!inst.allocated) {
-        report.fail("The plug-in did not take its instance memory (PLUGTYPE gave " + std::to_string(report.result) + ")");
+        report.fail(Code::Internal, "The plug-in did not take its instance memory (PLUGTYPE gave " + std::to_string(report.result) + ")");
         close(inst.handle);
         return 0;
     }
@@ -113,7 +113,7 @@ Report Scheduler::press(PluginHandle h, std::uint16_t control) {
     Report report;
     services::Instance* inst = host_.find(h);
     if (!inst) {
-        report.fail("no such instance");
+        report.fail(Code::NotFound, "no such instance");
         return report;
     }
     services::Activity before = inst->activity;
@@ -151,7 +151,7 @@ Report Scheduler::settle(PluginHandle h) {
     Report report;
     services::Instance* inst = host_.find(h);
     if (!inst) {
-        report.fail("no such instance");
+        report.fail(Code::NotFound, "no such instance");
         return report;
     }
     inst->callMessages = inst->messages.size();
@@ -182,21 +182,20 @@ void Scheduler::run(services::Instance& inst, Report& report, std::size_t comman
         // Said once: a save or flag command may have found it gone already.
         if (!inst.toldInThisCall(trace.vanished + " was deleted")) inst.tell(words);
         // A plug-in that moved on from the state that asked went on without it.
-        if (report.ok && inst.state != trace.vanishedIn) return;
+        if (report.status.ok() && inst.state != trace.vanishedIn) return;
         // It waits for the record (a screen still up takes no press in that
         // state): a script that drove this stops here as before, with the words.
-        report.ok = false;
-        report.problem = words;
+        report.status = Status::failure(Code::NotFound, words);
         if (recover(inst, report)) report.recovered = true;
         return;
     }
-    if (report.ok && trace.stale) {
+    if (report.status.ok() && trace.stale) {
         // A save whose record is gone ends on its "complete" screen: go back
         // instead (the words were told with the command).
         if (recover(inst, report)) report.recovered = true;
         return;
     }
-    if (report.ok && inst.screenUp()) {
+    if (report.status.ok() && inst.screenUp()) {
         if (inst.dialog->number() == kMainMenuDialog) {
             inst.wayBack.clear();  // from the main menu the way starts again
         } else if (trace.deliveriesSinceStart > 0) {
@@ -241,11 +240,12 @@ bool Scheduler::rebuild(services::Instance& inst, const services::RebuildPoint& 
     report.processCalls += attempt.processCalls;
     report.deliveries += attempt.deliveries;
     // A path that wanted to apply a command is not the screen it was.
-    const bool built = attempt.ok && inst.screenUp() && trace.vanished.empty() && !trace.pickRefused &&
+    const bool built = attempt.status.ok() && inst.screenUp() && trace.vanished.empty() && !trace.pickRefused &&
                        inst.activity.commands == commandsBefore;
     if (!built) {
         inst.pending.clear();
-        if (inst.state == kMainMenuState) report.fail(attempt.problem.empty() ? "the main menu could not be opened" : attempt.problem);
+        if (inst.state == kMainMenuState)
+            report.fail(Code::Internal, attempt.status.ok() ? "the main menu could not be opened" : attempt.status.message);
     } else if (inst.dialog->number() == kMainMenuDialog) {
         inst.wayBack.clear();
     }
@@ -299,7 +299,7 @@ void Scheduler::steps(services::Instance& inst, Report& report, Trace& trace) {
         }
 
         if (steps >= options_.maxSteps) {
-            report.fail(stateText(inst.state) + ": more than " + std::to_string(options_.maxSteps) +
+            report.fail(Code::Internal, stateText(inst.state) + ": more than " + std::to_string(options_.maxSteps) +
                         " steps without waiting for the sysop; stopped");
             return;
         }
@@ -317,17 +317,17 @@ void Scheduler::steps(services::Instance& inst, Report& report, Trace& trace) {
 
         if (r == 0) {
             if (!inst.screenUp())
-                report.fail(stateText(inst.state) + ": the plug-in waits, but no screen is up" +
+                report.fail(Code::Internal, stateText(inst.state) + ": the plug-in waits, but no screen is up" +
                             (inst.messages.empty() ? "" : " (" + inst.messages.back() + ")"));
             return;
         }
         if (r == 2) {
-            report.fail(stateText(inst.state) + ": the credit range screen could not be opened" +
+            report.fail(Code::Internal, stateText(inst.state) + ": the credit range screen could not be opened" +
                         (inst.messages.empty() ? "" : " (" + inst.messages.back() + ")"));
             return;
         }
         if (r != 1) {
-            report.fail(stateText(inst.state) + ": PLUGPROCESS gave " + std::to_string(r));
+            report.fail(Code::Internal, stateText(inst.state) + ": PLUGPROCESS gave " + std::to_string(r));
             return;
         }
 
@@ -336,14 +336,14 @@ void Scheduler::steps(services::Instance& inst, Report& report, Trace& trace) {
         if (!progress) {
             if (inst.screenUp()) return;  // the screen waits for the sysop
             std::string why = inst.messages.empty() ? "" : " (" + inst.messages.back() + ")";
-            report.fail(stateText(inst.state) + ": the step made no progress (same state, nothing issued, nothing shown)" + why);
+            report.fail(Code::Internal, stateText(inst.state) + ": the step made no progress (same state, nothing issued, nothing shown)" + why);
             return;
         }
         // Asking again, in the same state, for what was just not found.
         if (lastEmpty && inst.state == state && state == lastEmpty->state && inst.queries.size() > queriesBefore &&
             sameQuery(inst.queries.back(), lastEmpty->issued)) {
             inst.pending.clear();
-            report.fail(stateText(inst.state) + ": waits for " + lastEmpty->issued.describe() +
+            report.fail(Code::Internal, stateText(inst.state) + ": waits for " + lastEmpty->issued.describe() +
                         ", which delivers nothing; stopped");
             return;
         }

@@ -41,6 +41,7 @@
 #include <string>
 
 #include "bbs/services/host.h"
+#include "bbs/status.h"
 
 namespace bbs::scheduler {
 
@@ -54,19 +55,19 @@ constexpr std::uint16_t kExitControl = 143;
 constexpr std::size_t kMaxWayBack = 8;
 
 struct Report {
-    bool ok = true;          // false: the step failed; problem says why
-    std::string problem;
+    // Why the step failed: NotFound for an instance or a record that is not
+    // there, Internal for a plug-in that went wrong. The first failure holds.
+    Status status;
     bool closed = false;     // the instance was closed (Exit)
     int16_t result = 0;      // the result of the entry point called first
     int processCalls = 0;    // PLUGPROCESS calls made
     int deliveries = 0;      // PLUGDATA calls made
     // The host brought the sysop back to a screen built again (a record had
-    // vanished); the words are among the instance's messages, and in problem
+    // vanished); the words are among the instance's messages, and in status
     // too when the step failed (a script stops there).
     bool recovered = false;
-    void fail(std::string why) {
-        if (ok) problem = std::move(why);
-        ok = false;
+    void fail(Code code, std::string why) {
+        if (status.ok()) status = Status::failure(code, std::move(why));
     }
 };
 

@@ -145,6 +145,23 @@ int16_t clamp16(std::size_t n) {
     return n > 32767 ? int16_t{32767} : static_cast<int16_t>(n);
 }
 
+// A setting as the plug-in gets it: its text, "" when it is not set.
+// Settings that cannot be read are told to the sysop, once for the screen
+// that asks for them all, rather than shown as empty.
+std::string settingText(Instance& inst, const char* name) {
+    const bbs::Result<std::string> value = Host::current()->data().store().setting(name);
+    if (!value && value.code() != bbs::Code::NotFound) {
+        const std::string words = "The BBS settings cannot be read: ";
+        if (!inst.toldInThisCall(words)) inst.tell(words + value.message());
+    }
+    return value.value_or("");
+}
+
+// A number setting: its leading digits, 0 when there are none.
+long settingNumber(Instance& inst, const char* name) {
+    return std::strtol(settingText(inst, name).c_str(), nullptr, 10);
+}
+
 }  // namespace
 
 extern "C" {
@@ -363,7 +380,7 @@ void HostListSetSelection(PluginHandle h, uint16_t control, int16_t row) {
 // A credit read whole whose card number cannot be opened (no key, or it
 // fails its check) shows the number empty: the sysop hears why.
 void tellCardNumberUnread(Instance& inst, bbs::store::Store& store, std::int64_t id) {
-    if (const bbs::store::Status readable = store.cardNumberStatus(id); !readable) inst.tell(readable.message);
+    if (const bbs::Status readable = store.cardNumberStatus(id); !readable) inst.tell(readable.message);
 }
 
 // A flag another program wrote may hold what a clearflag command cannot
@@ -372,7 +389,7 @@ void tellCardNumberUnread(Instance& inst, bbs::store::Store& store, std::int64_t
 // with the way to clear it.
 void tellFlagsNoCommandCanClear(Instance& inst, bbs::store::Store& store, std::int64_t user) {
     // Flags that cannot be read are said by the query that reads them.
-    const bbs::store::Result<std::vector<std::string>> flags = store.flags(user);
+    const bbs::Result<std::vector<std::string>> flags = store.flags(user);
     if (!flags) return;
     for (const std::string& flag : *flags) {
         const bool uncarried = flag.find_first_of("()[],\"") != std::string::npos ||
@@ -532,35 +549,43 @@ void HostFormatMoney(PluginHandle h, char* buffer, HostMoney cents) {
 
 // ---------------------------------------------------------------- settings
 
-#define TEXT_SETTING(service, getter, name)                                    \
+#define TEXT_SETTING(service, name)                                             \
     void service(PluginHandle h, char* buffer, uint32_t size) {                \
-        if (!instanceFor(h) || !buffer || size == 0) {                         \
+        Instance* inst = instanceFor(h);                                       \
+        if (!inst || !buffer || size == 0) {                                   \
             if (buffer && size) buffer[0] = '\0';                              \
             return;                                                            \
         }                                                                      \
-        bbs::values::copyToBuffer(Host::current()->data().store().getter(), buffer, size); \
+        bbs::values::copyToBuffer(settingText(*inst, name), buffer, size);     \
         Host::current()->data().shown().shownSetting(h, name, buffer);         \
     }
-TEXT_SETTING(HostGetSystemName, systemName, "SystemName")
-TEXT_SETTING(HostGetCreditCards, creditCards, "CreditCards")
-TEXT_SETTING(HostGetSysopMailTopic, sysopMailTopic, "SysopMailTopic")
-TEXT_SETTING(HostGetScreenDirectory, screenDirectory, "ScreenDirectory")
-TEXT_SETTING(HostGetUserDirectory, userDirectory, "UserDirectory")
+TEXT_SETTING(HostGetSystemName, "SystemName")
+TEXT_SETTING(HostGetCreditCards, "CreditCards")
+TEXT_SETTING(HostGetSysopMailTopic, "SysopMailTopic")
+TEXT_SETTING(HostGetScreenDirectory, "ScreenDirectory")
+TEXT_SETTING(HostGetUserDirectory, "UserDirectory")
 #undef TEXT_SETTING
 
-#define NUMBER_SETTING(service, getter)                                                   \
-    int16_t service(PluginHandle h) {                                                     \
-        if (!instanceFor(h)) return 0;                                                    \
-        return static_cast<int16_t>(Host::current()->data().store().getter());            \
+#define NUMBER_SETTING(service, name)                                              \
+    int16_t service(PluginHandle h) {                                              \
+        Instance* inst = instanceFor(h);                                           \
+        return inst ? static_cast<int16_t>(settingNumber(*inst, name)) : 0;        \
     }
-NUMBER_SETTING(HostGetPreviewCharge, previewCharge)
-NUMBER_SETTING(HostGetAdultAge, adultAge)
-NUMBER_SETTING(HostGetMinimumTime, minimumTime)
-NUMBER_SETTING(HostGetChargePartial, chargePartial)
-NUMBER_SETTING(HostGetStopClockUpload, stopClockUpload)
-NUMBER_SETTING(HostGetCreditUploadsNow, creditUploadsNow)
-NUMBER_SETTING(HostGetNoAttachments, noAttachments)
-NUMBER_SETTING(HostGetAllowHandles, allowHandles)
+// Yes/no settings: only 1 is yes.
+#define FLAG_SETTING(service, name)                                                \
+    int16_t service(PluginHandle h) {                                              \
+        Instance* inst = instanceFor(h);                                           \
+        return inst && settingNumber(*inst, name) == 1 ? 1 : 0;                    \
+    }
+NUMBER_SETTING(HostGetPreviewCharge, "PreviewCharge")  // percent
+NUMBER_SETTING(HostGetAdultAge, "AdultAge")
+NUMBER_SETTING(HostGetMinimumTime, "MinimumTime")
+FLAG_SETTING(HostGetChargePartial, "ChargePartial")
+FLAG_SETTING(HostGetStopClockUpload, "StopClockUpload")
+FLAG_SETTING(HostGetCreditUploadsNow, "CreditUploadsNow")
+FLAG_SETTING(HostGetNoAttachments, "NoAttachments")
+FLAG_SETTING(HostGetAllowHandles, "AllowHandles")
+#undef FLAG_SETTING
 #undef NUMBER_SETTING
 
 }  // extern "C"

@@ -25,55 +25,37 @@ std::string cannotWrite(const std::string& db, const std::string& program) {
 
 namespace {
 
-std::unique_ptr<store::Store> openStore(const std::string& db, const std::string& program,
-                                        const store::Store::Options& options) {
-    auto opened = store::Store::open(db, options);
-    if (!opened) {
-        std::fprintf(stderr, "%s: %s\n", program.c_str(), opened.message().c_str());
-        return nullptr;
-    }
-    return opened.take();
-}
-
 void begin(store::Store& store, const std::string& program) {
     for (const std::string& m : store.startMessages()) std::fprintf(stderr, "%s: %s\n", program.c_str(), m.c_str());
     // History older than the kept days goes at every start; the start goes on without.
-    if (const store::Status pruned = store::pruneHistory(store, std::time(nullptr)); !pruned.ok())
+    if (const Status pruned = store::pruneHistory(store, std::time(nullptr)); !pruned.ok())
         std::fprintf(stderr, "%s: keeping history: %s\n", program.c_str(), pruned.message.c_str());
 }
 
 }  // namespace
 
-std::unique_ptr<store::Store> openDatabase(const std::string& db, const std::string& program,
-                                           const store::Store::Options& options) {
-    auto store = openStore(db, program, options);
-    if (store) begin(*store, program);
+Result<std::unique_ptr<store::Store>> openDatabase(const std::string& db, const std::string& program,
+                                                   const store::Store::Options& options) {
+    auto store = store::Store::open(db, options);
+    if (store) begin(**store, program);
     return store;
 }
 
-std::unique_ptr<Runtime> Runtime::start(const StartOptions& options) {
-    const char* program = options.program.c_str();
+Result<std::unique_ptr<Runtime>> Runtime::start(const StartOptions& options) {
     const std::string& db = options.db;
     // A mistyped name must not quietly become a new, empty BBS.
-    if (!store::targetExists(db)) {
-        std::fprintf(stderr, "%s: %s\n", program, noSuchDatabase(db).c_str());
-        return nullptr;
-    }
+    if (!store::targetExists(db)) return Status::failure(Code::NotFound, noSuchDatabase(db));
+    auto opened = store::Store::open(db, options.store);
+    if (!opened) return opened.status();
     std::unique_ptr<Runtime> r(new Runtime());
-    r->store_ = openStore(db, options.program, options.store);
-    if (!r->store_) return nullptr;
+    r->store_ = opened.take();
     // Refused before the start words, which would offer browsing.
-    if (options.mustWrite && r->store_->readOnly()) {
-        std::fprintf(stderr, "%s: %s\n", program, cannotWrite(db, options.program).c_str());
-        return nullptr;
-    }
+    if (options.mustWrite && r->store_->readOnly())
+        return Status::failure(Code::Invalid, cannotWrite(db, options.program));
     begin(*r->store_, options.program);
-    std::string error;
-    r->library_ = loader::PluginLibrary::load(loader::findPlugin(options.plugin), error);
-    if (!r->library_) {
-        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-        return nullptr;
-    }
+    auto library = loader::PluginLibrary::load(loader::findPlugin(options.plugin));
+    if (!library) return library.status();
+    r->library_ = library.take();
     r->host_ = std::make_unique<services::Host>(*r->library_, *r->store_, options.host);
     r->scheduler_ = std::make_unique<scheduler::Scheduler>(*r->host_);
     return r;

@@ -32,9 +32,9 @@ std::string cannotWrite(const std::string& db, const std::string& program);
 
 // The database of a command, opened as every start opens it: its start
 // words said and old history pruned, each line on the error stream begun
-// with `program`. Null, with why said, when it cannot be opened.
-std::unique_ptr<store::Store> openDatabase(const std::string& db, const std::string& program,
-                                           const store::Store::Options& options = {});
+// with `program`. Why not, when it cannot be opened.
+Result<std::unique_ptr<store::Store>> openDatabase(const std::string& db, const std::string& program,
+                                                   const store::Store::Options& options = {});
 
 // The host's date for --today M/D/YYYY: noon of that day, so that the day's
 // entries up to midday fall inside "today". Null when the text is no date.
@@ -42,9 +42,10 @@ std::optional<HostDate> todayAtNoon(const std::string& text);
 
 class Runtime {
 public:
-    // Null when the database or the plug-in cannot be had; what went wrong,
-    // and the database's start messages, are said on the error stream.
-    static std::unique_ptr<Runtime> start(const StartOptions& options);
+    // Why not, when the database or the plug-in cannot be had (NotFound: no
+    // such database). The database's start messages are said on the error
+    // stream as they come.
+    static Result<std::unique_ptr<Runtime>> start(const StartOptions& options);
     // Closes the instances, then the plug-in, then the database.
     ~Runtime();
     Runtime(const Runtime&) = delete;

@@ -96,20 +96,18 @@ public:
         return false;
     }
     // TEXT: a quoted text, or the rest of the line without trailing blanks.
-    bool text(std::string& out, std::string& error) {
+    Result<std::string> text() {
+        std::string out;
         quoted_ = nextIsQuoted();
         if (quoted_) {
-            if (!quotedText(out)) {
-                error = "a text without its closing quote";
-                return false;
-            }
-            return true;
+            if (!quotedText(out)) return Status::failure(Code::Invalid, "a text without its closing quote");
+            return out;
         }
         skipBlanks();
         out = s_.substr(i_);
         i_ = s_.size();
         while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || out.back() == '\r')) out.pop_back();
-        return true;
+        return out;
     }
 
     // Whether the last text() was in quotes.
@@ -195,28 +193,21 @@ void Session::printNewMessages() {
         out_ << "? " << inst->diagnostics[diagnosticsPrinted_] << "\n";
 }
 
-bool Session::report(const scheduler::Report& r, std::string& error) {
+Status Session::report(const scheduler::Report& r) {
     printNewMessages();
     if (r.closed) {
         out_ << "(the instance was closed)\n";
         handle_ = 0;
     }
-    if (!r.ok) {
-        error = r.problem;
-        return false;
-    }
-    return true;
+    return r.status;
 }
 
-bool Session::start(std::string& error) {
+Status Session::start() {
     scheduler::Report r;
     messagesPrinted_ = diagnosticsPrinted_ = 0;
     handle_ = scheduler_.attach(r);
-    if (!handle_) {
-        error = r.problem;
-        return false;
-    }
-    return report(r, error);
+    if (!handle_) return r.status;
+    return report(r);
 }
 
 // What a command works on, checked in this order before it runs: an open
@@ -227,25 +218,22 @@ enum class Session::Needs { Nothing, Instance, Screen, Control, EnabledControl }
 struct Session::Command {
     const char* word;
     Needs needs;
-    bool (Session::*run)(Step&);
+    Status (Session::*run)(Step&);
 };
 
 // One line being run: its words, and what the line's command works on.
 struct Session::Step {
-    Step(const Command& c, LineReader& reader, std::string& e) : command(c), in(reader), error(e) {}
+    Step(const Command& c, LineReader& reader) : command(c), in(reader) {}
     const Command& command;
     LineReader& in;
-    std::string& error;
     services::Instance* inst = nullptr;
     dialogs::Dialog* dialog = nullptr;
     LiveControl* control = nullptr;
     std::string what;  // the control as the line named it: an id or a caption in quotes
 
-    bool fail(std::string message) {
-        error = std::move(message);
-        return false;
-    }
-    bool wrongKind(const char* wanted) {
+    static Status fail(std::string message) { return Status::failure(Code::Invalid, std::move(message)); }
+    static Status missing(std::string message) { return Status::failure(Code::NotFound, std::move(message)); }
+    Status wrongKind(const char* wanted) const {
         return fail(std::string(command.word) + ": control " + what + " is a " + dialogs::kindName(control->kind) +
                     ", not " + wanted);
     }
@@ -272,36 +260,32 @@ const Session::Command* Session::findCommand(const std::string& word) {
     return nullptr;
 }
 
-bool Session::runLine(const std::string& rawLine, std::string& error) {
+Status Session::runLine(const std::string& rawLine) {
     std::string line = rawLine;
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
     LineReader in(line);
-    if (in.atEnd()) return true;
-    if (in.nextIsQuoted()) {
-        error = "a line starts with a command word";
-        return false;
-    }
+    if (in.atEnd()) return Status::success();
+    if (in.nextIsQuoted()) return Step::fail("a line starts with a command word");
     const std::string word = in.word();
-    if (word[0] == '#') return true;
+    if (word[0] == '#') return Status::success();
     const Command* command = findCommand(word);
-    if (!command) {
-        error = "unknown command '" + word + "'";
-        return false;
-    }
-    Step step(*command, in, error);
-    return prepare(step) && (this->*command->run)(step);
+    if (!command) return Step::fail("unknown command '" + word + "'");
+    Step step(*command, in);
+    const Status prepared = prepare(step);
+    if (!prepared) return prepared;
+    return (this->*command->run)(step);
 }
 
-bool Session::prepare(Step& step) {
+Status Session::prepare(Step& step) {
     const Needs needs = step.command.needs;
-    if (needs == Needs::Nothing) return true;
+    if (needs == Needs::Nothing) return Status::success();
     step.inst = instance();
     if (!step.inst) return step.fail("no instance is open (the last one was closed; use open)");
-    if (needs == Needs::Instance) return true;
+    if (needs == Needs::Instance) return Status::success();
     if (!step.inst->screenUp()) return step.fail("no screen is up (state " + std::to_string(step.inst->state) + ")");
     dialogs::Dialog& d = *step.inst->dialog;
     step.dialog = &d;
-    if (needs == Needs::Screen) return true;
+    if (needs == Needs::Screen) return Status::success();
 
     // The control: an id or a caption.
     if (step.in.nextIsQuoted()) {
@@ -317,130 +301,129 @@ bool Session::prepare(Step& step) {
         step.control = d.find(static_cast<int>(id));
         step.what = std::to_string(id);
     }
-    if (!step.control) return step.fail("dialog " + std::to_string(d.number()) + " has no control " + step.what);
+    if (!step.control) return step.missing("dialog " + std::to_string(d.number()) + " has no control " + step.what);
     if (needs == Needs::EnabledControl && (step.control->style() & dialogs::style::WS_DISABLED))
         return step.fail(std::string(step.command.word) + ": control " + step.what + " is disabled");
-    return true;
+    return Status::success();
 }
 
-bool Session::open(Step& step) {
+Status Session::open(Step& step) {
     if (instance()) return step.fail("an instance is already open");
-    return start(step.error);
+    return start();
 }
 
-bool Session::show(Step& step) {
+Status Session::show(Step& step) {
     out_ << screenText(*step.inst);
-    return true;
+    return Status::success();
 }
 
-bool Session::preferences(Step& step) { return report(scheduler_.openPreferences(handle_), step.error); }
+Status Session::preferences(Step&) { return report(scheduler_.openPreferences(handle_)); }
 
-bool Session::expectMessage(Step& step) {
-    std::string want;
-    if (!step.in.text(want, step.error)) return false;
+Status Session::expectMessage(Step& step) {
+    const auto want = step.in.text();
+    if (!want) return want.status();
     for (const std::string& m : step.inst->messages)
-        if (m.find(want) != std::string::npos) return true;
-    return step.fail("no message holds " + quoted(want));
+        if (m.find(*want) != std::string::npos) return Status::success();
+    return step.missing("no message holds " + quoted(*want));
 }
 
-bool Session::expectScreen(Step& step) {
+Status Session::expectScreen(Step& step) {
     long n = 0;
     if (!readNumber(step.in.word(), n)) return step.fail("expect-screen needs a dialog number");
     if (step.dialog->number() != n)
         return step.fail("dialog " + std::to_string(step.dialog->number()) + " is on display, not dialog " +
                          std::to_string(n));
-    return true;
+    return Status::success();
 }
 
-bool Session::press(Step& step) {
+Status Session::press(Step& step) {
     const LiveControl& c = *step.control;
     if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::RadioButton) {
         step.dialog->click(c.id());
-        return true;
+        return Status::success();
     }
     if (c.kind != ControlKind::PushButton) return step.wrongKind("a button");
-    return report(scheduler_.press(handle_, static_cast<std::uint16_t>(c.id())), step.error);
+    return report(scheduler_.press(handle_, static_cast<std::uint16_t>(c.id())));
 }
 
-bool Session::check(Step& step) {
+Status Session::check(Step& step) {
     const LiveControl& c = *step.control;
     if (c.kind != ControlKind::CheckBox && c.kind != ControlKind::RadioButton)
         return step.wrongKind("a check box or radio button");
     step.dialog->click(c.id());
-    return true;
+    return Status::success();
 }
 
-bool Session::type(Step& step) { return edit(step, Typing::Replace); }
-bool Session::append(Step& step) { return edit(step, Typing::Append); }
-bool Session::clear(Step& step) { return edit(step, Typing::Clear); }
+Status Session::type(Step& step) { return edit(step, Typing::Replace); }
+Status Session::append(Step& step) { return edit(step, Typing::Append); }
+Status Session::clear(Step& step) { return edit(step, Typing::Clear); }
 
-bool Session::edit(Step& step, Typing how) {
+Status Session::edit(Step& step, Typing how) {
     if (step.control->kind != ControlKind::Edit) return step.wrongKind("an edit");
     const int id = step.control->id();
-    std::string text;
-    if (how != Typing::Clear && !step.in.text(text, step.error)) return false;
+    const Result<std::string> text = how == Typing::Clear ? std::string() : step.in.text();
+    if (!text) return text.status();
     const dialogs::TypeResult t =
-        how == Typing::Append ? step.dialog->typeAppending(id, text) : step.dialog->typeReplacing(id, text);
+        how == Typing::Append ? step.dialog->typeAppending(id, *text) : step.dialog->typeReplacing(id, *text);
     if (!t.ok) return step.fail(t.message);
     if (t.refused) out_ << "(edit " << id << ": " << t.message << ")\n";
-    return true;
+    return Status::success();
 }
 
-bool Session::select(Step& step) {
+Status Session::select(Step& step) {
     const LiveControl& c = *step.control;
     if (c.kind != ControlKind::ListBox) return step.wrongKind("a list");
     const int id = c.id();
     // A row number, or TEXT (quoted, or the rest of the line) that the row starts with.
     long row = 0;
-    std::string start;
-    if (!step.in.text(start, step.error)) return false;
+    const auto text = step.in.text();
+    if (!text) return text.status();
+    const std::string& start = *text;
     const bool number = !step.in.wasQuoted() && readNumber(start, row);
     if (!number) {
         if (start.empty()) return step.fail("select needs a row number or the text a row starts with");
         row = -2;
         for (std::size_t r = 0; r < c.rows.size() && row == -2; ++r)
             if (c.shownRow(r).compare(0, start.size(), start) == 0) row = static_cast<long>(r);
-        if (row == -2) return step.fail("list " + std::to_string(id) + " has no row starting with " + quoted(start));
+        if (row == -2) return step.missing("list " + std::to_string(id) + " has no row starting with " + quoted(start));
     }
     if (row < -1 || row >= static_cast<long>(c.rows.size()))
-        return step.fail("list " + std::to_string(id) + " has no row " + std::to_string(row) + " (it has " +
-                         std::to_string(c.rows.size()) + ")");
+        return step.missing("list " + std::to_string(id) + " has no row " + std::to_string(row) + " (it has " +
+                            std::to_string(c.rows.size()) + ")");
     step.dialog->pick(id, static_cast<int>(row));
-    return true;
+    return Status::success();
 }
 
-bool Session::expect(Step& step) {
+Status Session::expect(Step& step) {
     const LiveControl& c = *step.control;
-    std::string want;
-    if (!step.in.text(want, step.error)) return false;
+    const auto want = step.in.text();
+    if (!want) return want.status();
     if (c.kind == ControlKind::ListBox) return step.wrongKind("a control with a text (use expect-row)");
-    if (c.text != want) return step.fail("control " + step.what + " holds " + quoted(c.text) + ", not " + quoted(want));
-    return true;
+    if (c.text != *want)
+        return step.fail("control " + step.what + " holds " + quoted(c.text) + ", not " + quoted(*want));
+    return Status::success();
 }
 
-bool Session::expectRow(Step& step) {
+Status Session::expectRow(Step& step) {
     const LiveControl& c = *step.control;
-    std::string want;
-    if (!step.in.text(want, step.error)) return false;
+    const auto want = step.in.text();
+    if (!want) return want.status();
     if (c.kind != ControlKind::ListBox) return step.wrongKind("a list");
     const std::string got =
         c.selection >= 0 ? c.shownRow(static_cast<std::size_t>(c.selection)) : "(no row selected)";
-    if (got != want) return step.fail("list " + step.what + " has " + quoted(got) + " selected, not " + quoted(want));
-    return true;
+    if (got != *want)
+        return step.fail("list " + step.what + " has " + quoted(got) + " selected, not " + quoted(*want));
+    return Status::success();
 }
 
-bool Session::runScript(std::istream& in, std::string& error) {
+Status Session::runScript(std::istream& in) {
     std::string line;
     int n = 0;
     while (std::getline(in, line)) {
         ++n;
-        std::string why;
-        if (!runLine(line, why)) {
-            error = "line " + std::to_string(n) + ": " + why;
-            return false;
-        }
+        if (const Status s = runLine(line); !s) return s.within("line " + std::to_string(n) + ": ");
     }
-    return true;
+    return Status::success();
 }
 
 }  // namespace bbs::session

@@ -34,6 +34,7 @@
 #include <string>
 
 #include "bbs/scheduler/scheduler.h"
+#include "bbs/status.h"
 
 namespace bbs::session {
 
@@ -48,11 +49,13 @@ public:
     Session(scheduler::Scheduler& scheduler, std::ostream& out);
 
     // Attaches the instance the script works on.
-    bool start(std::string& error);
-    // Runs one line; false with a message when it fails.
-    bool runLine(const std::string& line, std::string& error);
-    // Runs every line; false at the first failure, with "line N: ..." in error.
-    bool runScript(std::istream& in, std::string& error);
+    Status start();
+    // Runs one line: Invalid for a line that cannot be done as written,
+    // NotFound for what it names that is not there, the plug-in's own
+    // failure as the scheduler reports it.
+    Status runLine(const std::string& line);
+    // Runs every line; stops at the first failure, its message led by "line N: ".
+    Status runScript(std::istream& in);
 
     PluginHandle handle() const { return handle_; }
     services::Instance* instance();
@@ -63,24 +66,24 @@ private:
     enum class Needs;
     struct Command;
     static const Command* findCommand(const std::string& word);
-    bool prepare(Step& step);
-    bool open(Step& step);
-    bool show(Step& step);
-    bool preferences(Step& step);
-    bool expectMessage(Step& step);
-    bool expectScreen(Step& step);
-    bool press(Step& step);
-    bool check(Step& step);
-    bool type(Step& step);
-    bool append(Step& step);
-    bool clear(Step& step);
+    Status prepare(Step& step);
+    Status open(Step& step);
+    Status show(Step& step);
+    Status preferences(Step& step);
+    Status expectMessage(Step& step);
+    Status expectScreen(Step& step);
+    Status press(Step& step);
+    Status check(Step& step);
+    Status type(Step& step);
+    Status append(Step& step);
+    Status clear(Step& step);
     enum class Typing { Replace, Append, Clear };
-    bool edit(Step& step, Typing how);
-    bool select(Step& step);
-    bool expect(Step& step);
-    bool expectRow(Step& step);
+    Status edit(Step& step, Typing how);
+    Status select(Step& step);
+    Status expect(Step& step);
+    Status expectRow(Step& step);
 
-    bool report(const scheduler::Report& r, std::string& error);
+    Status report(const scheduler::Report& r);
     void printNewMessages();
 
     scheduler::Scheduler& scheduler_;

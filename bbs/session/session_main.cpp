@@ -39,17 +39,20 @@ int runScriptedSession(const SessionOptions& options) {
         script = &file;
     }
 
-    auto runtime = Runtime::start(start);
-    if (!runtime) return 1;
-    Session session(runtime->scheduler(), std::cout);
-    std::string error;
-    if (!session.start(error)) {
-        std::fprintf(stderr, "bbshost: attaching the plug-in: %s\n", error.c_str());
+    auto started = Runtime::start(start);
+    if (!started) {
+        std::fprintf(stderr, "bbshost: %s\n", started.message().c_str());
         return 1;
     }
-    if (!session.runScript(*script, error)) {
+    const std::unique_ptr<Runtime> runtime = started.take();
+    Session session(runtime->scheduler(), std::cout);
+    if (const Status s = session.start(); !s) {
+        std::fprintf(stderr, "bbshost: attaching the plug-in: %s\n", s.message.c_str());
+        return 1;
+    }
+    if (const Status s = session.runScript(*script); !s) {
         std::cout.flush();
-        std::fprintf(stderr, "bbshost: %s: %s\n", scriptPath == "-" ? "standard input" : scriptPath.c_str(), error.c_str());
+        std::fprintf(stderr, "bbshost: %s: %s\n", scriptPath == "-" ? "standard input" : scriptPath.c_str(), s.message.c_str());
         return 1;
     }
     return 0;

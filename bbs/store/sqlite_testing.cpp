@@ -6,13 +6,13 @@
 
 namespace bbs::store::testing {
 
-std::unique_ptr<Backend> openAsAnotherProgram(const std::string& path, std::string& error, bool readOnly) {
+Result<std::unique_ptr<Backend>> openAsAnotherProgram(const std::string& path, bool readOnly) {
     sqlite3* db = nullptr;
     const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        error = path + ": " + (db ? sqlite3_errmsg(db) : "cannot open the database");
+        const Status failed = Status::failure(Code::Internal, path + ": " + (db ? sqlite3_errmsg(db) : "cannot open the database"));
         sqlite3_close(db);
-        return nullptr;
+        return failed;
     }
     return adoptSqlite(db, readOnly);
 }

@@ -11,9 +11,9 @@ namespace bbs::store::testing {
 
 // The file opened as it is, with SQLite's defaults: no mark checked, no
 // schema made or migrated, no busy timeout; a missing file is made (unless
-// read-only), as any program's would be. Null with SQLite's words in error
-// when it cannot be opened.
-std::unique_ptr<Backend> openAsAnotherProgram(const std::string& path, std::string& error, bool readOnly = false);
+// read-only), as any program's would be. SQLite's words when it cannot be
+// opened.
+Result<std::unique_ptr<Backend>> openAsAnotherProgram(const std::string& path, bool readOnly = false);
 
 // A disk that takes no more bytes: while one lives, the SQLite file system
 // named by vfs() (for Store::Options::vfs) passes every call on to the

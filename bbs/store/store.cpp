@@ -488,14 +488,6 @@ Status Store::setSetting(const std::string& name, const FieldValue& value) {
     return s.run();
 }
 
-std::string Store::textSetting(const char* name) { return setting(name).value_or(std::string()); }
-
-int Store::numberSetting(const char* name) {
-    const auto v = setting(name);
-    if (!v) return 0;
-    return static_cast<int>(std::strtol(v->c_str(), nullptr, 10));
-}
-
 // ---------------------------------------------------------------- filling
 
 Result<std::int64_t> Store::insertUser(const UserRow& row) {

@@ -250,20 +250,6 @@ public:
     Result<std::string> setting(const std::string& name);
     Status setSetting(const std::string& name, const FieldValue& value);
 
-    std::string systemName() { return textSetting("SystemName"); }
-    std::string creditCards() { return textSetting("CreditCards"); }
-    std::string sysopMailTopic() { return textSetting("SysopMailTopic"); }
-    std::string screenDirectory() { return textSetting("ScreenDirectory"); }
-    std::string userDirectory() { return textSetting("UserDirectory"); }
-    int previewCharge() { return numberSetting("PreviewCharge"); }  // percent
-    int adultAge() { return numberSetting("AdultAge"); }
-    int minimumTime() { return numberSetting("MinimumTime"); }
-    bool chargePartial() { return numberSetting("ChargePartial") == 1; }
-    bool stopClockUpload() { return numberSetting("StopClockUpload") == 1; }
-    bool creditUploadsNow() { return numberSetting("CreditUploadsNow") == 1; }
-    bool noAttachments() { return numberSetting("NoAttachments") == 1; }
-    bool allowHandles() { return numberSetting("AllowHandles") == 1; }
-
     // --- filling (demo data, tests). Each answers the new record's id.
     Result<std::int64_t> insertUser(const UserRow& row);
     Result<std::int64_t> insertCredit(const CreditRow& row);
@@ -303,8 +289,6 @@ private:
     // scans point at them.
     Statement* kept(const std::string& sql);
     Status migrate();
-    std::string textSetting(const char* name);
-    int numberSetting(const char* name);
 
     std::unique_ptr<Backend> db_;
     Options options_;

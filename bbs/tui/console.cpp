@@ -357,12 +357,11 @@ private:
         std::string last;
         for (const std::string& m : session_.takeMessages()) last = m;
         if (session_.ended()) {
-            std::string error;
-            if (session_.reopen(error)) {
+            if (const Status reopened = session_.reopen(); reopened) {
                 for (const std::string& m : session_.takeMessages()) last = m;
                 if (last.empty()) last = "Exit: a new main menu is open";  // the status line shows F10-Quit beside it
             } else {
-                last = "The plug-in could not open a new main menu: " + error + " (F10 quits)";
+                last = "The plug-in could not open a new main menu: " + reopened.message + " (F10 quits)";
             }
         }
         if (!last.empty()) say(last);
@@ -390,15 +389,20 @@ private:
         const std::string caption = user ? "Change History of user #" + std::to_string(user) + " (newest first)"
                                          : "Change History (newest first)";
         auto screen = std::make_unique<HostScreen>(hs::kHistory, caption);
-        screen->entries = session_.history(user);
+        auto history = session_.history(user);
+        if (history) screen->entries = history.take();
         for (const HistoryEntry& e : screen->entries) screen->dialog.addRow(hs::kHistoryList, e.line);
-        if (screen->entries.empty())
+        // A history that cannot be read is said so, not shown as one without changes.
+        const std::string unread = history ? "" : "The history cannot be read just now: " + history.message();
+        if (!history) screen->dialog.addRow(hs::kHistoryList, unread);
+        else if (screen->entries.empty())
             screen->dialog.addRow(hs::kHistoryList, user ? "No changes to this user recorded." : "No changes recorded yet.");
         screen->dialog.setSelection(hs::kHistoryList, std::min<int>(row, static_cast<int>(screen->entries.size()) - 1));
         screen->dialog.setText(hs::kUserButton, user ? "&All Users" : "&This User");
         screen->user = user;
         showSelectedEntry(*screen);
         push(std::move(screen));
+        if (!unread.empty()) say(unread);
     }
 
     // The selected entry whole, wrapped, under the list.
@@ -435,14 +439,14 @@ private:
                 const std::int64_t entry = screen.entry;
                 closeTop();
                 if (id != hs::kYes) return;
-                const UndoResult r = session_.undo(entry);
+                const Status undone = session_.undo(entry);
                 // The history again, on the same row, with the undo in it.
                 HostScreen& history = *top();
                 const std::int64_t user = history.user;
                 const int row = history.dialog.selection(hs::kHistoryList);
                 popTop();
                 openHistory(user, row);
-                say(r.message);
+                say(undone.message);
                 return;
             }
             case hs::kQuitQuestion:

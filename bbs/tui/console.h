@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bbs/dialogs/dialog.h"
+#include "bbs/status.h"
 
 namespace bbs::tui {
 
@@ -15,12 +16,6 @@ namespace bbs::tui {
 struct HistoryEntry {
     std::int64_t id = 0;
     std::string line;  // as `bbshost history` prints it
-};
-
-// What came of an undo: done, and the message for the sysop either way.
-struct UndoResult {
-    bool done = false;
-    std::string message;
 };
 
 // What the console needs from the running instance.
@@ -35,16 +30,18 @@ public:
     virtual void press(int id) = 0;
     // The host's own action that opens the preferences screen.
     virtual void openPreferences() = 0;
-    // The change history, newest first (the host's own view); user 0: every user.
-    virtual std::vector<HistoryEntry> history(std::int64_t user) = 0;
-    // Takes one entry back with the rules and refusals of `bbshost undo`.
-    virtual UndoResult undo(std::int64_t entry) = 0;
+    // The change history, newest first (the host's own view); user 0: every
+    // user. Why not, when it cannot be read.
+    virtual Result<std::vector<HistoryEntry>> history(std::int64_t user) = 0;
+    // Takes one entry back with the rules and refusals of `bbshost undo`;
+    // the message is for the sysop either way.
+    virtual Status undo(std::int64_t entry) = 0;
     // The user whose record the screens read last; 0 when none yet.
     virtual std::int64_t userOnScreen() const = 0;
     // True once the instance has ended (Exit).
     virtual bool ended() const = 0;
     // Attaches a fresh instance (its main menu) after the last one ended.
-    virtual bool reopen(std::string& error) = 0;
+    virtual Status reopen() = 0;
     // Messages for the sysop since the last call (a refused command, a
     // missing record), oldest first.
     virtual std::vector<std::string> takeMessages() = 0;

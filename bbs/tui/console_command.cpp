@@ -27,15 +27,12 @@ class SchedulerSession : public ConsoleSession {
 public:
     explicit SchedulerSession(scheduler::Scheduler& scheduler) : scheduler_(scheduler) {}
 
-    bool attach(std::string& error) {
+    Status attach() {
         scheduler::Report r;
         handle_ = scheduler_.attach(r);
-        if (!handle_) {
-            error = r.problem.empty() ? "the plug-in did not attach an instance" : r.problem;
-            return false;
-        }
+        if (!handle_) return r.status;
         note(r);
-        return true;
+        return Status::success();
     }
 
     dialogs::Dialog* screen() override {
@@ -54,22 +51,19 @@ public:
         if (ended()) return;
         note(scheduler_.openPreferences(handle_));
     }
-    std::vector<HistoryEntry> history(std::int64_t user) override {
+    Result<std::vector<HistoryEntry>> history(std::int64_t user) override {
         store::HistoryFilter recent;
         recent.limit = 500;
         recent.user = user;
         store::Journal journal(scheduler_.host().data().store());
-        std::vector<HistoryEntry> out;
         const auto entries = journal.entries(recent);
-        if (!entries) own_.push_back(entries.message());  // said, rather than shown as an empty history
-        else
-            for (const store::JournalEntry& e : *entries) out.push_back({e.id, script::historyLine(e)});
+        if (!entries) return entries.status();
+        std::vector<HistoryEntry> out;
+        for (const store::JournalEntry& e : *entries) out.push_back({e.id, script::historyLine(e)});
         return out;
     }
-    UndoResult undo(std::int64_t entry) override {
-        const store::Status s =
-            script::undoEntry(scheduler_.host().data().store(), store::Session::ofThisProcess(handle_), entry);
-        return {static_cast<bool>(s), s.message};
+    Status undo(std::int64_t entry) override {
+        return script::undoEntry(scheduler_.host().data().store(), store::Session::ofThisProcess(handle_), entry);
     }
     std::int64_t userOnScreen() const override {
         // The screens read one user by "id==N": the last such query names the user they are on.
@@ -78,13 +72,13 @@ public:
         return lastUser_;
     }
     bool ended() const override { return closed_ || !scheduler_.host().find(handle_); }
-    bool reopen(std::string& error) override {
-        if (!ended()) return true;
+    Status reopen() override {
+        if (!ended()) return Status::success();
         if (scheduler_.host().find(handle_)) scheduler_.close(handle_);
         closed_ = false;
         seen_ = 0;
         lastUser_ = 0;
-        return attach(error);
+        return attach();
     }
     std::vector<std::string> takeMessages() override {
         std::vector<std::string> out = std::move(own_);
@@ -104,7 +98,7 @@ private:
     services::Instance* instance() const { return scheduler_.host().find(handle_); }
     void note(const scheduler::Report& r) {
         // After a recovery the words are among the instance's messages already.
-        if (!r.ok && !r.problem.empty() && !r.recovered) own_.push_back(r.problem);
+        if (!r.status.ok() && !r.recovered) own_.push_back(r.status.message);
         if (r.closed) closed_ = true;
     }
 
@@ -132,7 +126,7 @@ std::string folderOf(const std::string& path) {
 }
 
 // Makes every missing folder of a path, private to the user.
-bool makeFolders(const std::string& folder, std::string& error) {
+Status makeFolders(const std::string& folder) {
     std::string sofar;
     std::size_t from = 0;
     while (from <= folder.size()) {
@@ -141,12 +135,10 @@ bool makeFolders(const std::string& folder, std::string& error) {
         sofar = folder.substr(0, slash);
         from = slash + 1;
         if (sofar.empty()) continue;
-        if (::mkdir(sofar.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = "cannot make the folder " + sofar + ": " + std::strerror(errno);
-            return false;
-        }
+        if (::mkdir(sofar.c_str(), 0700) != 0 && errno != EEXIST)
+            return Status::failure(Code::Internal, "cannot make the folder " + sofar + ": " + std::strerror(errno));
     }
-    return true;
+    return Status::success();
 }
 
 }  // namespace
@@ -163,8 +155,6 @@ std::string demoDatabasePath() {
 }
 
 int consoleMain(const char* program, std::string db, const std::string& pluginGiven) {
-    std::string error;
-
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fprintf(stderr, "bbshost: the console needs a terminal; without one use --db FILE --script FILE\n");
         return 2;
@@ -174,12 +164,12 @@ int consoleMain(const char* program, std::string db, const std::string& pluginGi
     const bool demo = db.empty();
     if (demo) db = demoDatabasePath();
     if (demo && !store::targetExists(db)) {
-        if (!makeFolders(folderOf(db), error)) {
-            std::fprintf(stderr, "bbshost: %s\n", error.c_str());
+        if (const Status made = makeFolders(folderOf(db)); !made) {
+            std::fprintf(stderr, "bbshost: %s\n", made.message.c_str());
             return 1;
         }
         std::fprintf(stderr, "bbshost: making the demo database %s\n", db.c_str());
-        const store::Status s = store::buildDatabase(
+        const Status s = store::buildDatabase(
             db, {}, [](store::Store& made) { return demo::fillDemo(made, demo::DemoOptions{}); });
         if (!s.ok()) {
             std::fprintf(stderr, "bbshost: %s\n", s.message.c_str());
@@ -189,11 +179,15 @@ int consoleMain(const char* program, std::string db, const std::string& pluginGi
     session::StartOptions start;
     start.db = db;
     start.plugin = pluginGiven;
-    auto runtime = session::Runtime::start(start);
-    if (!runtime) return 1;
+    auto started = session::Runtime::start(start);
+    if (!started) {
+        std::fprintf(stderr, "bbshost: %s\n", started.message().c_str());
+        return 1;
+    }
+    const std::unique_ptr<session::Runtime> runtime = started.take();
     SchedulerSession session(runtime->scheduler());
-    if (!session.attach(error)) {
-        std::fprintf(stderr, "bbshost: %s\n", error.c_str());
+    if (const Status attached = session.attach(); !attached) {
+        std::fprintf(stderr, "bbshost: %s\n", attached.message.c_str());
         return 1;
     }
     char* argv[] = {const_cast<char*>(program), nullptr};

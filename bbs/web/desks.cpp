@@ -155,29 +155,26 @@ void Desks::note(Desk& d, const scheduler::Report& r) {
     if (services::Instance* inst = instance(d))
         for (; d.seen < inst->messages.size(); ++d.seen) d.messages.push_back(inst->messages[d.seen]);
     // After a recovery the words are among the instance's messages already.
-    if (!r.ok && !r.problem.empty() && !r.recovered) d.messages.push_back(r.problem);
+    if (!r.status.ok() && !r.recovered) d.messages.push_back(r.status.message);
 }
 
-bool Desks::attach(Desk& d, std::string& error) {
+Status Desks::attach(Desk& d) {
     scheduler::Report r;
     // The instance knows its sysop before its first step, so every change it makes is journalled by name.
     d.handle = scheduler_.attach(r);
     d.seen = 0;
-    if (!d.handle) {
-        error = r.problem.empty() ? "the plug-in did not attach an instance" : r.problem;
-        return false;
-    }
+    if (!d.handle) return r.status;
     if (services::Instance* inst = instance(d)) inst->sysop = d.sysop;
     note(d, r);
-    return true;
+    return Status::success();
 }
 
-bool Desks::open(const std::string& key, const std::string& sysop, std::string& error) {
+Status Desks::open(const std::string& key, const std::string& sysop) {
     Desk d;
     d.sysop = sysop;
-    if (!attach(d, error)) return false;
+    if (const Status attached = attach(d); !attached) return attached;
     desks_[key] = std::move(d);
-    return true;
+    return Status::success();
 }
 
 void Desks::close(const std::string& key) {
@@ -187,13 +184,14 @@ void Desks::close(const std::string& key) {
     desks_.erase(it);
 }
 
-bool readKeys(const std::string& lines, std::vector<dialogs::KeyEvent>& out, std::string& error) {
+Result<std::vector<dialogs::KeyEvent>> readKeys(const std::string& lines) {
     static const std::pair<const char*, dialogs::Key> names[] = {
         {"Tab", dialogs::Key::Tab},       {"Enter", dialogs::Key::Enter},   {"Escape", dialogs::Key::Escape},
         {"Backspace", dialogs::Key::Backspace}, {"Delete", dialogs::Key::Delete}, {"Left", dialogs::Key::Left},
         {"Right", dialogs::Key::Right},   {"Up", dialogs::Key::Up},         {"Down", dialogs::Key::Down},
         {"Home", dialogs::Key::Home},     {"End", dialogs::Key::End},       {"PageUp", dialogs::Key::PageUp},
         {"PageDown", dialogs::Key::PageDown}};
+    std::vector<dialogs::KeyEvent> out;
     std::istringstream in(lines);
     std::string line;
     while (std::getline(in, line)) {
@@ -217,16 +215,15 @@ bool readKeys(const std::string& lines, std::vector<dialogs::KeyEvent>& out, std
                     known = true;
                 }
         }
-        if (!known || words.fail()) {
-            error = "the page sent a key the host does not know: '" + line.substr(0, 40) + "'";
-            return false;
-        }
+        if (!known || words.fail())
+            return Status::failure(Code::Invalid,
+                                   "the page sent a key the host does not know: '" + line.substr(0, 40) + "'");
         e.shift = shift == 1;
         e.ctrl = ctrl == 1;
         e.alt = alt == 1;
         out.push_back(e);
     }
-    return true;
+    return out;
 }
 
 dialogs::Interaction* Desks::model(Desk& d) {
@@ -252,69 +249,61 @@ dialogs::Interaction* Desks::model(Desk& d) {
     return d.interaction.get();
 }
 
-bool Desks::press(Desk& d, int id, std::string& error) {
+Status Desks::press(Desk& d, int id) {
     const scheduler::Report r = scheduler_.press(d.handle, static_cast<std::uint16_t>(id));
     note(d, r);
     // Exit ends the instance; the sysop gets a fresh main menu rather than an empty page.
-    if (r.closed && !attach(d, error)) return false;
-    return true;
+    if (r.closed) return attach(d);
+    return Status::success();
 }
 
-void Desks::outcome(Desk& d, const dialogs::Outcome& o, bool& ok, std::string& error) {
+void Desks::outcome(Desk& d, const dialogs::Outcome& o, Status& done) {
     if (!o.message.empty()) d.messages.push_back(o.message);
-    if (o.pressed && ok) ok = press(d, o.pressed, error);
+    if (o.pressed && done) done = press(d, o.pressed);
 }
 
-bool Desks::act(const std::string& key, const Action& a, std::string& error) {
+Status Desks::act(const std::string& key, const Action& a) {
     auto it = desks_.find(key);
-    if (it == desks_.end()) {
-        error = "this session has no screen";
-        return false;
-    }
+    if (it == desks_.end()) return Status::failure(Code::NotFound, "this session has no screen");
     Desk& d = it->second;
-    if (!instance(d) && !attach(d, error)) return false;
+    if (!instance(d))
+        if (const Status attached = attach(d); !attached) return attached;
 
-    bool ok = true;
+    Status done;
     if (a.op == "preferences") {
         note(d, scheduler_.openPreferences(d.handle));
     } else if (a.op == "undo") {
         store::Session who = store::Session::ofThisProcess(d.handle);
         who.sysop = d.sysop;
-        const store::Status s = script::undoEntry(scheduler_.host().data().store(), who, a.entry);
+        const Status s = script::undoEntry(scheduler_.host().data().store(), who, a.entry);
         d.messages.push_back(s.message);
     } else if (a.op == "keys") {
-        std::vector<dialogs::KeyEvent> keys;
-        if (!readKeys(a.keys, keys, error)) return false;
+        const auto keys = readKeys(a.keys);
+        if (!keys) return keys.status();
         // One at a time in arrival order: a key that brings up another screen sends the rest there.
-        for (const dialogs::KeyEvent& k : keys) {
+        for (const dialogs::KeyEvent& k : *keys) {
             dialogs::Interaction* m = model(d);
-            if (!m || !ok) break;
-            outcome(d, m->key(k), ok, error);
+            if (!m || !done) break;
+            outcome(d, m->key(k), done);
         }
     } else if (a.op == "mouse" || a.op == "paste") {
         dialogs::Interaction* m = model(d);
-        if (!m) {
-            error = "no screen is up";
-            return false;
-        }
+        if (!m) return Status::failure(Code::Invalid, "no screen is up");
         if (a.op == "paste") {
             std::size_t outside = 0;
             const std::string text = fromPage(a.text, isMultiline(*m, m->focus()), outside);
-            outcome(d, m->paste(text, outside), ok, error);
-            return ok;
+            outcome(d, m->paste(text, outside), done);
+            return done;
         }
-        if (a.mouse.control != dialogs::kNoControl && a.mouse.control >= m->dialog().controls().size()) {
-            error = "this screen has no control " + std::to_string(a.mouse.control);
-            return false;
-        }
+        if (a.mouse.control != dialogs::kNoControl && a.mouse.control >= m->dialog().controls().size())
+            return Status::failure(Code::NotFound, "this screen has no control " + std::to_string(a.mouse.control));
         dialogs::MouseEvent e = a.mouse;
         if (isMultiline(*m, e.control)) e.offset = byteOffset(m->dialog().controls()[e.control].text, e.offset, true);
-        outcome(d, m->mouse(e), ok, error);
+        outcome(d, m->mouse(e), done);
     } else {
-        error = "the page asked for '" + a.op.substr(0, 20) + "', which the host does not do";
-        return false;
+        return Status::failure(Code::Invalid, "the page asked for '" + a.op.substr(0, 20) + "', which the host does not do");
     }
-    return ok;
+    return done;
 }
 
 std::string Desks::view(const std::string& key) {
@@ -343,7 +332,7 @@ std::string Desks::view(const std::string& key) {
     return j + "]}";
 }
 
-store::Result<std::string> Desks::history(std::int64_t limit) {
+Result<std::string> Desks::history(std::int64_t limit) {
     store::Journal journal(scheduler_.host().data().store());
     store::HistoryFilter filter;
     filter.limit = limit;

@@ -17,6 +17,7 @@
 #include "bbs/dialogs/interaction.h"
 #include "bbs/scheduler/scheduler.h"
 #include "bbs/services/host.h"
+#include "bbs/status.h"
 
 namespace bbs::web {
 
@@ -35,8 +36,9 @@ struct Action {
     std::int64_t entry = 0;  // undo: the history entry
 };
 
-// Reads the keys of an action; false with the line at fault.
-bool readKeys(const std::string& lines, std::vector<dialogs::KeyEvent>& out, std::string& error);
+// Reads the keys of an action; Invalid, naming the line at fault, for a key
+// the host does not know.
+Result<std::vector<dialogs::KeyEvent>> readKeys(const std::string& lines);
 
 class Desks {
 public:
@@ -44,17 +46,17 @@ public:
     // Closes every desk's instance.
     ~Desks();
 
-    // A new desk with its own instance on the main menu; false with why.
-    bool open(const std::string& key, const std::string& sysop, std::string& error);
+    // A new desk with its own instance on the main menu, or why not.
+    Status open(const std::string& key, const std::string& sysop);
     void close(const std::string& key);
-    // Carries out an action; false with a message the page shows when it
-    // could not be done at all (no such control, no screen).
-    bool act(const std::string& key, const Action& action, std::string& error);
+    // Carries out an action; a failure, with a message the page shows, when
+    // it could not be done at all (no such control, no screen).
+    Status act(const std::string& key, const Action& action);
     // The view JSON; messages since the last view go with it once.
     std::string view(const std::string& key);
     // The change history, newest first: [{"id":12,"line":"..."}], at most limit entries.
     // Why not, when the history cannot be read.
-    store::Result<std::string> history(std::int64_t limit);
+    Result<std::string> history(std::int64_t limit);
 
     std::size_t size() const { return desks_.size(); }
 
@@ -73,10 +75,11 @@ private:
     // The model of the screen that is up; null when none is.
     dialogs::Interaction* model(Desk& d);
     // A push button the model pressed: the plug-in's answer and its steps.
-    bool press(Desk& d, int id, std::string& error);
-    void outcome(Desk& d, const dialogs::Outcome& o, bool& ok, std::string& error);
+    Status press(Desk& d, int id);
+    // What the model did with a key, click or paste; a press only while done holds.
+    void outcome(Desk& d, const dialogs::Outcome& o, Status& done);
     void note(Desk& d, const scheduler::Report& r);
-    bool attach(Desk& d, std::string& error);
+    Status attach(Desk& d);
 
     scheduler::Scheduler& scheduler_;
     std::map<std::string, Desk> desks_;

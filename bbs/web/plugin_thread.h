@@ -25,9 +25,9 @@ public:
     // handed in, and returns its result to the calling thread.
     template <class Work>
     auto call(Work work) -> std::invoke_result_t<Work> {
-        using Result = std::invoke_result_t<Work>;
-        std::packaged_task<Result()> task(std::move(work));
-        std::future<Result> done = task.get_future();
+        using Answer = std::invoke_result_t<Work>;
+        std::packaged_task<Answer()> task(std::move(work));
+        std::future<Answer> done = task.get_future();
         post([&task] { task(); });
         return done.get();
     }

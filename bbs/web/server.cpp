@@ -159,8 +159,12 @@ public:
             if (!options_.today.empty()) start.host.today = session::todayAtNoon(options_.today);
             start.program = "bbshost serve";
             start.mustWrite = true;  // sign-ins and saves
-            runtime_ = session::Runtime::start(start);
-            if (!runtime_) return false;
+            auto started = session::Runtime::start(start);
+            if (!started) {
+                std::fprintf(stderr, "bbshost serve: %s\n", started.message().c_str());
+                return false;
+            }
+            runtime_ = started.take();
             store::Store& db = runtime_->store();
             if (const auto accounts = store::SysopAccounts(db).list(); accounts && accounts->empty())
                 std::fprintf(stderr,
@@ -211,7 +215,7 @@ public:
         });
         svr.Get("/api/history", [this](const httplib::Request& req, httplib::Response& res) {
             if (!signedIn(req, res, false)) return;
-            const store::Result<std::string> history = plugin_.call([this] { return desks_->history(500); });
+            const Result<std::string> history = plugin_.call([this] { return desks_->history(500); });
             if (history) sendJson(res, 200, *history);
             else sendError(res, 503, "The history cannot be read just now: " + history.message());
         });
@@ -315,7 +319,7 @@ private:
         auto account = plugin_.call([&] { return store::SysopAccounts(runtime_->store()).credentials(name); });
         // Accounts that cannot be read are the server's fault, not a wrong
         // password: said so, and not counted against the sysop.
-        if (!account && account.code() != store::Code::NotFound) {
+        if (!account && account.code() != Code::NotFound) {
             std::fprintf(stderr, "bbshost serve: sign-in: %s\n", account.message().c_str());
             sendError(res, 503, "The sysop accounts cannot be read just now; try again later.");
             return;
@@ -332,17 +336,16 @@ private:
         }
         throttle_.succeeded(address, name);
         auto s = sessions_.create(account->first, Clock::now());
-        std::string error;
         const std::string key = std::to_string(s->id);
         std::string view;
-        const bool opened = plugin_.call([&] {
-            if (!desks_->open(key, s->sysop, error)) return false;
-            view = desks_->view(key);
-            return true;
+        const Status opened = plugin_.call([&] {
+            Status made = desks_->open(key, s->sysop);
+            if (made) view = desks_->view(key);
+            return made;
         });
         if (!opened) {
             sessions_.end(s->token);
-            sendError(res, 500, "The plug-in could not open a screen: " + error);
+            sendError(res, 500, "The plug-in could not open a screen: " + opened.message);
             return;
         }
         sessions_.publish(*s, view);
@@ -370,16 +373,15 @@ private:
             return;
         }
         const std::string key = std::to_string(s->id);
-        std::string error;
         std::string view;
-        const bool done = plugin_.call([&] {
-            const bool ok = desks_->act(key, a, error);
+        const Status done = plugin_.call([&] {
+            Status acted = desks_->act(key, a);
             view = desks_->view(key);
-            return ok;
+            return acted;
         });
         const Published p = sessions_.publish(*s, view);
         if (!done) {
-            sendError(res, 400, error);
+            sendError(res, 400, done.message);
             return;
         }
         sendJson(res, 200, envelope(p));

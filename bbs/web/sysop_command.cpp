@@ -43,23 +43,17 @@ bool readSecretLine(const char* prompt, std::string& line) {
     return got;
 }
 
-bool readNewPassword(std::string& password) {
-    if (!readSecretLine("New password: ", password)) {
-        std::fprintf(stderr, "bbshost sysop: no password given\n");
-        return false;
-    }
-    if (const store::Status s = store::checkSysopPassword(password); !s) {
-        std::fprintf(stderr, "bbshost sysop: %s\n", s.message.c_str());
-        return false;
-    }
+// The new password, asked twice on a terminal; why not, when there is none to take.
+Result<std::string> readNewPassword() {
+    std::string password;
+    if (!readSecretLine("New password: ", password)) return Status::failure(Code::Invalid, "no password given");
+    if (const Status s = store::checkSysopPassword(password); !s) return s;
     if (isatty(STDIN_FILENO)) {
         std::string again;
-        if (!readSecretLine("Again: ", again) || again != password) {
-            std::fprintf(stderr, "bbshost sysop: the passwords differ; nothing changed\n");
-            return false;
-        }
+        if (!readSecretLine("Again: ", again) || again != password)
+            return Status::failure(Code::Invalid, "the passwords differ; nothing changed");
     }
-    return true;
+    return password;
 }
 
 }  // namespace
@@ -113,16 +107,16 @@ int runSysop(const std::string& db, const std::vector<std::string>& words) {
         return 0;
     }
     const std::string& name = words[1];
-    store::Status s;
+    Status s;
     if (what == "remove") {
         s = accounts.remove(name);
     } else {
         if (what == "add") {
-            if (const store::Status s = store::checkSysopName(name); !s) {
+            if (const Status s = store::checkSysopName(name); !s) {
                 std::fprintf(stderr, "bbshost sysop: '%s': %s\n", name.c_str(), s.message.c_str());
                 return 2;
             }
-            if (const auto there = accounts.credentials(name); there || there.code() != store::Code::NotFound) {
+            if (const auto there = accounts.credentials(name); there || there.code() != Code::NotFound) {
                 if (there) std::fprintf(stderr, "bbshost sysop: there is already a sysop '%s'\n", name.c_str());
                 else std::fprintf(stderr, "bbshost sysop: %s\n", there.message().c_str());
                 return 1;
@@ -131,9 +125,9 @@ int runSysop(const std::string& db, const std::vector<std::string>& words) {
             std::fprintf(stderr, "bbshost sysop: %s\n", there.message().c_str());
             return 1;
         }
-        std::string password;
-        if (!readNewPassword(password)) return 1;
-        s = what == "add" ? accounts.add(name, password) : accounts.setPassword(name, password);
+        const Result<std::string> password = readNewPassword();
+        if (!password) s = password.status();
+        else s = what == "add" ? accounts.add(name, *password) : accounts.setPassword(name, *password);
     }
     if (!s) {
         std::fprintf(stderr, "bbshost sysop: %s\n", s.message.c_str());

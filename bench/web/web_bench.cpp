@@ -193,18 +193,18 @@ void scripted(const Options& o, const std::string& db, Latencies& out) {
         return;
     }
     std::unique_ptr<bbs::store::Store> store = opened.take();
-    std::string error;
-    auto library = bbs::loader::PluginLibrary::load(o.plugin, error);
-    if (!library) {
-        out.fail("scripted session: " + error);
+    auto loaded = bbs::loader::PluginLibrary::load(o.plugin);
+    if (!loaded) {
+        out.fail("scripted session: " + loaded.message());
         return;
     }
+    const std::unique_ptr<bbs::loader::PluginLibrary> library = loaded.take();
     bbs::services::Host host(*library, *store);
     bbs::scheduler::Scheduler scheduler(host);
     std::ostringstream quiet;
     bbs::session::Session session(scheduler, quiet);
-    if (!session.start(error)) {
-        out.fail("scripted session: " + error);
+    if (const bbs::Status started = session.start(); !started) {
+        out.fail("scripted session: " + started.message);
         return;
     }
     for (int round = 0; round < o.rounds * 5; ++round)
@@ -213,8 +213,8 @@ void scripted(const Options& o, const std::string& db, Latencies& out) {
             std::istringstream lines(kSteps[s].script);
             std::string line;
             while (std::getline(lines, line))
-                if (!session.runLine(line, error)) {
-                    out.fail(std::string("scripted ") + kSteps[s].name + ": " + error);
+                if (const bbs::Status done = session.runLine(line); !done) {
+                    out.fail(std::string("scripted ") + kSteps[s].name + ": " + done.message);
                     return;
                 }
             out.add(s, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());

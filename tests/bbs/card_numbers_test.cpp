@@ -33,7 +33,7 @@ using store::Store;
 // The number as the file holds it, read past the store.
 std::string rawNumber(const std::string& path, std::int64_t id) {
     std::string error;
-    auto db = store::testing::openAsAnotherProgram(path, error, true);
+    auto db = bbs::testing::opened(store::testing::openAsAnotherProgram(path, true), error);
     EXPECT_TRUE(db) << error;
     if (!db) return "";
     auto s = db->prepare("SELECT Number FROM credit WHERE ID = ?1");

@@ -85,7 +85,7 @@ inline ::testing::AssertionResult inserted(const store::Result<std::int64_t>& id
 // Runs SQL on a database file with SQLite alone, as another program would.
 inline void rawSql(const std::string& path, const std::string& sql) {
     std::string error;
-    auto db = store::testing::openAsAnotherProgram(path, error);
+    auto db = bbs::testing::opened(store::testing::openAsAnotherProgram(path), error);
     ASSERT_TRUE(db) << error;
     const store::Status s = db->exec(sql);
     EXPECT_TRUE(s) << s.message;

@@ -123,7 +123,7 @@ std::vector<std::string> dump(store::Store& db) {
         for (const std::string& f : db.flags(user).value_or({})) flags += " " + f;
         out.push_back(flags);
     }
-    out.push_back("SystemName " + db.systemName());
+    out.push_back("SystemName " + db.setting("SystemName").value_or("(unreadable)"));
     return out;
 }
 

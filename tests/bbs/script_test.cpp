@@ -50,7 +50,7 @@ struct Fact {
 };
 
 FieldValue stateOf(store::Store& db, const Fact& f) {
-    if (std::string(f.table) == "settings") return db.systemName();
+    if (std::string(f.table) == "settings") return db.setting("SystemName").value_or("");
     if (std::string(f.field) == "flags") {
         std::string all;
         for (const std::string& flag : db.flags(f.id).value_or({})) all += (all.empty() ? "" : ",") + flag;

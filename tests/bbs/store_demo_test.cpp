@@ -45,7 +45,7 @@ TEST(StoreFile, CreatedPrivateInWalModeWithItsSchema) {
         auto db = bbs::testing::opened(store::Store::create(path), error);
         ASSERT_TRUE(db) << error;
         EXPECT_EQ(db->schemaVersion(), store::Store::latestSchemaVersion());
-        EXPECT_EQ(db->systemName(), "Velloran BBS");
+        EXPECT_EQ(db->setting("SystemName"), "Velloran BBS");
         store::UserRow u;
         u.last = "Kept";
         EXPECT_EQ(db->insertUser(u), 1);
@@ -142,7 +142,7 @@ TEST(StoreFile, ADatabaseOfTheEarlierVersionIsMarkedAndMigrated) {
         EXPECT_EQ(db->count(store::userTable()), 1);
     }
     {
-        auto raw = store::testing::openAsAnotherProgram(path, error, true);
+        auto raw = bbs::testing::opened(store::testing::openAsAnotherProgram(path, true), error);
         ASSERT_TRUE(raw) << error;
         auto mark = raw->prepare("PRAGMA application_id");
         ASSERT_EQ(mark->step(), store::Step::Row) << mark->failure().message;
@@ -217,7 +217,7 @@ TEST(StoreFile, AFullDiskAtOpenSaysSo) {
         EXPECT_EQ(fileBytes(path), before);
     }
     // Nothing of the failed open holds the file any more.
-    auto raw = store::testing::openAsAnotherProgram(path, error);
+    auto raw = bbs::testing::opened(store::testing::openAsAnotherProgram(path), error);
     ASSERT_TRUE(raw) << error;
     const store::Status s = raw->exec("BEGIN IMMEDIATE; COMMIT");
     EXPECT_TRUE(s) << s.message;
@@ -271,20 +271,24 @@ TEST(StoreSettings, TheBusyTimeoutComesFromTheEnvironment) {
 
 TEST(StoreSettings, TheValuesBehindThePreferencesScreen) {
     auto db = memoryStore();
-    EXPECT_EQ(db->creditCards(), "VISA,MasterCard,Discover");
-    EXPECT_EQ(db->sysopMailTopic(), "Sysop");
-    EXPECT_EQ(db->screenDirectory(), "screens");
-    EXPECT_EQ(db->userDirectory(), "users");
-    EXPECT_EQ(db->previewCharge(), 10);
-    EXPECT_EQ(db->adultAge(), 18);
-    EXPECT_EQ(db->minimumTime(), 5);
-    EXPECT_FALSE(db->chargePartial());
-    EXPECT_TRUE(db->stopClockUpload());
-    EXPECT_FALSE(db->creditUploadsNow());
-    EXPECT_FALSE(db->noAttachments());
-    EXPECT_TRUE(db->allowHandles());
+    const std::pair<const char*, const char*> defaults[] = {
+        {"CreditCards", "VISA,MasterCard,Discover"},
+        {"SysopMailTopic", "Sysop"},
+        {"ScreenDirectory", "screens"},
+        {"UserDirectory", "users"},
+        {"PreviewCharge", "10"},
+        {"AdultAge", "18"},
+        {"MinimumTime", "5"},
+        {"ChargePartial", "0"},
+        {"StopClockUpload", "1"},
+        {"CreditUploadsNow", "0"},
+        {"NoAttachments", "0"},
+        {"AllowHandles", "1"},
+    };
+    for (const auto& [name, value] : defaults) EXPECT_EQ(db->setting(name), value) << name;
     ASSERT_TRUE(db->setSetting("AllowHandles", std::int64_t{2}));
-    EXPECT_FALSE(db->allowHandles()) << "only 1 is on";
+    EXPECT_EQ(db->setting("AllowHandles"), "2") << "a number is read back as its digits";
+    EXPECT_EQ(db->setting("NoSuchSetting").code(), store::Code::NotFound);
 }
 
 class DemoTest : public ::testing::Test {
@@ -441,7 +445,7 @@ TEST_F(DemoTest, AnswersTheScreensQueriesAndCommands) {
         EXPECT_TRUE(r.committed) << r.failure.message;
         EXPECT_EQ(r.rejected(), 0) << t << "\n" << r.messages();
     }
-    EXPECT_EQ(db->systemName(), "The [Board]");
+    EXPECT_EQ(db->setting("SystemName"), "The [Board]");
 }
 
 }  // namespace

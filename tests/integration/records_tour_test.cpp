@@ -1,7 +1,10 @@
 // Credits, call log, mail and preferences, end to end.
 #include <algorithm>
 
+#include "bbs/store/sqlite_testing.h"
 #include "tests/integration/runtime_fixture.h"
+#include "tests/support/backends.h"
+#include "tests/support/opened.h"
 
 namespace integration {
 namespace {
@@ -81,13 +84,36 @@ TEST_F(Tour, ReadsAndDeletesMail) {
 }
 
 TEST_F(Tour, PreferencesRenameTheBbsAndNothingElse) {
-    const std::string cards = db().creditCards();
+    const auto cards = db().setting("CreditCards");
+    ASSERT_TRUE(cards) << cards.message();
     ASSERT_TRUE(run({"preferences", "expect-screen 18"}));
-    EXPECT_EQ(text(105), db().systemName());
+    EXPECT_EQ(db().setting("SystemName"), text(105));
     ASSERT_TRUE(run({"type 105 The (New) Board", "type 107 AMEX", "press \"UPDATE\"", "expect-screen 1"}));
-    EXPECT_EQ(db().systemName(), "The [New] Board");
-    EXPECT_EQ(db().creditCards(), cards);
+    EXPECT_EQ(db().setting("SystemName"), "The [New] Board");
+    EXPECT_EQ(db().setting("CreditCards"), cards);
     ASSERT_TRUE(run({"preferences", "expect 105 The [New] Board", "press \"Main Menu\"", "expect-screen 1"}));
+}
+
+// Settings another program took away while the console runs are said to be
+// unreadable when the screen shows them, not shown as a BBS without a name.
+TEST_F(Tour, PreferencesThatCannotBeReadAreSaidSo) {
+    const std::string rename = "ALTER TABLE settings RENAME TO settings_elsewhere";
+    if (bbs::testing::onPostgres()) {
+        const std::string failed = bbs::testing::clusterCommand(rename, target_.substr(target_.rfind('/') + 1));
+        ASSERT_TRUE(failed.empty()) << failed;
+    } else {
+        std::string error;
+        auto other = bbs::testing::opened(bbs::store::testing::openAsAnotherProgram(target_), error);
+        ASSERT_TRUE(other) << error;
+        ASSERT_TRUE(other->exec(rename));
+    }
+    ASSERT_TRUE(run({"preferences", "expect-screen 18", "expect-message \"The BBS settings cannot be read: \""}));
+    const auto& said = inst().messages;
+    EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                            [](const std::string& m) { return m.find("cannot be read") != std::string::npos; }),
+              1)
+        << "said once for the screen, not once a setting:\n"
+        << out();
 }
 
 }  // namespace

@@ -45,10 +45,12 @@ void Tour::SetUp() {
     start.plugin = VELLORAN_PLUGIN_PATH;
     start.host.today = TourToday();
     start.host.pivotYear = 2025;
-    runtime_ = bbs::session::Runtime::start(start);
-    ASSERT_TRUE(runtime_) << "the runtime did not start (why is on the error stream)";
+    auto started = bbs::session::Runtime::start(start);
+    ASSERT_TRUE(started) << "the runtime did not start: " << started.message();
+    runtime_ = started.take();
     session_ = std::make_unique<bbs::session::Session>(runtime_->scheduler(), out_);
-    ASSERT_TRUE(session_->start(error)) << error;
+    const bbs::Status attached = session_->start();
+    ASSERT_TRUE(attached) << attached.message;
 }
 
 void Tour::fill(bbs::store::Store& into) {
@@ -140,20 +142,15 @@ void Tour::TearDown() {
 
 bool Tour::run(std::initializer_list<std::string> lines) {
     for (const std::string& line : lines) {
-        std::string error;
-        if (!session_->runLine(line, error)) {
-            ADD_FAILURE() << "'" << line << "': " << error << "\n--- output so far:\n" << out_.str();
+        if (const bbs::Status s = session_->runLine(line); !s) {
+            ADD_FAILURE() << "'" << line << "': " << s.message << "\n--- output so far:\n" << out_.str();
             return false;
         }
     }
     return true;
 }
 
-std::string Tour::attempt(const std::string& line) {
-    std::string error;
-    session_->runLine(line, error);
-    return error;
-}
+std::string Tour::attempt(const std::string& line) { return session_->runLine(line).message; }
 
 bbs::services::Instance& Tour::inst() { return *session_->instance(); }
 bbs::dialogs::Dialog& Tour::screen() { return *inst().dialog; }

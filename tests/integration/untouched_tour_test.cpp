@@ -65,7 +65,7 @@ protected:
     };
     Snapshot snapshot() {
         bbs::store::HistoryFilter all;
-        return {record(userTable(), known.userId), record(creditTable(), known.creditId), db().systemName(),
+        return {record(userTable(), known.userId), record(creditTable(), known.creditId), db().setting("SystemName").value_or("(unreadable)"),
                 bbs::script::historyLines(db(), all).value_or({}).size()};
     }
     // No refusal and nothing kept "as another session saved it": nobody else is here.

@@ -62,7 +62,7 @@ void makeDatabase(const std::string& path) {
 std::string integrityCheck(const std::string& path) {
     if (bbs::testing::onPostgres()) return "ok";
     std::string error;
-    auto db = bbs::store::testing::openAsAnotherProgram(path, error, true);
+    auto db = bbs::testing::opened(bbs::store::testing::openAsAnotherProgram(path, true), error);
     if (!db) return "cannot open: " + error;
     auto check = db->prepare("PRAGMA integrity_check");
     std::string answer;

@@ -45,7 +45,7 @@ struct Host {
         bbs::query::Delivery d;
         ASSERT_TRUE(run.next(d));
         shown.delivered(instance, "user", "all", filter, d.bytes);
-        shown.shownSetting(instance, "SystemName", store->systemName());
+        shown.shownSetting(instance, "SystemName", store->setting("SystemName").value_or(""));
     }
     bbs::script::ExecuteResult save(std::uint32_t instance, const std::string& text) {
         shown.beginText(instance);
@@ -130,7 +130,7 @@ TEST_F(ShownValuesTable, LaterSavesKeepOtherSessionsChanges) {
         Host a(path_), b(path_);
         a.open(1, user_);
         b.open(1, user_);
-        const std::string name = a.store->systemName();
+        const std::string name = a.store->setting("SystemName").value_or("");
         if (*r.bSaves) {
             ASSERT_TRUE(b.save(1, withUser(r.bSaves, user_)).committed);
         }
@@ -138,7 +138,7 @@ TEST_F(ShownValuesTable, LaterSavesKeepOtherSessionsChanges) {
         if (const auto at = aText.find("%S"); at != std::string::npos) aText.replace(at, 2, name);
         const auto result = a.save(1, aText);
         ASSERT_TRUE(result.committed) << result.failure.message;
-        const std::string now = *r.field ? a.field(user_, r.field) : a.store->systemName();
+        const std::string now = *r.field ? a.field(user_, r.field) : a.store->setting("SystemName").value_or("");
         EXPECT_EQ(now, r.expected);
         if (*r.aMessage) EXPECT_NE(result.messages().find(r.aMessage), std::string::npos) << result.messages();
         else EXPECT_EQ(result.rejected(), 0) << result.messages();

@@ -1,14 +1,16 @@
-// A store opened for a test: null with the failure's words in error, so a
-// test says ASSERT_TRUE(db) << error and checks the words of a refusal.
+// A store (or a raw database) opened for a test: null with the failure's
+// words in error, so a test says ASSERT_TRUE(db) << error and checks the
+// words of a refusal.
 #pragma once
 #include <memory>
 #include <string>
 
-#include "bbs/store/store.h"
+#include "bbs/status.h"
 
 namespace bbs::testing {
 
-inline std::unique_ptr<store::Store> opened(store::Result<std::unique_ptr<store::Store>> r, std::string& error) {
+template <class T>
+std::unique_ptr<T> opened(Result<std::unique_ptr<T>> r, std::string& error) {
     if (!r) {
         error = r.message();
         return nullptr;

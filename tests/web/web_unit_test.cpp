@@ -165,7 +165,7 @@ TEST(SysopAccounts, AccountsThatCannotBeReadAreNotSaidMissing) {
     ASSERT_TRUE(accounts.add("anne", "correct horse"));
     EXPECT_EQ(accounts.credentials("bert").code(), store::Code::NotFound);
     {
-        auto other = store::testing::openAsAnotherProgram(path, error);
+        auto other = bbs::testing::opened(store::testing::openAsAnotherProgram(path), error);
         ASSERT_TRUE(other) << error;
         ASSERT_TRUE(other->exec("ALTER TABLE sysop RENAME TO sysop_elsewhere"));
     }
