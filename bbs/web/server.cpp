@@ -434,36 +434,29 @@ private:
     std::unique_ptr<Desks> desks_;
 };
 
-// Checks the options; the idle timeout in seconds, or 0 after a message.
-int checkServe(const ServeOptions& o) {
-    if (o.db.empty()) {
-        std::fprintf(stderr, "bbshost serve: which database? (--db FILE)\nTry 'bbshost --help'.\n");
-        return 0;
-    }
-    if (o.tlsCert.empty() != o.tlsKey.empty()) {
-        std::fprintf(stderr, "bbshost serve: --tls-cert and --tls-key go together\nTry 'bbshost --help'.\n");
-        return 0;
-    }
-    if (!o.today.empty() && !session::todayAtNoon(o.today)) {
-        std::fprintf(stderr, "bbshost serve: --today: '%s' is not a date (m/d/yyyy)\n", o.today.c_str());
-        return 0;
-    }
+// Checks the options; the idle timeout in seconds, or a usage error.
+Result<int> checkServe(const ServeOptions& o) {
+    auto usage = [](std::string message) { return Status::failure(Code::Invalid, std::move(message)); };
+    if (o.db.empty()) return usage("which database? (--db FILE)\nTry 'bbshost --help'.");
+    if (o.tlsCert.empty() != o.tlsKey.empty()) return usage("--tls-cert and --tls-key go together\nTry 'bbshost --help'.");
+    if (!o.today.empty() && !session::todayAtNoon(o.today)) return usage("--today: '" + o.today + "' is not a date (m/d/yyyy)");
     if (o.idleTimeout.empty()) return 15 * 60;
     char* end = nullptr;
     const long n = std::strtol(o.idleTimeout.c_str(), &end, 10);
-    if (*end != '\0' || n < 1 || n > 7 * 24 * 3600) {
-        std::fprintf(stderr, "bbshost serve: --idle-timeout: '%s' is not a number of seconds (1 to 604800)\n",
-                     o.idleTimeout.c_str());
-        return 0;
-    }
+    if (*end != '\0' || n < 1 || n > 7 * 24 * 3600)
+        return usage("--idle-timeout: '" + o.idleTimeout + "' is not a number of seconds (1 to 604800)");
     return static_cast<int>(n);
 }
 
 }  // namespace
 
 int runServe(const ServeOptions& o) {
-    const int idleSeconds = checkServe(o);
-    if (!idleSeconds) return 2;
+    const Result<int> idle = checkServe(o);
+    if (!idle) {
+        std::fprintf(stderr, "bbshost serve: %s\n", idle.message().c_str());
+        return 2;
+    }
+    const int idleSeconds = *idle;
     std::string host;
     int port = 0;
     if (!splitListen(o.listen, host, port)) {
@@ -542,13 +535,20 @@ int runServe(const ServeOptions& o) {
     });
     svr->listen_after_bind();
     listenEnded = true;
-    if (!stopping) {  // the server failed on its own: wake the signal thread
+    // The server failed on its own: wake the signal thread, and say it was no stop that was asked for.
+    const bool failed = !stopping;
+    if (failed) {
         stopping = true;
         kill(getpid(), SIGTERM);
     }
     signals.join();
     reaper.join();
     console.stop();
+    if (failed) {
+        std::fprintf(stderr, "bbshost serve: stopped: the server could no longer take connections on %s\n",
+                     o.listen.c_str());
+        return 1;
+    }
     std::fprintf(stderr, "bbshost serve: stopped\n");
     return 0;
 }

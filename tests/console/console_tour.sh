@@ -306,6 +306,17 @@ wait_for "USER INFORMATION AND RECORDS"
 wait_gone "MESSAGE"
 still_running
 
+step "a history that another program made unreadable is said so, not shown as one without changes"
+q "ALTER TABLE journal RENAME TO journal_elsewhere"
+keys F3
+wait_for "The history cannot be read just now"
+capture
+grep -qF "No changes recorded yet" "$work/screen" && fail "an unreadable history is shown as empty"
+keys Escape
+wait_gone "Change History"
+q "ALTER TABLE journal_elsewhere RENAME TO journal"
+still_running
+
 step "F10 with nothing typed quits"
 keys F10
 eventually ended || fail "bbshost did not end at F10"

@@ -147,6 +147,10 @@ TEST_F(BbshostProgram, CommandLineMistakesAreUsageErrorsNamingTheWord) {
         {"--db " + db_ + " undo 1 2", 2, "bbshost undo: one entry at a time"},
         {"--db " + db_ + " undo x", 2, "'x' is not a history entry number"},
         {"ordinals extra", 2, "bbshost ordinals: unexpected 'extra'"},
+        {"serve", 2, "bbshost serve: which database? (--db FILE)"},
+        {"--db " + db_ + " serve --tls-cert c.pem", 2, "bbshost serve: --tls-cert and --tls-key go together"},
+        {"--db " + db_ + " serve --listen 8080", 2, "bbshost serve: --listen: '8080' is not ADDRESS:PORT"},
+        {"sysop list", 2, "bbshost sysop: which database? (--db FILE)"},
     };
     for (const Case& c : cases) {
         Outcome r = shell("cd " + dir_ + " && " + BBSHOST_PATH + " " + c.words + " </dev/null");
