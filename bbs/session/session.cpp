@@ -1,7 +1,9 @@
 #include "bbs/session/session.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "bbs/dialogs/styles.h"
@@ -423,6 +425,8 @@ Status Session::runScript(std::istream& in) {
         ++n;
         if (const Status s = runLine(line); !s) return s.within("line " + std::to_string(n) + ": ");
     }
+    // A script that could not be read to its end (a folder, a read error) did not run.
+    if (in.bad()) return Status::failure(Code::Internal, std::string("cannot read the script: ") + std::strerror(errno));
     return Status::success();
 }
 

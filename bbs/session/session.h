@@ -54,7 +54,8 @@ public:
     // NotFound for what it names that is not there, the plug-in's own
     // failure as the scheduler reports it.
     Status runLine(const std::string& line);
-    // Runs every line; stops at the first failure, its message led by "line N: ".
+    // Runs every line; stops at the first failure, its message led by
+    // "line N: ". A script that cannot be read to its end is Internal.
     Status runScript(std::istream& in);
 
     PluginHandle handle() const { return handle_; }

@@ -71,6 +71,10 @@ TEST_F(BbshostProgram, AMissingPluginOrDatabaseIsAClearError) {
     r = shell(std::string(BBSHOST_PATH) + " --db " + dir_ + "/nothing.db --script -");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("no such database"), std::string::npos) << r.out;
+    // A folder opens like a file, and then cannot be read: no script ran.
+    r = session(dir_);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("bbshost: " + dir_ + ": cannot read the script: "), std::string::npos) << r.out;
 }
 
 // serve and sysop open the database every other command opens, on either
