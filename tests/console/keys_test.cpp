@@ -46,6 +46,10 @@ TEST(ConsoleKeys, TerminalKeysBecomeModelKeys) {
     // The host's own keys and characters the plug-in's texts cannot hold are no dialog keys.
     EXPECT_FALSE(keyEventOf(FKey::F10));
     EXPECT_FALSE(keyEventOf(static_cast<FKey>(0x20ac)));  // the euro sign
+    // Of those, the characters are said to be untypable; the host's keys are not characters.
+    EXPECT_TRUE(outsideCharset(static_cast<FKey>(0x20ac)));
+    EXPECT_FALSE(outsideCharset(static_cast<FKey>(0xe9)));
+    EXPECT_FALSE(outsideCharset(FKey::F10));
 }
 
 // Inside a paste every key is text: what it stands for goes to the model,

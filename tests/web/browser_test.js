@@ -622,6 +622,11 @@ test('real pastes and keyboards: text goes into the edit, nothing pressed by a p
     await settle(page);
   };
   const cdp = await page.target().createCDPSession();
+  const option = async (key, code, windowsVirtualKeyCode) => {
+    for (const type of ['rawKeyDown', 'keyUp'])
+      await cdp.send('Input.dispatchKeyEvent', { type, modifiers: 1, key, code, windowsVirtualKeyCode });
+    await settle(page);
+  };
   const steps = [
     // [what, do, the Starting With edit after, the screen after, the status line]
     ['a paste of two lines', () => clipboardPaste('dub\nmore'), 'DUB', 2, /1 more line\(s\) of the paste left out/],
@@ -632,11 +637,8 @@ test('real pastes and keyboards: text goes into the edit, nothing pressed by a p
     ['a paste too long to send', () => clipboardPaste('\u00e9'.repeat(200000)), 'XY', 2, /200000 characters long, more than any field takes/],
     ['a paste on a radio button presses nothing', async () => { await chord([], 'Tab'); await clipboardPaste('me\r\n'); }, 'XY', 2,
      /paste goes into an edit/],
-    ['Option+M on a Mac is Alt+M: Main Menu', async () => {
-      for (const type of ['rawKeyDown', 'keyUp'])
-        await cdp.send('Input.dispatchKeyEvent', { type, modifiers: 1, key: '\u00b5', code: 'KeyM', windowsVirtualKeyCode: 77 });
-      await settle(page);
-    }, null, 1, null],
+    ['Option+M on a Mac is Alt+M: Main Menu', () => option('\u00b5', 'KeyM', 77), null, 1, null],
+    ['Option+E on a Mac, a dead key, is Alt+E: Execute', () => option('Dead', 'KeyE', 69), null, 2, null],
   ];
   await click(page, 12);
   for (const [what, act, text, number, status] of steps) {

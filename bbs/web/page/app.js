@@ -635,19 +635,20 @@ const KEY_NAMES = {
 
 function mods(ev) { return (ev.shiftKey ? '1' : '0') + ' ' + (ev.ctrlKey ? '1' : '0') + ' ' + (ev.altKey ? '1' : '0'); }
 
-// The character a key types, and whether it is Alt+letter (an accelerator).
-// AltGr types characters (on Windows it reports Ctrl and Alt): they are text,
-// not accelerators. Alt+letter on a Mac types a special character; the key's
-// place on the keyboard names the letter.
+// The character a key types, with its modifiers; null for a key that types
+// none. AltGr types characters (on Windows it reports Ctrl and Alt): they are
+// text, not accelerators. Alt+letter on a Mac types a special character or is
+// a dead key; the key's place on the keyboard names the letter.
 function typedChar(ev) {
+  const single = [...ev.key].length === 1;
   const altGr = (ev.getModifierState && ev.getModifierState('AltGraph')) ||
                 (ev.ctrlKey && ev.altKey && !/^[a-z0-9]$/i.test(ev.key));
-  if (altGr) return { ch: ev.key, mods: (ev.shiftKey ? '1' : '0') + ' 0 0' };
+  if (altGr) return single ? { ch: ev.key, mods: (ev.shiftKey ? '1' : '0') + ' 0 0' } : null;
   if (ev.altKey && !/^[a-z0-9]$/i.test(ev.key)) {
     const m = /^(?:Key|Digit)([A-Z0-9])$/.exec(ev.code || '');
     if (m) return { ch: m[1].toLowerCase(), mods: mods(ev) };
   }
-  return { ch: ev.key, mods: mods(ev) };
+  return single ? { ch: ev.key, mods: mods(ev) } : null;
 }
 
 function onKey(ev) {
@@ -667,8 +668,8 @@ function onKey(ev) {
     send({ op: 'keys', keys: 'key ' + KEY_NAMES[ev.key] + ' ' + mods(ev) });
     return;
   }
-  if (ev.key.length === 1 || [...ev.key].length === 1) {
-    const typed = typedChar(ev);
+  const typed = typedChar(ev);
+  if (typed) {
     const code = typed.ch.codePointAt(0);
     ev.preventDefault();
     if (code > 255) { say('"' + typed.ch + '" cannot be typed here: the BBS keeps 8-bit (Latin-1) text'); return; }
