@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "bbs/dialogs/styles.h"
+#include "bbs/status.h"
 
 namespace bbs::dialogs {
 
@@ -27,9 +28,11 @@ struct Token {
     long value = 0;
 };
 
-// Splits one logical line into tokens; false with a message on a bad character
-// or an unterminated text.
-bool tokenize(const std::string& line, std::vector<Token>& out, std::string& error) {
+// Splits one logical line into tokens; Invalid on a bad character or an
+// unterminated text.
+Result<std::vector<Token>> tokenize(const std::string& line) {
+    auto refuse = [](std::string message) { return Status::failure(Code::Invalid, std::move(message)); };
+    std::vector<Token> out;
     std::size_t i = 0;
     while (i < line.size()) {
         char c = line[i];
@@ -59,7 +62,7 @@ bool tokenize(const std::string& line, std::vector<Token>& out, std::string& err
                 t.text += d;
                 ++i;
             }
-            if (!closed) { error = "text without its closing quote"; return false; }
+            if (!closed) return refuse("text without its closing quote");
         } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') {
             std::size_t start = i;
             ++i;
@@ -67,10 +70,7 @@ bool tokenize(const std::string& line, std::vector<Token>& out, std::string& err
             t.text = line.substr(start, i - start);
             char* end = nullptr;
             t.value = std::strtol(t.text.c_str(), &end, 0);
-            if (end == nullptr || *end != '\0' || t.text == "-") {
-                error = "'" + t.text + "' is not a number";
-                return false;
-            }
+            if (end == nullptr || *end != '\0' || t.text == "-") return refuse("'" + t.text + "' is not a number");
             t.kind = Token::Number;
         } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             std::size_t start = i;
@@ -78,53 +78,55 @@ bool tokenize(const std::string& line, std::vector<Token>& out, std::string& err
             t.kind = Token::Word;
             t.text = line.substr(start, i - start);
         } else {
-            error = std::string("unexpected character '") + c + "'";
-            return false;
+            return refuse(std::string("unexpected character '") + c + "'");
         }
         out.push_back(t);
     }
     out.push_back(Token{});
-    return true;
+    return out;
 }
 
+// Reads the tokens of a line. A step that finds what it wants takes it and
+// answers true; one that does not answers false and, when it is the line's
+// first miss, keeps what was wanted for error().
 class Reader {
 public:
     explicit Reader(const std::vector<Token>& t) : t_(t) {}
+    const std::string& error() const { return error_; }
     const Token& peek() const { return t_[pos_]; }
     bool atEnd() const { return t_[pos_].kind == Token::End; }
     bool word(const char* w) {
         if (peek().kind == Token::Word && peek().text == w) { ++pos_; return true; }
         return false;
     }
-    bool number(int& out, const char* what, std::string& error) {
-        if (peek().kind != Token::Number) { error = expected(what); return false; }
+    bool number(int& out, const char* what) {
+        if (peek().kind != Token::Number) return miss(expected(what));
         out = static_cast<int>(t_[pos_++].value);
         return true;
     }
-    bool text(std::string& out, const char* what, std::string& error) {
-        if (peek().kind != Token::Text) { error = expected(what); return false; }
+    bool text(std::string& out, const char* what) {
+        if (peek().kind != Token::Text) return miss(expected(what));
         out = t_[pos_++].text;
         return true;
     }
-    bool comma(const char* after, std::string& error) {
-        if (peek().kind != Token::Comma) { error = std::string("a comma expected after ") + after; return false; }
+    bool comma(const char* after) {
+        if (peek().kind != Token::Comma) return miss(std::string("a comma expected after ") + after);
         ++pos_;
         return true;
     }
-    bool styles(Styles& out, std::string& error) {
+    bool styles(Styles& out) {
         for (;;) {
             bool negate = word("NOT");
             const Token& t = peek();
             std::uint32_t bits = 0;
             if (t.kind == Token::Word) {
                 auto v = styleValue(t.text);
-                if (!v) { error = "unknown style " + t.text; return false; }
+                if (!v) return miss("unknown style " + t.text);
                 bits = *v;
             } else if (t.kind == Token::Number) {
                 bits = static_cast<std::uint32_t>(t.value);
             } else {
-                error = expected("a style");
-                return false;
+                return miss(expected("a style"));
             }
             out.names.push_back(negate ? "NOT " + t.text : t.text);
             if (negate) out.value &= ~bits; else out.value |= bits;
@@ -133,10 +135,9 @@ public:
             ++pos_;
         }
     }
-    bool rect(Rect& r, std::string& error) {
-        return number(r.x, "x", error) && comma("x", error) && number(r.y, "y", error) &&
-               comma("y", error) && number(r.cx, "width", error) && comma("width", error) &&
-               number(r.cy, "height", error);
+    bool rect(Rect& r) {
+        return number(r.x, "x") && comma("x") && number(r.y, "y") && comma("y") && number(r.cx, "width") &&
+               comma("width") && number(r.cy, "height");
     }
     std::string expected(const char* what) const {
         const Token& t = peek();
@@ -149,8 +150,13 @@ public:
     }
 
 private:
+    bool miss(std::string what) {
+        if (error_.empty()) error_ = std::move(what);
+        return false;
+    }
     const std::vector<Token>& t_;
     std::size_t pos_ = 0;
+    std::string error_;
 };
 
 std::string trimmed(const std::string& s) {
@@ -206,14 +212,13 @@ ResourceScript parseResourceScript(const std::string& text) {
         while (where == Body && (line.back() == ',' || line.back() == '|') && n + 1 < lines.size())
             line += " " + withoutComment(lines[++n]);
 
-        std::vector<Token> tokens;
-        std::string error;
-        if (!tokenize(line, tokens, error)) { fail(lineNo, error); continue; }
-        Reader r(tokens);
+        const Result<std::vector<Token>> tokens = tokenize(line);
+        if (!tokens) { fail(lineNo, tokens.message()); continue; }
+        Reader r(*tokens);
 
         if (where == Outside) {
             int number = 0;
-            if (!r.number(number, "a dialog number", error)) { fail(lineNo, error); continue; }
+            if (!r.number(number, "a dialog number")) { fail(lineNo, r.error()); continue; }
             if (!r.word("DIALOG")) { fail(lineNo, r.expected("DIALOG")); continue; }
             // Memory options of old scripts carry no meaning here.
             while (r.word("DISCARDABLE") || r.word("MOVEABLE") || r.word("PURE") || r.word("PRELOAD") ||
@@ -223,8 +228,8 @@ ResourceScript parseResourceScript(const std::string& text) {
             current.number = number;
             current.line = lineNo;
             if (number <= 0 || number > 0xFFFF) { fail(lineNo, "dialog number " + std::to_string(number) + " is out of range"); }
-            if (!r.rect(current.rect, error) || !r.atEnd()) {
-                fail(lineNo, error.empty() ? r.expected("the end of the line") : error);
+            if (!r.rect(current.rect) || !r.atEnd()) {
+                fail(lineNo, r.error().empty() ? r.expected("the end of the line") : r.error());
             }
             where = Header;
             continue;
@@ -232,15 +237,15 @@ ResourceScript parseResourceScript(const std::string& text) {
 
         if (where == Header) {
             if (r.word("STYLE")) {
-                if (!r.styles(current.styles, error)) fail(lineNo, error);
+                if (!r.styles(current.styles)) fail(lineNo, r.error());
             } else if (r.word("CLASS")) {
-                if (!r.text(current.className, "a class name", error)) fail(lineNo, error);
+                if (!r.text(current.className, "a class name")) fail(lineNo, r.error());
             } else if (r.word("CAPTION")) {
-                if (!r.text(current.caption, "a caption", error)) fail(lineNo, error);
+                if (!r.text(current.caption, "a caption")) fail(lineNo, r.error());
             } else if (r.word("FONT")) {
-                if (!r.number(current.fontSize, "a font size", error) || !r.comma("the font size", error) ||
-                    !r.text(current.fontName, "a font name", error))
-                    fail(lineNo, error);
+                if (!r.number(current.fontSize, "a font size") || !r.comma("the font size") ||
+                    !r.text(current.fontName, "a font name"))
+                    fail(lineNo, r.error());
             } else if (r.word("BEGIN")) {
                 where = Body;
                 if (current.className.empty()) fail(lineNo, "dialog " + std::to_string(current.number) + " has no CLASS");
@@ -249,7 +254,7 @@ ResourceScript parseResourceScript(const std::string& text) {
                 fail(lineNo, r.expected("STYLE, CLASS, CAPTION, FONT or BEGIN"));
                 continue;
             }
-            if (error.empty() && !r.atEnd()) fail(lineNo, r.expected("the end of the line"));
+            if (r.error().empty() && !r.atEnd()) fail(lineNo, r.expected("the end of the line"));
             continue;
         }
 
@@ -262,15 +267,14 @@ ResourceScript parseResourceScript(const std::string& text) {
         if (!r.word("CONTROL")) { fail(lineNo, r.expected("CONTROL or END")); continue; }
         ControlTemplate c;
         c.line = lineNo;
-        if (r.text(c.text, "the control text", error) && r.comma("the control text", error) &&
-            r.number(c.id, "the control id", error) && r.comma("the control id", error) &&
-            r.text(c.className, "the control class", error) && r.comma("the control class", error) &&
-            r.styles(c.styles, error) && r.comma("the styles", error) && r.rect(c.rect, error)) {
+        if (r.text(c.text, "the control text") && r.comma("the control text") && r.number(c.id, "the control id") &&
+            r.comma("the control id") && r.text(c.className, "the control class") &&
+            r.comma("the control class") && r.styles(c.styles) && r.comma("the styles") && r.rect(c.rect)) {
             if (!r.atEnd()) { fail(lineNo, r.expected("the end of the line")); continue; }
             if (c.id < -1 || c.id > 0xFFFF) { fail(lineNo, "control id " + std::to_string(c.id) + " is out of range"); continue; }
             current.controls.push_back(c);
         } else {
-            fail(lineNo, error);
+            fail(lineNo, r.error());
         }
     }
     if (where != Outside)
