@@ -20,6 +20,8 @@ std::string capitalised(std::string s) {
     return s;
 }
 
+constexpr const char* kReadOnly = "This field is read-only: nothing can be typed there";
+
 Outcome taken() {
     Outcome o;
     o.handled = true;
@@ -298,6 +300,10 @@ Outcome Interaction::activate(std::size_t i, bool focusIt) {
 
 Outcome Interaction::typeInto(std::size_t i, const std::string& typed) {
     Outcome o = taken();
+    if (control(i).hasStyle(style::ES_READONLY)) {
+        o.message = std::string(kReadOnly);
+        return o;
+    }
     clampEdit(i);
     const auto [from, to] = selection(i);
     const TypeResult r = dialog_.typeAt(i, from, to, typed);
@@ -361,7 +367,7 @@ Outcome Interaction::editKey(std::size_t i, const KeyEvent& e) {
             Outcome o = taken();
             if (c.hasStyle(style::ES_READONLY)) {
                 s.anchor = s.caret;
-                o.message = capitalised(dialog_.typeAt(i, 0, 0, "").message);
+                o.message = std::string(kReadOnly);
                 return o;
             }
             eraseSelection(i);

@@ -345,6 +345,7 @@ TEST(DialogModel, PasteTakesWhatTheEditHolds) {
         {1, "{Tab}{Tab}", "rome\nx", 0, 103, "ROME", "1 more line(s)"},
         {4, "", "12 Main St\nRome\r\nItaly\tEU\x02", 0, 201, "12 Main St\r\nRome\r\nItaly EU",
          "1 control character(s)"},
+        {4, "{Tab}", "pasted", 0, 202, "read only", "This field is read-only"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pasted);
@@ -353,6 +354,7 @@ TEST(DialogModel, PasteTakesWhatTheEditHolds) {
             s.dialog.setText(101, "old");
             s.dialog.limitText(102, 6);
         }
+        if (c.screen == 4) s.dialog.setText(202, "read only");
         Interaction& m = s.start();
         s.type(c.before);
         ASSERT_EQ(s.focusedId(), c.edit);
