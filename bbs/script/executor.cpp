@@ -1,6 +1,9 @@
 #include "bbs/script/executor.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <tuple>
 
 #include "bbs/script/history.h"
 #include "bbs/script/secrets.h"
@@ -112,9 +115,84 @@ Plan unlessSame(Change ch, const std::string& what) {
     return planned(std::move(ch));
 }
 
-// A field's change, its value before read from the record.
-Plan unlessStored(store::Store& store, Change ch) {
+// The field named by a command that sets one, with its table and record;
+// null when the command is refused before any record is read.
+const FieldDef* fieldSet(const Command& c, const TableDef*& table, std::int64_t& id) {
+    table = c.verb == Verb::Set ? store::findTable(c.table) : nullptr;
+    if (!table || table == &store::userFlagTable() || !parseRecordId(c.id, id)) return nullptr;
+    const FieldDef* f = table->field(c.field);
+    return f && f->writable ? f : nullptr;
+}
+
+// The records a text of field sets names, each read once with every field
+// the text sets and its owner: whether it is there, and each value before.
+// A value set by an earlier command of the text is what a later one finds.
+class KnownRecords {
+public:
+    // False when a record could not be read (for another reason than not being there).
+    bool read(store::Store& store, const std::vector<Piece>& pieces) {
+        for (const Piece& p : pieces) {
+            const TableDef* t = nullptr;
+            std::int64_t id = 0;
+            const FieldDef* f = p.ok() ? fieldSet(p.command, t, id) : nullptr;
+            if (!f) continue;
+            Record& r = records_[{t, id}];
+            if (f->kind != FieldKind::Password && std::find(r.fields.begin(), r.fields.end(), f) == r.fields.end())
+                r.fields.push_back(f);
+        }
+        for (auto& [where, r] : records_) {
+            const TableDef& t = *where.first;
+            const FieldDef* owner = &t == &store::userTable() ? nullptr : t.field("UserID");
+            if (owner && std::find(r.fields.begin(), r.fields.end(), owner) == r.fields.end()) r.fields.push_back(owner);
+            r.values.resize(r.fields.size());
+            r.there = store.readRecord(t, where.second, r.fields, [&](const store::Row& row) {
+                for (std::size_t i = 0; i < r.fields.size(); ++i)
+                    r.values[i] = r.fields[i]->isNumber() ? FieldValue(row.integer(static_cast<int>(i)))
+                                                          : FieldValue(row.text(static_cast<int>(i)));
+            });
+            if (!r.there && r.there.code != store::Code::NotFound) return false;
+        }
+        return true;
+    }
+    // Whether the record is there; null for one not read.
+    const Status* there(const TableDef& t, std::int64_t id) const {
+        const auto it = records_.find({&t, id});
+        return it == records_.end() ? nullptr : &it->second.there;
+    }
+    // The field's value now; null for one not read.
+    FieldValue* value(const TableDef& t, std::int64_t id, const FieldDef& f) {
+        const auto it = records_.find({&t, id});
+        if (it == records_.end()) return nullptr;
+        const auto at = std::find(it->second.fields.begin(), it->second.fields.end(), &f);
+        return at == it->second.fields.end() ? nullptr : &it->second.values[at - it->second.fields.begin()];
+    }
+    // The user the record belongs to, as the journal names him.
+    std::int64_t owner(const TableDef& t, std::int64_t id) {
+        if (&t == &store::userTable()) return id;
+        const FieldDef* f = t.field("UserID");
+        const FieldValue* v = f ? value(t, id, *f) : nullptr;
+        return v && std::holds_alternative<std::int64_t>(*v) ? std::get<std::int64_t>(*v) : 0;
+    }
+    void wrote(const Change& ch) {
+        if (FieldValue* v = value(*ch.table, ch.id, *ch.field)) *v = *ch.after;
+    }
+
+private:
+    struct Record {
+        std::vector<const FieldDef*> fields;
+        std::vector<FieldValue> values;
+        Status there;
+    };
+    std::map<std::pair<const TableDef*, std::int64_t>, Record> records_;
+};
+
+// A field's change, its value before read from the record (or known already).
+Plan unlessStored(store::Store& store, Change ch, KnownRecords* known) {
     const std::string what = ch.field->name;
+    if (const FieldValue* v = known ? known->value(*ch.table, ch.id, *ch.field) : nullptr) {
+        ch.before = *v;
+        return unlessSame(std::move(ch), what);
+    }
     store::Result<FieldValue> now = store.readField(*ch.table, ch.id, *ch.field);
     if (!now) return refused(what + ": " + now.message() + "; not saved");
     ch.before = now.take();
@@ -140,7 +218,7 @@ Plan planSetting(store::Store& store, const Command& c) {
 }
 
 // set of a number field: digits that fit the field's range.
-Plan planNumber(store::Store& store, const Command& c, Change ch) {
+Plan planNumber(store::Store& store, const Command& c, Change ch, KnownRecords* known) {
     const FieldDef& f = *ch.field;
     const std::string fname = f.name;
     if (c.quoted && !c.quotedAssignment) return refused(fname + ": a number is written without quotes; not saved");
@@ -155,11 +233,11 @@ Plan planNumber(store::Store& store, const Command& c, Change ch) {
     if (f.kind == FieldKind::Date && v == values::kUnreadableDate)
         return refused(fname + ": the date typed could not be read (type it as " + values::kDateForms + "); not saved");
     ch.after = FieldValue(v);
-    return unlessStored(store, std::move(ch));
+    return unlessStored(store, std::move(ch), known);
 }
 
 // set of a text field, the password among them: a quoted text that fits.
-Plan planText(store::Store& store, const Command& c, Change ch) {
+Plan planText(store::Store& store, const Command& c, Change ch, KnownRecords* known) {
     const FieldDef& f = *ch.field;
     const std::string fname = f.name;
     if (!c.quoted) return refused(fname + ": a text is written in double quotes; not saved");
@@ -181,10 +259,10 @@ Plan planText(store::Store& store, const Command& c, Change ch) {
         return p;
     }
     ch.after = FieldValue(std::move(text));
-    return unlessStored(store, std::move(ch));
+    return unlessStored(store, std::move(ch), known);
 }
 
-Plan planSet(store::Store& store, const Command& c) {
+Plan planSet(store::Store& store, const Command& c, KnownRecords* known = nullptr) {
     const TableDef* t = store::findTable(c.table);
     if (!t) return refused("set: no table '" + c.table + "'; not saved");
     if (t == &store::userFlagTable()) return refused("userflag: flags are changed with setflag and clearflag; not saved");
@@ -194,14 +272,15 @@ Plan planSet(store::Store& store, const Command& c) {
     const FieldDef* f = t->field(c.field);
     if (!f) return refused(table + ": no field '" + c.field + "'; not saved");
     if (!f->writable) return refused(std::string(f->name) + ": cannot be changed; not saved");
-    if (const Status there = store.exists(*t, id); !there)
+    const Status* knownThere = known ? known->there(*t, id) : nullptr;
+    if (const Status there = knownThere ? *knownThere : store.exists(*t, id); !there)
         return notThere(there, *t, id, false, table + " " + std::to_string(id), "not saved");
     Change ch;
     ch.kind = Change::Kind::SetField;
     ch.table = t;
     ch.id = id;
     ch.field = f;
-    return f->isNumber() ? planNumber(store, c, std::move(ch)) : planText(store, c, std::move(ch));
+    return f->isNumber() ? planNumber(store, c, std::move(ch), known) : planText(store, c, std::move(ch), known);
 }
 
 Plan planFlag(store::Store& store, const Command& c) {
@@ -265,6 +344,61 @@ Plan plan(store::Store& store, const Command& c) {
     return refused("not a command; skipped");
 }
 
+// A piece checked: its outcome unless it makes a change, and the plan of
+// the change it makes (none when it is refused, or changes nothing, or the
+// observer keeps the field as it is). With known, a set finds its record there.
+Plan checked(store::Store& store, ChangeObserver* observer, const Piece& p, Outcome& out, KnownRecords* known) {
+    out.command = p.command.text;
+    hidePasswords(out.command);
+    if (!p.ok()) {
+        out.message = p.error;
+        return Plan();
+    }
+    Plan planned = known ? planSet(store, p.command, known) : plan(store, p.command);
+    if (!planned.change) {
+        out.result = planned.result;
+        out.message = std::move(planned.message);
+        out.missing = planned.missing;
+    } else if (observer && observer->keeps(*planned.change, out.message)) {
+        out.result = Outcome::Result::Unchanged;
+        planned.change.reset();
+    }
+    return planned;
+}
+
+// A change of a text of sets, with the user its record belongs to when it was planned.
+struct PlannedSet {
+    Plan plan;
+    std::int64_t owner = 0;
+};
+
+// The changes of a text of sets with a few statements: the journal's
+// entries, then one UPDATE a record, then each new password.
+Status writeTogether(store::Store& store, store::Journal& journal, const std::vector<PlannedSet>& sets) {
+    std::vector<store::JournalEntry> entries;
+    std::vector<std::tuple<const TableDef*, std::int64_t, store::Store::FieldValues>> records;
+    for (const PlannedSet& set : sets) {
+        const Change& ch = *set.plan.change;
+        entries.push_back(fieldSetEntry(ch, set.owner));
+        if (ch.field->kind == FieldKind::Password) continue;
+        auto r = std::find_if(records.begin(), records.end(), [&](const auto& w) {
+            return std::get<0>(w) == ch.table && std::get<1>(w) == ch.id;
+        });
+        if (r == records.end()) r = records.insert(records.end(), {ch.table, ch.id, {}});
+        store::Store::FieldValues& values = std::get<2>(*r);
+        // A field set twice by one text ends with its last value.
+        auto v = std::find_if(values.begin(), values.end(), [&](const auto& fv) { return fv.first == ch.field; });
+        if (v == values.end()) values.emplace_back(ch.field, *ch.after);
+        else v->second = *ch.after;
+    }
+    Status s = entries.empty() ? Status::success() : journal.appendAll(entries);
+    for (const auto& [table, id, values] : records)
+        if (s) s = store.writeFields(*table, id, values);
+    for (const PlannedSet& set : sets)
+        if (s && set.plan.change->field->kind == FieldKind::Password) s = store.setPassword(set.plan.change->id, set.plan.password);
+    return s;
+}
+
 }  // namespace
 
 int ExecuteResult::applied() const {
@@ -302,6 +436,14 @@ bool ObserverList::keeps(const Change& change, std::string& note) {
     return false;
 }
 
+void ObserverList::applied(const Change& change) {
+    for (ChangeObserver* o : observers_) o->applied(change);
+}
+
+void ObserverList::rolledBack() {
+    for (ChangeObserver* o : observers_) o->rolledBack();
+}
+
 Executor::Executor(store::Store& store, ChangeObserver* observer, store::Session session)
     : store_(store), observer_(observer), journal_(store, std::move(session)) {}
 
@@ -318,9 +460,77 @@ Status Executor::apply(const Change& ch, const std::string& password) {
     return Status::failure(store::Code::Internal, "unknown change");
 }
 
+void Executor::applyInTurn(const std::vector<Piece>& pieces, ExecuteResult& result) {
+    for (const Piece& p : pieces) {
+        Outcome out;
+        const Plan planned = checked(store_, observer_, p, out, nullptr);
+        if (planned.change) {
+            const Change& ch = *planned.change;
+            Status s = store_.savepoint();
+            if (s && observer_) s = observer_->onChange(ch);
+            if (s) s = journalChange(journal_, ch);
+            if (s) s = apply(ch, planned.password);
+            if (s) s = store_.releaseSavepoint();
+            if (s) {
+                out.result = Outcome::Result::Applied;
+                if (observer_) observer_->applied(ch);
+            } else {
+                // The transaction goes on without this command; a savepoint that
+                // cannot be rolled back to fails the commit, and with it the text.
+                (void)store_.rollbackToSavepoint();
+                out.result = Outcome::Result::Rejected;
+                out.message = s.message + "; not saved";
+            }
+        }
+        result.outcomes.push_back(std::move(out));
+    }
+}
+
+bool Executor::applyTogether(const std::vector<Piece>& pieces, ExecuteResult& result) {
+    for (const Piece& p : pieces)
+        if (p.ok() && p.command.verb != Verb::Set) return false;
+    // Whatever goes wrong from here is taken back whole, and the text is then
+    // applied command by command, which names the command that failed.
+    if (!store_.savepoint()) return false;
+    KnownRecords known;
+    bool ok = known.read(store_, pieces);
+    std::vector<Outcome> outcomes;
+    std::vector<PlannedSet> sets;
+    for (std::size_t i = 0; ok && i < pieces.size(); ++i) {
+        Outcome out;
+        PlannedSet set{checked(store_, observer_, pieces[i], out, &known)};
+        if (set.plan.change) {
+            const Change& ch = *set.plan.change;
+            if (const Status s = observer_ ? observer_->onChange(ch) : Status::success(); !s) {
+                out.result = Outcome::Result::Rejected;
+                out.message = s.message + "; not saved";
+            } else {
+                out.result = Outcome::Result::Applied;
+                set.owner = known.owner(*ch.table, ch.id);
+                known.wrote(ch);
+                sets.push_back(std::move(set));
+            }
+        }
+        outcomes.push_back(std::move(out));
+    }
+    if (ok && !sets.empty()) ok = static_cast<bool>(writeTogether(store_, journal_, sets));
+    if (!ok) {
+        (void)store_.rollbackToSavepoint();
+        return false;
+    }
+    // The savepoint ends with the transaction.
+    if (observer_)
+        for (const PlannedSet& set : sets) observer_->applied(*set.plan.change);
+    result.outcomes = std::move(outcomes);
+    return true;
+}
+
 ExecuteResult Executor::execute(const std::string& text) {
     ExecuteResult result = executeOnce(text);
-    if (result.failure.code == store::Code::Lost) result = executeOnce(text);
+    if (result.failure.code == store::Code::Lost) {
+        if (observer_) observer_->rolledBack();
+        result = executeOnce(text);
+    }
     result.notice = store_.takeReconnectNotice();
     return result;
 }
@@ -347,45 +557,7 @@ ExecuteResult Executor::executeOnce(const std::string& text) {
         }
         return result;
     }
-    for (const Piece& p : pieces) {
-        Outcome out;
-        out.command = p.command.text;
-        hidePasswords(out.command);
-        if (!p.ok()) {
-            out.message = p.error;
-            result.outcomes.push_back(std::move(out));
-            continue;
-        }
-        Plan planned = plan(store_, p.command);
-        if (!planned.change) {
-            out.result = planned.result;
-            out.message = std::move(planned.message);
-            out.missing = planned.missing;
-            result.outcomes.push_back(std::move(out));
-            continue;
-        }
-        const Change& ch = *planned.change;
-        if (observer_ && observer_->keeps(ch, out.message)) {
-            out.result = Outcome::Result::Unchanged;
-            result.outcomes.push_back(std::move(out));
-            continue;
-        }
-        Status s = store_.savepoint();
-        if (s && observer_) s = observer_->onChange(ch);
-        if (s) s = journalChange(journal_, ch);
-        if (s) s = apply(ch, planned.password);
-        if (s) s = store_.releaseSavepoint();
-        if (s) {
-            out.result = Outcome::Result::Applied;
-        } else {
-            // The transaction goes on without this command; a savepoint that
-            // cannot be rolled back to fails the commit, and with it the text.
-            (void)store_.rollbackToSavepoint();
-            out.result = Outcome::Result::Rejected;
-            out.message = s.message + "; not saved";
-        }
-        result.outcomes.push_back(std::move(out));
-    }
+    if (!applyTogether(pieces, result)) applyInTurn(pieces, result);
     Status committed = tx->commit();
     if (!committed) {
         result.failure = committed;

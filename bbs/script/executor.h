@@ -7,7 +7,10 @@
 // in quotes and fits its field's width. A command that fails is skipped with
 // a message naming the field and the reason ("CallTime: 'abc' is not a
 // number; not saved"); the others are applied. Each command runs inside its
-// own savepoint, so none is ever half applied.
+// own savepoint, so none is ever half applied. A text of field sets only
+// (every edit screen's save) reads each record it names once and writes its
+// changes and their journal entries together, in one savepoint; should a
+// write fail, that is rolled back and the text applied command by command.
 //
 // Rules beyond the shapes:
 //  - Password: the placeholder text the record carries (kPasswordPlaceholder)
@@ -64,6 +67,11 @@ public:
     // Asked first: true leaves the change out as unchanged, with note as the
     // outcome's message (a field the sysop did not touch on the screen).
     virtual bool keeps(const Change& /*change*/, std::string& /*note*/) { return false; }
+    // The change is made, inside the transaction (which may yet fail to commit).
+    virtual void applied(const Change& /*change*/) {}
+    // The changes applied so far of the text were rolled back with its
+    // transaction, which is run again.
+    virtual void rolledBack() {}
 };
 
 // Several observers for one executor: pass an ObserverList as the observer
@@ -76,6 +84,8 @@ public:
     void add(ChangeObserver* observer) { observers_.push_back(observer); }
     store::Status onChange(const Change& change) override;
     bool keeps(const Change& change, std::string& note) override;
+    void applied(const Change& change) override;
+    void rolledBack() override;
 private:
     std::vector<ChangeObserver*> observers_;
 };
@@ -125,6 +135,13 @@ public:
 
 private:
     ExecuteResult executeOnce(const std::string& text);
+    // The commands one after another, each in a savepoint of its own.
+    void applyInTurn(const std::vector<Piece>& pieces, ExecuteResult& result);
+    // A text of field sets only (what an edit screen saves): its records are
+    // read once, and its changes journalled and written together in a few
+    // statements. False, with nothing changed, for any other text and when
+    // a read or write fails.
+    bool applyTogether(const std::vector<Piece>& pieces, ExecuteResult& result);
     // The one place where a command changes data; password is the new
     // password of a Password change, which the Change does not carry.
     store::Status apply(const Change& change, const std::string& password);

@@ -339,6 +339,26 @@ Status takeBack(Undoing& u) {
 
 }  // namespace
 
+JournalEntry fieldSetEntry(const Change& ch, std::int64_t owner) {
+    JournalEntry e;
+    e.action = JournalAction::Set;
+    e.table = ch.table->name;
+    e.record = ch.id;
+    e.owner = owner;
+    e.field = ch.field->name;
+    if (ch.field->kind == FieldKind::Password) {
+        e.secret = Secret::Password;  // no value at all, not even the placeholder
+    } else if (isCardNumber(*ch.table, *ch.field)) {
+        e.secret = Secret::CardNumber;
+        e.before = lastFour(ch.before);
+        e.after = lastFour(ch.after);
+    } else {
+        e.before = ch.before;
+        e.after = ch.after;
+    }
+    return e;
+}
+
 Status journalChange(store::Journal& journal, const Change& ch) {
     store::Store& store = journal.store();
     JournalEntry e;
@@ -351,21 +371,7 @@ Status journalChange(store::Journal& journal, const Change& ch) {
         e.after = ch.after;
         return journal.append(e);
     case Change::Kind::SetField:
-        e.action = JournalAction::Set;
-        e.table = ch.table->name;
-        e.record = ch.id;
-        e.owner = ownerOf(store, *ch.table, ch.id);
-        e.field = ch.field->name;
-        if (ch.field->kind == FieldKind::Password) {
-            e.secret = Secret::Password;  // no value at all, not even the placeholder
-        } else if (isCardNumber(*ch.table, *ch.field)) {
-            e.secret = Secret::CardNumber;
-            e.before = lastFour(ch.before);
-            e.after = lastFour(ch.after);
-        } else {
-            e.before = ch.before;
-            e.after = ch.after;
-        }
+        e = fieldSetEntry(ch, ownerOf(store, *ch.table, ch.id));
         return journal.append(e);
     case Change::Kind::AddFlag:
     case Change::Kind::RemoveFlag:

@@ -19,6 +19,9 @@ namespace bbs::script {
 // Writes the entry for a change about to be applied, inside its
 // transaction. For a delete the record, still there, is kept whole.
 store::Status journalChange(store::Journal& journal, const Change& change);
+// The entry for a field's change, whose record belongs to owner (journalChange
+// reads the owner; a caller that read the record already gives it).
+store::JournalEntry fieldSetEntry(const Change& change, std::int64_t owner);
 
 // One entry as a line:
 //   #12  2025-03-04 14:05:09  instance 2 (sysop)  set user 17 CallTime: 30 -> 45

@@ -116,9 +116,14 @@ store::Status ShownValues::onChange(const Change& change) {
     if (it != shown_.end() && change.before && *change.before != it->second)
         return store::Status::failure(store::Code::Conflict,
                                       std::get<3>(*key) + ": changed by another session since this screen showed it");
-    written_.emplace_back(*key, *change.after);
     return store::Status::success();
 }
+
+void ShownValues::applied(const Change& change) {
+    if (const auto key = keyOf(change)) written_.emplace_back(*key, *change.after);
+}
+
+void ShownValues::rolledBack() { written_.clear(); }
 
 std::optional<FieldValue> ShownValues::shown(std::uint32_t instance, const TableDef& table, std::int64_t id,
                                              const FieldDef& field) const {

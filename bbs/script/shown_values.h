@@ -47,6 +47,8 @@ public:
 
     bool keeps(const Change& change, std::string& note) override;
     store::Status onChange(const Change& change) override;
+    void applied(const Change& change) override;
+    void rolledBack() override;
 
     // The value remembered for a field, for tests.
     std::optional<store::FieldValue> shown(std::uint32_t instance, const store::TableDef& table, std::int64_t id,
@@ -59,7 +61,7 @@ private:
     bool sameAsShown(const Change& change, const store::FieldValue& shown) const;
 
     std::map<Key, store::FieldValue> shown_;
-    std::vector<std::pair<Key, store::FieldValue>> written_;  // by the text being applied
+    std::vector<std::pair<Key, store::FieldValue>> written_;  // applied by the text being run
     std::optional<std::uint32_t> instance_;
 };
 

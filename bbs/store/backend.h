@@ -83,6 +83,10 @@ public:
     virtual std::unique_ptr<Statement> prepare(const std::string& sql) = 0;
     // Statements without values (schema changes, transaction control).
     virtual Status exec(const std::string& sql) = 0;
+    // One of the store's few fixed statements of transaction control
+    // (SAVEPOINT command and the like), run several times in every save:
+    // SQLite keeps each one prepared instead of reading it again each time.
+    virtual Status control(const char* sql) { return exec(sql); }
 
     // A transaction that holds the write lock from its start, waiting for it
     // up to the busy timeout: one writer at a time, as every text must see

@@ -3,8 +3,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace bbs::store {
 namespace {
@@ -71,10 +73,22 @@ JournalAction actionNamed(const std::string& text) {
 }
 
 Session Session::ofThisProcess(std::int64_t instance) {
+    // The name is looked up once a user, not once a save: the lookup reads the password file.
+    static std::mutex guard;
+    static std::optional<std::pair<uid_t, std::string>> known;
     Session s;
     s.instance = instance;
     s.pid = ::getpid();
-    if (const passwd* pw = ::getpwuid(::geteuid())) s.osUser = pw->pw_name;
+    const uid_t uid = ::geteuid();
+    const std::lock_guard<std::mutex> hold(guard);
+    if (!known || known->first != uid) {
+        passwd entry {};
+        passwd* found = nullptr;
+        char buffer[4096];
+        const bool named = ::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found;
+        known.emplace(uid, named ? found->pw_name : "");
+    }
+    s.osUser = known->second;
     return s;
 }
 
@@ -85,19 +99,86 @@ std::string lastFourDigits(const std::string& number) {
     return digits.size() > 4 ? digits.substr(digits.size() - 4) : digits;
 }
 
-Status Journal::append(JournalEntry& e, const std::vector<KeptField>& kept) {
+namespace {
+
+constexpr const char* kEntryColumnNames =
+    "at_time, instance, os_user, action, tbl, record, owner, field, before_value, after_value, secret, undoes, sysop, pid";
+constexpr int kEntryValues = 14;
+
+// The values of one entry's row, from place first on (and its id before them).
+std::string entryPlaces(int first, bool withId) {
+    std::string places = "(";
+    const int count = kEntryValues + (withId ? 1 : 0);
+    for (int i = 0; i < count; ++i) places += (i ? ", ?" : "?") + std::to_string(first + i);
+    return places + ")";
+}
+
+int bindEntry(Statement& s, int first, const JournalEntry& e) {
+    const int p = first - 1;
+    s.bind(p + 1, e.at).bind(p + 2, e.session.instance).bind(p + 3, e.session.osUser);
+    s.bind(p + 4, std::string(storedText(e.action))).bind(p + 5, e.table);
+    s.bind(p + 6, e.record).bind(p + 7, e.owner).bind(p + 8, e.field);
+    s.bindVariant(p + 9, e.before).bindVariant(p + 10, e.after);
+    s.bind(p + 11, static_cast<std::int64_t>(e.secret)).bind(p + 12, e.undoes).bind(p + 13, e.session.sysop);
+    s.bind(p + 14, e.session.pid);
+    return first + kEntryValues;
+}
+
+// The statement that writes rows entries with their ids given: one text a count of rows.
+const std::string& insertWithIds(std::size_t rows) {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> t(Journal::kEntriesPerInsert + 1);
+        for (std::size_t n = 1; n < t.size(); ++n) {
+            t[n] = std::string("INSERT INTO journal(id, ") + kEntryColumnNames + ") VALUES ";
+            for (std::size_t r = 0; r < n; ++r)
+                t[n] += (r ? ", " : "") + entryPlaces(static_cast<int>(r) * (kEntryValues + 1) + 1, true);
+        }
+        return t;
+    }();
+    return texts[rows];
+}
+
+}  // namespace
+
+Status Journal::stamp(JournalEntry& e) const {
     if (e.action == JournalAction::Unknown) return Status::failure(Code::Invalid, "history: an entry names what it did");
     if (e.at == 0) e.at = static_cast<std::int64_t>(std::time(nullptr));
     e.session = session_;
-    Statement& s = store_.cached(
-        "INSERT INTO journal(at_time, instance, os_user, action, tbl, record, owner, field, before_value, after_value, "
-        "secret, undoes, sysop, pid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14) RETURNING id");
+    return Status::success();
+}
+
+Status Journal::appendAll(std::vector<JournalEntry>& entries) {
+    // The ids are given, each the next after the largest, as the database
+    // would give them (no other writer holds the write lock meanwhile): a
+    // server's trigger that finds the next id costs more than all the rest
+    // of an entry.
+    Statement& last = store_.cached("SELECT coalesce(max(id), 0) FROM journal");
+    std::int64_t id = last.step() == Step::Row ? last.integer(0) : -1;
+    const Status read = id < 0 ? last.failure() : Status::success();
+    last.reset();
+    if (!read) return read.within("history: ");
+    for (std::size_t from = 0; from < entries.size(); from += kEntriesPerInsert) {
+        const std::size_t rows = std::min(kEntriesPerInsert, entries.size() - from);
+        Statement& s = store_.cached(insertWithIds(rows));
+        if (!s.ok()) return s.failure().within("history: ");
+        int place = 1;
+        for (std::size_t r = 0; r < rows; ++r) {
+            JournalEntry& e = entries[from + r];
+            if (Status ok = stamp(e); !ok) return ok;
+            s.bind(place, ++id);
+            place = bindEntry(s, place + 1, e);
+        }
+        if (Status r = s.run(); !r) return r.within("history: ");
+    }
+    return Status::success();
+}
+
+Status Journal::append(JournalEntry& e, const std::vector<KeptField>& kept) {
+    if (Status ok = stamp(e); !ok) return ok;
+    Statement& s = store_.cached(std::string("INSERT INTO journal(") + kEntryColumnNames + ") VALUES " +
+                                 entryPlaces(1, false) + " RETURNING id");
     if (!s.ok()) return s.failure().within("history: ");
-    s.bind(1, e.at).bind(2, e.session.instance).bind(3, e.session.osUser);
-    s.bind(4, std::string(storedText(e.action))).bind(5, e.table);
-    s.bind(6, e.record).bind(7, e.owner).bind(8, e.field);
-    s.bindVariant(9, e.before).bindVariant(10, e.after);
-    s.bind(11, static_cast<std::int64_t>(e.secret)).bind(12, e.undoes).bind(13, e.session.sysop).bind(14, e.session.pid);
+    bindEntry(s, 1, e);
     const Result<std::int64_t> id = store_.insertReturningId(s);
     if (!id) return id.status().within("history: ");
     e.id = *id;

@@ -93,6 +93,11 @@ public:
     // given) and the kept fields of a deleted record. Call inside the
     // transaction of the change. The id of the new entry in entry.id.
     Status append(JournalEntry& entry, const std::vector<KeptField>& kept = {});
+    // Writes entries as append does, up to kEntriesPerInsert to a
+    // statement, for changes that keep no record; their ids are not read
+    // back (left 0).
+    static constexpr std::size_t kEntriesPerInsert = 16;
+    Status appendAll(std::vector<JournalEntry>& entries);
 
     // NotFound when there is no such entry.
     Result<JournalEntry> entry(std::int64_t id);
@@ -120,6 +125,8 @@ public:
     Result<std::int64_t> prune(std::time_t now);
 
 private:
+    // The entry's session and, unless given, its time: this journal's and now.
+    Status stamp(JournalEntry& entry) const;
     Store& store_;
     Session session_;
 };

@@ -411,12 +411,15 @@ public:
     Status exec(const std::string& sql) override { return c_->run(sql); }
 
     Status beginWrite() override {
-        Status s = c_->run("BEGIN");
-        if (!s) return s;
+        // One round trip: the lock is taken in the transaction the same text begins.
+        Status s = c_->run(std::string("BEGIN; ") + kTakeWriteLock);
+        if (!s) {
+            // The BEGIN may have run before the lock failed; a ROLLBACK outside one does nothing.
+            if (c_->alive()) (void)c_->run("ROLLBACK");
+            return s;
+        }
         c_->inTransaction = true;
         c_->lostInTransaction = false;
-        s = c_->run(kTakeWriteLock);
-        if (!s) rollback();
         return s;
     }
     Status commit() override {

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace bbs::store {
 namespace {
@@ -16,6 +18,10 @@ struct DbCloser {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };
 using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
+struct StatementCloser {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
 Code codeOf(int rc) {
     switch (rc & 0xff) {
@@ -130,11 +136,8 @@ private:
         sqlite3_reset(stmt_.get());
         return Step::Failed;
     }
-    struct Finalizer {
-        void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-    };
     sqlite3* db_;
-    std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
+    StatementHandle stmt_;
     Status failure_;
     std::int64_t changes_ = 0;
 };
@@ -160,11 +163,28 @@ public:
         return Status::success();
     }
 
+    Status control(const char* sql) override {
+        auto it = std::find_if(controls_.begin(), controls_.end(), [&](const auto& c) { return c.first == sql; });
+        if (it == controls_.end()) {
+            sqlite3_stmt* raw = nullptr;
+            if (sqlite3_prepare_v2(db_.get(), sql, -1, &raw, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(raw);
+                return failureOf(db_.get());
+            }
+            it = controls_.emplace(controls_.end(), sql, StatementHandle(raw));
+        }
+        sqlite3_stmt* s = it->second.get();
+        const int rc = sqlite3_step(s);
+        const Status done = rc == SQLITE_DONE || rc == SQLITE_ROW ? Status::success() : failureOf(db_.get());
+        sqlite3_reset(s);
+        return done;
+    }
+
     // BEGIN IMMEDIATE takes the write lock at once (waiting up to the busy timeout).
-    Status beginWrite() override { return exec("BEGIN IMMEDIATE"); }
-    Status commit() override { return exec("COMMIT"); }
+    Status beginWrite() override { return control("BEGIN IMMEDIATE"); }
+    Status commit() override { return control("COMMIT"); }
     // Nothing to report: a transaction already ended (by a failure) has nothing to roll back.
-    void rollback() override { (void)exec("ROLLBACK"); }
+    void rollback() override { (void)control("ROLLBACK"); }
 
     Result<int> schemaVersion() override {
         SqliteStatement s(db_.get(), "PRAGMA user_version");
@@ -183,6 +203,8 @@ public:
 private:
     DbHandle db_;
     bool readOnly_;
+    // The prepared statements of control(), by their text; finalized before the connection closes.
+    std::vector<std::pair<std::string, StatementHandle>> controls_;
 };
 
 bool fileExists(const std::string& path) {

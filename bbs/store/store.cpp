@@ -208,6 +208,12 @@ Statement* Store::kept(const std::string& sql) {
     return &cached(sql);
 }
 
+Statement& Store::keptOr(const std::string& sql, std::unique_ptr<Statement>& own) {
+    if (Statement* s = kept(sql)) return *s;
+    own = db_->prepare(sql);
+    return *own;
+}
+
 Result<int> Store::schemaVersion() { return db_->schemaVersion(); }
 
 std::string Store::takeReconnectNotice() {
@@ -289,11 +295,11 @@ Result<Store::Transaction> Store::begin() {
     return Transaction(this);
 }
 
-Status Store::savepoint() { return exec("SAVEPOINT command"); }
-Status Store::releaseSavepoint() { return exec("RELEASE command"); }
+Status Store::savepoint() { return db_->control("SAVEPOINT command"); }
+Status Store::releaseSavepoint() { return db_->control("RELEASE command"); }
 Status Store::rollbackToSavepoint() {
-    Status s = exec("ROLLBACK TO command");
-    if (s) s = exec("RELEASE command");
+    Status s = db_->control("ROLLBACK TO command");
+    if (s) s = db_->control("RELEASE command");
     return s;
 }
 
@@ -324,10 +330,8 @@ Result<std::unique_ptr<Scan>> Store::scan(const TableDef& table, const std::vect
 Status Store::readRecord(const TableDef& table, std::int64_t key, const std::vector<const FieldDef*>& fields,
                          const std::function<void(const Row&)>& onRow) {
     const std::string sql = selectList(table, fields) + " WHERE " + table.key()->column + " = ?1";
-    Statement* keptStatement = kept(sql);
     std::unique_ptr<Statement> own;
-    if (!keptStatement) own = db_->prepare(sql);
-    Statement& s = keptStatement ? *keptStatement : *own;
+    Statement& s = keptOr(sql, own);
     if (!s.ok()) return s.failure();
     s.bind(1, key);
     const Step step = s.step();
@@ -348,10 +352,8 @@ Status Store::readRecords(const TableDef& table, const std::int64_t* keys, std::
     std::string sql = selectList(table, fields, &keyColumn) + " WHERE " + table.key()->column + " IN (";
     for (std::size_t i = 1; i <= kKeysPerRead; ++i) sql += (i > 1 ? ", ?" : "?") + std::to_string(i);
     sql += ")";
-    Statement* keptStatement = kept(sql);
     std::unique_ptr<Statement> own;
-    if (!keptStatement) own = db_->prepare(sql);
-    Statement& s = keptStatement ? *keptStatement : *own;
+    Statement& s = keptOr(sql, own);
     if (!s.ok()) return s.failure();
     for (std::size_t i = 0; i < kKeysPerRead; ++i) {
         if (i < count) s.bind(static_cast<int>(i + 1), keys[i]);
@@ -388,16 +390,34 @@ Status Store::writeField(const TableDef& table, std::int64_t key, const FieldDef
         if (!std::holds_alternative<std::string>(value)) return Status::failure(Code::Invalid, "Password: not a text");
         return setPassword(key, std::get<std::string>(value));
     }
-    std::optional<FieldValue> stored = value;
-    if (&field == cardNumberField() && std::holds_alternative<std::string>(value)) {
-        Result<std::string> sealed = sealCardNumber(std::get<std::string>(value), key);
-        if (!sealed) return sealed.status();
-        stored = FieldValue(sealed.take());
+    return writeFields(table, key, {{&field, value}});
+}
+
+Status Store::writeFields(const TableDef& table, std::int64_t key, const FieldValues& values) {
+    if (values.empty()) return Status::success();
+    std::string sql = "UPDATE " + quoted(table.sqlTable) + " SET ";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const FieldDef& f = *values[i].first;
+        if (!f.writable || f.kind == FieldKind::Password)
+            return Status::failure(Code::Invalid, std::string(f.name) + " cannot be changed");
+        sql += (i ? ", " : "") + quoted(f.name) + " = ?" + std::to_string(i + 1);
     }
-    Statement& s = cached("UPDATE " + quoted(table.sqlTable) + " SET " + quoted(field.name) + " = ?1 WHERE " +
-                          quoted(plainKey(table)) + " = ?2");
+    const int keyPlace = static_cast<int>(values.size()) + 1;
+    sql += " WHERE " + quoted(plainKey(table)) + " = ?" + std::to_string(keyPlace);
+    std::unique_ptr<Statement> own;
+    Statement& s = keptOr(sql, own);
     if (!s.ok()) return s.failure();
-    s.bind(1, *stored).bind(2, key);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto& [field, value] = values[i];
+        if (field == cardNumberField() && std::holds_alternative<std::string>(value)) {
+            Result<std::string> sealed = sealCardNumber(std::get<std::string>(value), key);
+            if (!sealed) return sealed.status();
+            s.bind(static_cast<int>(i + 1), FieldValue(sealed.take()));
+        } else {
+            s.bind(static_cast<int>(i + 1), value);
+        }
+    }
+    s.bind(keyPlace, key);
     return s.run();
 }
 

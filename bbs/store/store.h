@@ -233,6 +233,10 @@ public:
     Result<FieldValue> readField(const TableDef& table, std::int64_t key, const FieldDef& field);
     // Writes a writable field; the Password field takes the new password and stores its hash.
     Status writeField(const TableDef& table, std::int64_t key, const FieldDef& field, const FieldValue& value);
+    // Writes writable fields of one record, each named once, in one
+    // statement; the Password field is written by setPassword only.
+    using FieldValues = std::vector<std::pair<const FieldDef*, FieldValue>>;
+    Status writeFields(const TableDef& table, std::int64_t key, const FieldValues& values);
     Status deleteRecord(const TableDef& table, std::int64_t key);
 
     Result<std::vector<std::string>> flags(std::int64_t userId);  // in the order they were added
@@ -288,6 +292,8 @@ private:
     // the caller prepares its own. Kept statements are never dropped, since
     // scans point at them.
     Statement* kept(const std::string& sql);
+    // The kept statement, or one prepared into own once kMaxKept are kept.
+    Statement& keptOr(const std::string& sql, std::unique_ptr<Statement>& own);
     Status migrate();
 
     std::unique_ptr<Backend> db_;

@@ -152,6 +152,11 @@ const JournalCase kJournalCases[] = {
     // Several commands in one text: one entry each, in order.
     {"[set(user,17,CallTime=1)][set(user,17,CallTime=2)][setflag(17,x)]",
      {"set user 17 @17 CallTime: 30 -> 1", "set user 17 @17 CallTime: 1 -> 2", "setflag user 17 @17 x: null -> null"}},
+    // A text of sets only, over two records: the value before of a field set twice is its first value.
+    {"[set(user,17,CallTime=1)][set(credit,5,Amount=2500)][set(user,17,CallTime=2)][set(user,17,Password=\"pw\")]"
+     "[set(credit,5,Number=\"12\")]",
+     {"set user 17 @17 CallTime: 30 -> 1", "set Credit 5 @17 Amount: 1999 -> 2500", "set user 17 @17 CallTime: 1 -> 2",
+      "set user 17 @17 Password: null -> null [password]", "set Credit 5 @17 Number: \"4444\" -> \"12\" [card]"}},
     // Refused and unchanged commands leave nothing; the good one beside them its entry.
     {"[set(user,17,CallTime=abc)]", {}},
     {"[set(user,17,CallTime=99999)]", {}},
@@ -209,6 +214,48 @@ TEST(JournalWriting, NoEntryWithoutItsChange) {
 
 // The action column holds the words every version wrote, so the history of
 // an older database reads back as what it did.
+// A write the database itself refuses (a trigger of another program's) in
+// a text of sets: that command alone is refused, with the database's words;
+// the others are saved with their entries, and the observer hears of those
+// alone as applied.
+TEST(JournalWriting, AWriteTheDatabaseRefusesTakesOnlyItsCommand) {
+    ScratchDir dir("refused-write");
+    std::string error;
+    const std::string target = freshTarget(dir / "bbs.db", error);
+    ASSERT_FALSE(target.empty()) << error;
+    store::Store::Options options;
+    options.passwordCost = store::PasswordCost::Minimum;
+    auto db = opened(store::Store::create(target, options), error);
+    ASSERT_TRUE(db) << error;
+    fill(*db);
+    const char* why = "City is kept by the office";
+    if (onPostgres())
+        ASSERT_EQ(clusterCommand(std::string("CREATE FUNCTION no_city() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                                             "RAISE EXCEPTION '") + why + "'; END $f$; CREATE TRIGGER no_city BEFORE "
+                                 "UPDATE OF \"City\" ON \"user\" FOR EACH ROW EXECUTE FUNCTION no_city()",
+                                 target.substr(target.rfind('/') + 1)),
+                  "");
+    else
+        rawSql(target, std::string("CREATE TRIGGER no_city BEFORE UPDATE OF \"City\" ON \"user\" BEGIN SELECT RAISE(ABORT, '") +
+                           why + "'); END");
+    struct Heard : script::ChangeObserver {
+        std::vector<std::string> fields;
+        store::Status onChange(const script::Change&) override { return store::Status::success(); }
+        void applied(const script::Change& c) override { fields.push_back(c.field->name); }
+    } heard;
+    const auto r = Executor(*db, &heard).execute("[set(user,17,CallTime=45)][set(user,17,City=\"New\")][set(user,17,Balance=0)]");
+    ASSERT_TRUE(r.committed) << r.failure.message;
+    ASSERT_EQ(r.outcomes.size(), 3u);
+    EXPECT_EQ(r.outcomes[0].result, script::Outcome::Result::Applied);
+    EXPECT_EQ(r.outcomes[1].result, script::Outcome::Result::Rejected);
+    EXPECT_NE(r.outcomes[1].message.find(why), std::string::npos) << r.outcomes[1].message;
+    EXPECT_EQ(r.outcomes[2].result, script::Outcome::Result::Applied);
+    EXPECT_EQ(journalTexts(*db), (std::vector<std::string>{"set user 17 @17 CallTime: 30 -> 45",
+                                                           "set user 17 @17 Balance: 1250 -> 0"}));
+    EXPECT_EQ(heard.fields, (std::vector<std::string>{"CallTime", "Balance"}));
+    EXPECT_EQ(std::get<std::string>(*db->readField(store::userTable(), 17, *store::userTable().field("City"))), "Old");
+}
+
 TEST(JournalWriting, ActionsAreStoredAsTheWordsEveryVersionWrote) {
     auto db = fixture();
     ASSERT_TRUE(Executor(*db).execute("[set(user,17,CallTime=45)][setflag(17,vip)][clearflag(17,abc)][delete(mail,9)]")

@@ -157,6 +157,10 @@ const Case kCases[] = {
      {{"user", 17, "CallTime", 31}, {"user", 17, "DayTime", -32768}, {"user", 17, "WeekTime", 60}}},
     {"[set(user,17,City=\"a\")]\r\n[set(user,17,DayTime=5)]", "AA", {}, {{"user", 17, "City", std::string("a")}, {"user", 17, "DayTime", 5}}},
     {"[set(user,17,CallTime=1)][set(user,17,CallTime=2)]", "AA", {}, {{"user", 17, "CallTime", 2}}},
+    {"[set(user,17,CallTime=31)][set(credit,5,Amount=5)][set(user,99,City=\"x\")][set(user,17,City=\"b\")][set(credit,5,Amount=6)]",
+     "AARAA", {"user 99: no such record; not saved"},
+     {{"user", 17, "CallTime", 31}, {"user", 17, "City", std::string("b")}, {"credit", 5, "Amount", 6}}},
+    {"[set(user,17,CallTime=1)][set(user,17,CallTime=30)]", "AA", {}, {{"user", 17, "CallTime", 30}}},
     // Broken text
     {"garbage[set(user,17,CallTime=45)]", "RA", {"'garbage' is not a command; skipped"}, {{"user", 17, "CallTime", 45}}},
     {"[set(user,17,CallTime=45", "R", {"set: no \")]\" after the value; skipped"}, {{"user", 17, "CallTime", 30}}},
