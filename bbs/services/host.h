@@ -83,6 +83,10 @@ struct RebuildPoint {
     std::vector<IssuedQuery> queries;
 };
 
+// The headings over a save's notes.
+inline constexpr const char* kSavedInPart = "Saved only in part:";
+inline constexpr const char* kNothingSaved = "Nothing was saved:";
+
 // A record in the sysop's words: "user 8", "credit entry 12",
 // "call-log entry 31", "mail 5".
 std::string recordName(const store::TableDef& table, std::int64_t id);
@@ -163,6 +167,16 @@ struct Instance {
     // in pendingNotes and become the notes of the next screen shown.
     std::vector<std::string> pendingNotes;
     std::vector<std::string> screenNotes;
+    // Over the notes, how much of the save was kept (kSavedInPart,
+    // kNothingSaved), since the plug-in's confirmation says it all was; empty
+    // when nothing was refused.
+    std::string notesHeading;
+    struct SaveTally {
+        bool saved = false, refused = false;
+    } pendingSave;
+    // The flag typed for Add Flag as the plug-in read it, until a command
+    // comes: the plug-in drops a flag it cannot send without a word.
+    std::optional<std::string> flagRead;
     std::size_t callMessages = 0;             // the first message of the press or step the host is in
     RecentLog<std::string> diagnostics{500};  // service calls that missed
     Activity activity;

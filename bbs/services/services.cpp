@@ -141,6 +141,25 @@ std::string unreadableDate(const Instance& inst, const std::string& text) {
     return field + ": '" + text + "' is not a date (" + bbs::values::kDateForms + ")";
 }
 
+// The security screen's edit of the flag to add.
+constexpr int kFlagsScreen = 4;
+constexpr uint16_t kFlagToAdd = 108;
+
+// Add Flag read a flag and no command followed: the plug-in sends no flag that
+// begins with a blank or holds a character that could end its command.
+void tellFlagNotSent(Instance& inst) {
+    if (!inst.flagRead) return;
+    const std::string flag = std::move(*inst.flagRead);
+    inst.flagRead.reset();
+    if (flag.empty()) return;  // nothing typed, nothing to add
+    std::string words = "Add Flag: '" + flag +
+                        "' was not added (a flag may not begin with a blank, nor hold a double quote, a bracket, a "
+                        "parenthesis or a comma); not saved";
+    inst.tell(words);
+    inst.pendingNotes.push_back(std::move(words));
+    inst.pendingSave.refused = true;
+}
+
 int16_t clamp16(std::size_t n) {
     return n > 32767 ? int16_t{32767} : static_cast<int16_t>(n);
 }
@@ -234,9 +253,11 @@ int16_t HostLoadDialog(PluginHandle h, const char* templateName, uint16_t module
     if (inst->dialog)
         for (bbs::dialogs::LiveControl& c : inst->dialog->controls())
             if (c.isPassword()) bbs::script::wipe(c.text);
+    tellFlagNotSent(*inst);
     inst->dialog.reset();
     inst->shown = false;
     inst->screenNotes.clear();
+    inst->notesHeading.clear();
     inst->dates.clear();
     inst->quotedReads.clear();
     inst->filledTexts.clear();
@@ -269,6 +290,9 @@ void HostShowDialog(PluginHandle h) {
     inst->shown = true;
     inst->screenNotes = std::move(inst->pendingNotes);
     inst->pendingNotes.clear();
+    const Instance::SaveTally save = inst->pendingSave;
+    inst->notesHeading = !save.refused ? "" : save.saved ? bbs::services::kSavedInPart : bbs::services::kNothingSaved;
+    inst->pendingSave = {};
 }
 
 // ---------------------------------------------------------------- controls
@@ -303,6 +327,7 @@ void HostGetItemText(PluginHandle h, uint16_t control, char* buffer, uint32_t si
     reads.erase(std::remove_if(reads.begin(), reads.end(), [&](const auto& r) { return r.first == control; }),
                 reads.end());
     if (!untouched && std::strpbrk(buffer, "\"()[],")) reads.emplace_back(control, std::string(buffer));
+    if (d->number() == kFlagsScreen && control == kFlagToAdd) inst->flagRead = std::string(buffer);
 }
 
 int16_t HostGetItemTextLength(PluginHandle h, uint16_t control) {
@@ -441,6 +466,7 @@ void HostExecute(PluginHandle h, const char* command) {
         return;
     }
     const std::size_t toldBefore = inst->messages.size();
+    inst->flagRead.reset();  // the flag went into this command, or the read was for another step
     bbs::services::ExecutedCommand done;
     done.text = textOf(command);
     // The journal names the instance and the operating-system user behind each change.
@@ -451,6 +477,9 @@ void HostExecute(PluginHandle h, const char* command) {
     done.result = host.data().executor().execute(done.text);
     host.data().shown().endText(done.result.committed);
     if (!done.result.notice.empty()) inst->tell(done.result.notice);
+    Instance::SaveTally& save = inst->pendingSave;
+    save.saved = save.saved || (done.result.committed && done.result.applied() > 0);
+    save.refused = save.refused || !done.result.committed || done.result.rejected() > 0;
     if (!done.result.committed)
         inst->tell("Nothing was saved: " + done.result.failure.message);
     // When nothing was saved, a command that was not saved with it says no more than that.
@@ -480,6 +509,7 @@ void HostExecute(PluginHandle h, const char* command) {
             inst->tell((label.empty() ? "Edit " : label + " (edit ") + std::to_string(control) + (label.empty() ? "" : ")") +
                        ": the text typed was not saved as typed (a value may not hold a double quote, nor a number brackets or "
                        "commas; a money amount is read up to its first comma)");
+            save.refused = true;
         }
     }
     inst->quotedReads.clear();

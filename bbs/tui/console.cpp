@@ -187,14 +187,21 @@ protected:
         const std::vector<AboveLine> lines = above();
         int row = 1;
         for (std::size_t k = 0; k < lines.size() && k < aboveRows_; ++k) {
-            setColor(lines[k].note ? FColor::Yellow : FColor::White, FColor::Blue);
+            // The heading is a bar of its own colour: the screen below may well say the save succeeded.
+            const bool heading = lines[k].kind == AboveLine::Heading;
+            if (heading) setColor(FColor::White, FColor::Red);
+            else setColor(lines[k].kind == AboveLine::Note ? FColor::Yellow : FColor::White, FColor::Blue);
             // The last row that has room says where the rest is.
+            std::string text = lines[k].text;
             if (k + 1 == aboveRows_ && lines.size() > aboveRows_) {
                 const std::size_t keep = width > kRestHint.size() ? width - kRestHint.size() : 0;
-                print() << FPoint{2, row++} << shownText(lines[k].text.substr(0, keep)) << finalcut::FString(std::string(kRestHint));
-            } else {
-                print() << FPoint{2, row++} << shownText(lines[k].text);
+                text = text.substr(0, keep) + std::string(kRestHint);
             }
+            finalcut::FString shown = shownText(text);
+            if (heading && shown.getLength() < width) shown += finalcut::FString(width - shown.getLength(), L' ');
+            if (heading) setBold();
+            print() << FPoint{2, row++} << shown;
+            if (heading) unsetBold();
         }
         abovePainted_ = static_cast<std::size_t>(row - 1);
     }
@@ -231,7 +238,8 @@ private:
             status_->clearMessage();
             return;
         }
-        const bool whole = statusHolds(message_) || above().size() <= aboveRows_;
+        // Notes left out above are for F1 to show, even when the message fits.
+        const bool whole = above().size() <= aboveRows_ || (statusHolds(message_) && notes_.empty());
         status_->setMessage(shownText(whole ? message_ : "F1 shows all: " + message_));
         status_->drawMessage();
     }
@@ -239,17 +247,20 @@ private:
     // The lines above the screen, wrapped to the terminal's width.
     struct AboveLine {
         std::string text;
-        bool note = false;  // a refusal of the last save, or else the status message
+        enum Kind { Heading, Note, Message } kind = Message;  // of the last save's notes, or the status message
     };
     std::vector<AboveLine> above() const {
         const int width = std::max(1, static_cast<int>(getDesktopWidth()) - 2);
         std::vector<AboveLine> lines;
-        for (const std::string& note : notes_)
-            for (std::string& row : wrapAtBlanks(note, width, INT_MAX)) lines.push_back({std::move(row), true});
+        // Wrapped as shown: a control byte takes two cells there.
+        const auto add = [&](const std::string& text, AboveLine::Kind kind) {
+            for (std::string& row : wrapAtBlanks(caretForms(text), width, INT_MAX)) lines.push_back({std::move(row), kind});
+        };
+        add(notes_.heading, AboveLine::Heading);
+        for (const std::string& note : notes_.lines) add(note, AboveLine::Note);
         if (messageUp()) return lines;
-        const bool aNote = std::find(notes_.begin(), notes_.end(), message_) != notes_.end();
-        if (!aNote && !statusHolds(message_))
-            for (std::string& row : wrapAtBlanks(message_, width, INT_MAX)) lines.push_back({std::move(row), false});
+        const bool aNote = std::find(notes_.lines.begin(), notes_.lines.end(), message_) != notes_.lines.end();
+        if (!aNote && !statusHolds(message_)) add(message_, AboveLine::Message);
         return lines;
     }
     // The rows the lines above take: no more than the screen up can do
@@ -416,8 +427,9 @@ private:
 
     // What the last save refused and the message standing, whole, to scroll through.
     void openMessage() {
-        std::string text;
-        for (const std::string& note : session_.screenNotes()) text += (text.empty() ? "" : "\r\n\r\n") + note;
+        const ScreenNotes notes = session_.screenNotes();
+        std::string text = notes.heading;
+        for (const std::string& note : notes.lines) text += (text.empty() ? "" : "\r\n\r\n") + note;
         if (!message_.empty() && text.find(message_) == std::string::npos)
             text += (text.empty() ? "" : "\r\n\r\n") + message_;
         auto screen = std::make_unique<HostScreen>(hs::kMessage, "");
@@ -529,7 +541,7 @@ private:
         }
         notice_.clear();
         // The notes belong to the plug-in's screen, not to the console's own over it.
-        notes_ = top() ? std::vector<std::string>{} : session_.screenNotes();
+        notes_ = top() ? ScreenNotes{} : session_.screenNotes();
         aboveRows_ = 0;
         dialogs::Interaction* model = currentModel();
         if (!model) {
@@ -575,7 +587,7 @@ private:
     std::uint64_t serial_ = ~std::uint64_t{0};
     FSize desk_{0, 0};
     std::vector<std::string> notice_;
-    std::vector<std::string> notes_;     // what the last save refused
+    ScreenNotes notes_;                  // what the last save refused
     std::string message_;                // the status line's message, whole
     std::size_t keysWidth_ = 0;          // cells the status keys take before a message
     std::size_t aboveRows_ = 0;          // rows the window leaves above it

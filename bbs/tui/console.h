@@ -18,6 +18,14 @@ struct HistoryEntry {
     std::string line;  // as `bbshost history` prints it
 };
 
+// What the save before a screen refused, one refusal a line, under a
+// heading that says how much of it was kept; both empty when nothing was.
+struct ScreenNotes {
+    std::string heading;
+    std::vector<std::string> lines;
+    bool empty() const { return heading.empty() && lines.empty(); }
+};
+
 // What the console needs from the running instance.
 class ConsoleSession {
 public:
@@ -47,7 +55,7 @@ public:
     virtual std::vector<std::string> takeMessages() = 0;
     // What the save before the screen that is up refused: shown for as long
     // as that screen is up.
-    virtual std::vector<std::string> screenNotes() = 0;
+    virtual ScreenNotes screenNotes() = 0;
 };
 
 // Runs the console until the sysop quits (F10); when the plug-in closes its

@@ -89,9 +89,10 @@ public:
         return out;
     }
 
-    std::vector<std::string> screenNotes() override {
+    ScreenNotes screenNotes() override {
         services::Instance* inst = instance();
-        return inst && inst->screenUp() ? inst->screenNotes : std::vector<std::string>{};
+        if (!inst || !inst->screenUp()) return {};
+        return {inst->notesHeading, inst->screenNotes};
     }
 
 private:

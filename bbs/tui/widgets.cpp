@@ -13,11 +13,28 @@ using finalcut::FPoint;
 using finalcut::FString;
 namespace st = dialogs::style;
 
+char caretLetter(unsigned char byte) {
+    if (byte < 32) return static_cast<char>('@' + byte);
+    return byte >= 127 && byte < 160 ? '?' : '\0';
+}
+
+std::string caretForms(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char ch : text) {
+        if (const char letter = caretLetter(ch)) {
+            out += '^';
+            out += letter;
+        } else {
+            out += static_cast<char>(ch);
+        }
+    }
+    return out;
+}
+
 FString shownText(const std::string& text) {
     std::wstring wide;
-    wide.reserve(text.size());
-    // C0, DEL and C1 controls from the database must not reach the terminal.
-    for (unsigned char ch : text) wide.push_back(ch < 32 || (ch >= 127 && ch < 160) ? L' ' : static_cast<wchar_t>(ch));
+    for (unsigned char ch : caretForms(text)) wide.push_back(static_cast<wchar_t>(ch));
     return FString(wide);
 }
 
@@ -79,7 +96,22 @@ void ControlWidget::draw() {
 void ControlWidget::put(int col, int row, const std::string& text) {
     const int room = width(*this) - col + 1;
     if (room <= 0 || row < 1 || row > height(*this)) return;
-    print() << FPoint{col, row} << shownText(text.substr(0, static_cast<std::size_t>(room)));
+    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(room));
+    std::wstring plain;
+    print() << FPoint{col, row};
+    for (std::size_t i = 0; i < n; ++i) {
+        const char letter = caretLetter(static_cast<unsigned char>(text[i]));
+        if (!letter) {
+            plain.push_back(static_cast<wchar_t>(static_cast<unsigned char>(text[i])));
+            continue;
+        }
+        if (!plain.empty()) print() << FString(plain);
+        plain.clear();
+        setReverse(true);
+        print() << static_cast<wchar_t>(letter);
+        setReverse(false);
+    }
+    if (!plain.empty()) print() << FString(plain);
 }
 
 void ControlWidget::fill(int row, FColor fg, FColor bg) {

@@ -18,8 +18,16 @@ namespace bbs::tui {
 
 class ConsoleWindow;
 
-// Text of the plug-in (8-bit) as the terminal shows it.
+// Text of the plug-in (8-bit) as the terminal shows it where it runs free (a
+// title, a message): a control byte in its caret form, "^A", "^[", "^?" for
+// DEL, and "^?" too for a C1 byte, which has none; none reaches the terminal.
 finalcut::FString shownText(const std::string& text);
+// The same as 8-bit text, to be wrapped before it is shown.
+std::string caretForms(const std::string& text);
+// The letter of a control byte's caret form ('A' for 1, '[' for ESC, '?' for
+// DEL and C1 bytes), or 0 for a byte that is no control. A control's text,
+// counted a cell a byte, shows it in reverse video in the byte's one cell.
+char caretLetter(unsigned char byte);
 
 class ControlWidget : public finalcut::FWidget {
 public:

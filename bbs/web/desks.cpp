@@ -322,9 +322,12 @@ std::string Desks::view(const std::string& key) {
         j += jsonString(toPage(d.messages[k], false));
     }
     d.messages.clear();
-    // What the save before this screen refused stays in view with it.
-    j += "],\"notes\":[";
-    if (inst && inst->screenUp())
+    // What the save before this screen refused stays in view with it, under
+    // a heading that says how much of the save was kept.
+    const bool notes = inst && inst->screenUp();
+    j += "],\"notesHeading\":" + jsonString(notes ? toPage(inst->notesHeading, false) : std::string());
+    j += ",\"notes\":[";
+    if (notes)
         for (std::size_t k = 0; k < inst->screenNotes.size(); ++k) {
             if (k) j += ',';
             j += jsonString(toPage(inst->screenNotes[k], false));

@@ -270,6 +270,11 @@ keys M-x x x Enter                            # the edit's text is selected when
 wait_for "LIMITS UPDATE COMPLETE"
 refusal="expiration: the date typed could not be read (type it as M/D/YY, M/D/YYYY or M-D-YY); not saved"
 wait_for_wrapped "$refusal"
+# The confirmation says the limits were updated: a heading bar above the refusal says nothing was.
+heading_row=$(cell_of "Nothing was saved:" | cut -d' ' -f2) || fail "no heading over the refusal"
+[ "$heading_row" -lt "$(cell_of "expiration: the date typed" | cut -d' ' -f2)" ] || fail "the heading is not above the refusal"
+[ "$heading_row" -lt "$(cell_of "LIMITS UPDATE COMPLETE" | cut -d' ' -f2)" ] || fail "the heading is not above the screen"
+tmux_ capture-pane -p -e -t tour | sed -n "${heading_row}p" | grep -qF $'\e[41m' || fail "the heading is not on its red bar"
 status_line | grep -qF "expiration: the date typed" || fail "the status line does not begin the refusal"
 [ "$(grep -cF "expiration: the date typed" "$work/screen")" = 2 ] || fail "the refusal is not shown once above the screen"
 [ "$(q "SELECT expiration FROM user WHERE id = (SELECT id FROM user WHERE last = 'Sysop')")" = "$expiration" ] ||
@@ -315,6 +320,23 @@ grep -qF "No changes recorded yet" "$work/screen" && fail "an unreadable history
 keys Escape
 wait_gone "Change History"
 q "ALTER TABLE journal_elsewhere RENAME TO journal"
+still_running
+
+step "control bytes in a name show as the letters of their caret forms in reverse video, one cell each"
+q "INSERT INTO user(first, last, handle) VALUES ('Bell', 'Qctl' || char(1) || char(27) || '[31m', 'qctl')"
+keys Escape
+wait_for "M A I N  M E N U"
+keys M-e
+wait_for "Select Search Range For User"
+keys Q Enter                                  # the letter list has the focus
+wait_for "USER LISTING"
+wait_for "Qctl"
+tmux_ capture-pane -p -e -t tour | grep -F "Qctl" | python3 -c '
+import re, sys
+line = sys.stdin.read()
+# The two bytes as A and [ in reverse video, then the rest of the name as text: the escape never reached the terminal.
+sys.exit(0 if re.search(r"Qctl\x1b\[7m(\x1b\[[0-9;]*m)*A\[(\x1b\[[0-9;]*m)+\[31m, Bell", line) else 1)' ||
+  fail "the name's control bytes are not shown as reversed caret letters: $(tmux_ capture-pane -p -e -t tour | grep -F Qctl | cat -v)"
 still_running
 
 step "F10 with nothing typed quits"

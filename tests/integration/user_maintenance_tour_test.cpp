@@ -85,8 +85,36 @@ TEST_P(BadInputTour, LeavesTheFieldAloneSavesTheRestAndSaysSo) {
                             [&](const std::string& note) { return note.find(c.message) != std::string::npos; }),
               1)
         << c.message;
+    // The good field was saved: the heading over the notes says the save was not whole.
+    EXPECT_EQ(inst().notesHeading, bbs::services::kSavedInPart);
     ASSERT_TRUE(run({"press \"Main\"", "expect-screen 1"}));
     EXPECT_TRUE(inst().screenNotes.empty());
+    EXPECT_EQ(inst().notesHeading, "");
+}
+
+// The heading over a save's notes says how much of it was kept, for the
+// confirmation says all of it was.
+TEST_F(Tour, TheNotesHeadingSaysHowMuchOfTheSaveWasKept) {
+    struct Case {
+        std::vector<std::string> typed;
+        const char* heading;
+    };
+    const Case cases[] = {
+        {{"type 213 61"}, ""},                                      // all saved: no notes
+        {{"type 213 62", "type 203 abc"}, bbs::services::kSavedInPart},
+        {{"type 203 abc"}, bbs::services::kNothingSaved},
+        {{"type 240 say\"hi"}, bbs::services::kNothingSaved},      // the plug-in left the field out
+        {{"type 230 $1,250.00"}, bbs::services::kSavedInPart},     // saved as read up to the comma
+    };
+    ASSERT_TRUE(toListing());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.back());
+        ASSERT_TRUE(run({"press \"Limits\"", "expect-screen 5"}));
+        for (const std::string& line : c.typed) ASSERT_TRUE(run({line}));
+        ASSERT_TRUE(run({"press \"UPDATE\"", "expect-screen 6"}));
+        EXPECT_EQ(inst().notesHeading, c.heading);
+        EXPECT_EQ(inst().screenNotes.empty(), std::string(c.heading).empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

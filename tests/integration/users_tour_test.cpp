@@ -48,6 +48,40 @@ TEST_F(Tour, AddsAndRemovesFlags) {
     EXPECT_FALSE(db().hasFlag(known.userId, "sysop"));
 }
 
+// A flag the plug-in will not send (it could end its command) is named in a
+// note over the screen, not dropped without a word, under the heading that
+// says nothing was saved.
+TEST_F(Tour, AFlagNotAddedIsNotedOverTheScreen) {
+    struct Case {
+        const char* typed;
+        const char* note;
+    };
+    const Case cases[] = {
+        {R"("a\"b")", "Add Flag: 'a\"b' was not added"},
+        {"x,y", "Add Flag: 'x,y' was not added"},
+        {"(p)", "Add Flag: '(p)' was not added"},
+        {"[p]", "Add Flag: '[p]' was not added"},
+        {"\" lead\"", "Add Flag: ' lead' was not added"},
+    };
+    ASSERT_TRUE(toListing());
+    ASSERT_TRUE(run({"press \"Security\"", "expect-screen 4"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(run({std::string("type 108 ") + c.typed, "press \"Add Flag\"", "expect-screen 4"}));
+        EXPECT_EQ(rows(106), (std::vector<std::string>{"sysop"}));
+        ASSERT_EQ(inst().screenNotes.size(), 1u);
+        EXPECT_EQ(inst().screenNotes[0].rfind(c.note, 0), 0u) << inst().screenNotes[0];
+        EXPECT_EQ(inst().notesHeading, bbs::services::kNothingSaved);
+    }
+    // A flag added, or nothing typed: no note.
+    for (const char* typed : {"ok", "\"\""}) {
+        ASSERT_TRUE(run({std::string("type 108 ") + typed, "press \"Add Flag\"", "expect-screen 4"}));
+        EXPECT_TRUE(inst().screenNotes.empty()) << typed << ": " << inst().screenNotes[0];
+        EXPECT_EQ(inst().notesHeading, "") << typed;
+    }
+    EXPECT_TRUE(db().hasFlag(known.userId, "ok"));
+}
+
 TEST_F(Tour, ExitClosesTheInstance) {
     ASSERT_TRUE(run({"press 143"}));
     EXPECT_EQ(session_->instance(), nullptr);

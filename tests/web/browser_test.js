@@ -62,7 +62,8 @@ function bbshost(words, input) {
   return execFileSync(BBSHOST, words, { input: input || '', encoding: 'utf8', env: Object.assign({}, process.env, { VELLORAN_PLUGIN: PLUGIN }) });
 }
 
-// The hostile texts, and how the page must show each (control bytes as their pictures).
+// The hostile texts, how the view carries each (control bytes as their pictures), and how the page
+// draws them: a picture as its caret form, which every font has.
 const HOSTILE = [
   '<script>window.__pwned=1</script>',
   '<img src=x onerror="window.__pwned=1">',
@@ -72,6 +73,7 @@ const HOSTILE = [
   'x'.repeat(300),
 ];
 const shownAs = (t) => t.replace(/[\x00-\x1f]/g, (c) => String.fromCharCode(0x2400 + c.charCodeAt(0))).replace(/\x7f/g, '\u2421');
+const drawnAs = (t) => t.replace(/[\u2400-\u241f]/g, (c) => '^' + String.fromCharCode(c.charCodeAt(0) - 0x2400 + 64)).replace(/\u2421/g, '^?');
 
 function makeDatabase() {
   bbshost(['demo', DB, '--users', '40', '--credits', '200', '--log', '400', '--mail', '120']);
@@ -188,10 +190,13 @@ async function expectLaidOut(page) {
     const out = [];
     // The refusals above the dialog and the dialog itself fit between the bar and the status line.
     const stage = document.querySelector('#stage').getBoundingClientRect();
-    for (const e of [document.querySelector('#notes'), dlg]) {
+    const notes = document.querySelector('#notes');
+    for (const e of [notes, dlg]) {
       const r = e.getBoundingClientRect();
       if (!e.hidden && (r.top < stage.top - 0.5 || r.bottom > stage.bottom + 0.5)) out.push('#' + e.id + ' reaches out of the window');
     }
+    // The refusals are read before the screen below them, which may say the save succeeded.
+    if (!notes.hidden && notes.getBoundingClientRect().bottom > dlg.getBoundingClientRect().top + 0.5) out.push('#notes run into the dialog');
     const boxes = [];
     const frames = [];
     const px = 0.5;  // rounding
@@ -231,6 +236,10 @@ async function expectLaidOut(page) {
       if (box.right > client.width + px || box.bottom > client.height + px) out.push(box.name + ' reaches out of the dialog');
       boxes.push(box);
     }
+    // A control byte's caret form in an edit or a list takes the one cell the model counts for it.
+    const cellW = 4 * ux;
+    for (const box of dlg.querySelectorAll('.c.edit .ctl, .c.list .ctl'))
+      if (Math.abs(box.getBoundingClientRect().width - cellW) > px) out.push('a control byte takes ' + box.getBoundingClientRect().width.toFixed(1) + ' px, not a cell');
     // The control with the focus shows it: a list on its selected row, or on its first one when none is.
     const focused = v.screen.controls[v.screen.focus];
     if (focused && focused.kind === 'list' && !dlg.querySelector(`.c[data-i="${focused.i}"] .caretrow, .c[data-i="${focused.i}"] .focusbox`))
@@ -253,6 +262,24 @@ async function expectLaidOut(page) {
     const now = await page.evaluate(() => document.querySelector('#dialog').dataset.number);
     throw new Error('screen ' + now + ': ' + faults.join('; '));
   }
+}
+
+// The host's own question is drawn like the screens: in their font, inside the
+// window, its text and buttons whole, and it opens on No.
+async function expectQuestionLaidOut(page) {
+  const faults = await page.evaluate(() => {
+    const out = [];
+    const box = document.querySelector('#confirm .confirm-box').getBoundingClientRect();
+    if (box.left < 0 || box.top < 0 || box.right > innerWidth || box.bottom > innerHeight) out.push('it reaches out of the window');
+    const screenFont = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--font'));
+    const font = parseFloat(getComputedStyle(document.querySelector('#confirm-text')).fontSize);
+    if (font < Math.max(13, screenFont) - 0.5) out.push('its text is ' + font + ' px, the screens\' ' + screenFont + ' px');
+    for (const e of document.querySelectorAll('#confirm-text, #confirm .btn'))
+      if (e.scrollWidth > e.clientWidth + 1 || e.scrollHeight > e.clientHeight + 1) out.push('#' + e.id + ' cuts its text off');
+    if (document.activeElement.id !== 'confirm-no') out.push('the focus is on #' + document.activeElement.id + ', not No');
+    return out;
+  });
+  if (faults.length) throw new Error('the question: ' + faults.join('; '));
 }
 
 // The control of the screen whose caption (without &) is this, or with this id.
@@ -320,12 +347,15 @@ async function expectIntact(page, where) {
     scripts: document.scripts.length,
     wide: document.documentElement.scrollWidth > window.innerWidth + 1,
     statusCut: ((s) => s.scrollWidth > s.clientWidth + 1 || s.scrollHeight > s.clientHeight + 1)(document.querySelector('#status')),
+    // No font here draws the control pictures: none may reach the page's text.
+    pictures: (document.body.innerText.match(/[\u2400-\u2421]/g) || []).length,
   }));
   expect(r.pwned === undefined, where + ': a hostile text ran');
   expect(r.tags.every((t) => ['DIV', 'SPAN', 'U', 'P', 'BUTTON'].includes(t)), where + ': unexpected elements ' + r.tags.join(','));
   expectEq(r.scripts, 1, where + ': scripts on the page');
   expect(!r.wide, where + ': the page grew wider than the window');
   expect(!r.statusCut, where + ': the status line cuts its message off');
+  expectEq(r.pictures, 0, where + ': control pictures drawn as such');
   expect(page.errors.length === 0, where + ': page errors: ' + page.errors.join('; '));
 }
 
@@ -501,11 +531,14 @@ test('sign in, every screen, saves, a credit deleted, a mail read, history and u
   expect(top.includes('delete Credit') && top.includes('sysop anne'), 'the newest entry: ' + top);
   await page.click('#history-undo');
   await page.waitForSelector('#confirm', { visible: true });
+  await expectQuestionLaidOut(page);
+  await shot(page, 'history-undo-question');
   await page.keyboard.press('Enter');  // No has the focus: nothing undone
   await settle(page);
   expectEq(Number(sqlValue(`SELECT count(*) FROM credit WHERE UserID = ${user}`)), credits - 1, 'Enter undid');
   await page.click('#history-undo');
   await page.waitForSelector('#confirm', { visible: true });
+  await expectQuestionLaidOut(page);
   await page.click('#confirm-yes');
   await settle(page);
   await page.waitForFunction(() => document.querySelector('#history-message').textContent !== '');
@@ -564,6 +597,7 @@ test('a burst of keys, a paste and the wheel go through the dialog model in orde
   // Signing out with that typing unsaved asks first, on No.
   await page.click('#logout');
   await page.waitForSelector('#confirm', { visible: true });
+  await expectQuestionLaidOut(page);
   await page.keyboard.press('Enter');
   await page.waitForSelector('#confirm', { hidden: true });
   await screen(page, 5);
@@ -682,6 +716,12 @@ test('two sysops at once: both changes kept, a field both changed refused for th
   expectEq(sqlValue(`SELECT sysop FROM journal WHERE field = 'WeekTime' ORDER BY id DESC LIMIT 1`), 'anne', 'WeekTime by');
   expectEq(sqlValue(`SELECT sysop FROM journal WHERE field = 'MonthTime' ORDER BY id DESC LIMIT 1`), 'bob', 'MonthTime by');
   expectEq(sqlValue(`SELECT count(*) FROM journal WHERE field = '${refusedName}' AND sysop = 'bob'`), '0', 'the refused save journalled');
+  // The confirmation says the limits were updated: the heading over the notes says not all were.
+  await screen(bob, 6);
+  const notes = await bob.evaluate(() => ({ heading: document.querySelector('#notes-heading').textContent,
+                                            lines: [...document.querySelectorAll('#notes-list li')].map((li) => li.textContent) }));
+  expectEq(notes.heading, 'Saved only in part:', 'the heading over bob\'s notes');
+  expect(notes.lines.some((l) => l.startsWith(refusedName + ': changed by another session')), 'bob\'s notes: ' + notes.lines.join(' | '));
   await shot(bob, 'two-sysops-refused');
   // In a small window the refusals and the screen below them still fit.
   const large = await bob.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--ux'));
@@ -826,7 +866,7 @@ test('hostile texts are shown as text in every list and edit', async () => {
   await shot(page, 'hostile-user-listing');
   const listing = await page.$eval('#dialog .c.list', (e) => e.textContent);
   expect(listing.includes('Q<script>window.__pw'), 'the listing lost the markup text: ' + listing.slice(0, 120));
-  expect(listing.includes(shownAs('Qctrl\x01\x07\x1b[31mred').slice(0, 15)), 'control bytes not shown as pictures: ' + listing);
+  expect(listing.includes(drawnAs(shownAs('Qctrl\x01\x07\x1b[31mred')).slice(0, 15)), 'control bytes not shown in caret form: ' + listing);
   await expectIntact(page, 'user listing');
   const rows = (await controlValue(page, 101)).length;
   for (let r = 0; r < rows; r++) {
@@ -835,7 +875,7 @@ test('hostile texts are shown as text in every list and edit', async () => {
     await screen(page, 7);
     const company = await controlValue(page, 155);
     const text = await page.$eval('#dialog .c[data-id="155"]', (e) => e.textContent);
-    expectEq(text, company, 'the Company edit shows its text');
+    expectEq(text, drawnAs(company), 'the Company edit shows its text');
     expect(HOSTILE.some((t) => shownAs(t).startsWith(company.slice(0, 10))), 'Company: ' + company);
     if (r === 1) await shot(page, 'hostile-user-info');
     await expectIntact(page, 'user info ' + r);

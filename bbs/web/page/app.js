@@ -17,6 +17,7 @@ const state = {
   geometry: null,       // pixels of a dialog unit and of a character cell
   boxes: new Map(),     // control index -> where it is drawn, in dialog units
   leaving: false,       // a sign-out is on its way
+  said: '',             // the status line's message
 };
 window.velloranSettled = () => settled();  // for the browser tests
 
@@ -139,18 +140,49 @@ async function logout() {
 }
 
 // ---------------------------------------------------------------- drawing
-function say(text) { $('status').textContent = text; }
+// A control byte reaches the page as its picture (U+2400 to U+241F, U+2421
+// for DEL), which few fonts draw: it is shown as its caret form (^A, ^[, ^?)
+// in a box of its own, as text, one character cell wide where the dialog
+// model counts cells.
+const PICTURES = /[\u2400-\u241f\u2421]/;
+const caretForm = (ch) => (ch === '\u2421' ? '^?' : '^' + String.fromCharCode(ch.charCodeAt(0) - 0x2400 + 64));
+function textNodes(text) {
+  if (!PICTURES.test(text)) return [text];
+  const out = [];
+  let plain = '';
+  for (const ch of text) {
+    if (!PICTURES.test(ch)) { plain += ch; continue; }
+    if (plain) out.push(plain);
+    plain = '';
+    const box = document.createElement('span');
+    box.className = 'ctl';
+    box.append(document.createElement('span'));
+    box.firstChild.textContent = caretForm(ch);
+    out.push(box);
+  }
+  if (plain) out.push(plain);
+  return out;
+}
+function putText(el, text) { el.replaceChildren(...textNodes(text)); }
 
-// What the save before this screen refused, for as long as the screen is up.
-function drawNotes(notes) {
-  const list = $('notes');
+function say(text) {
+  state.said = text;
+  putText($('status'), text);
+}
+
+// What the save before this screen refused, for as long as the screen is up,
+// under the host's heading (the screen may say the save succeeded).
+function drawNotes(heading, notes) {
+  const list = $('notes-list');
   list.textContent = '';
   for (const note of notes) {
     const li = document.createElement('li');
-    li.textContent = note;
+    putText(li, note);
     list.append(li);
   }
-  list.hidden = notes.length === 0;
+  putText($('notes-heading'), heading);
+  $('notes-heading').hidden = !heading;
+  $('notes').hidden = !heading && notes.length === 0;
 }
 
 function apply(env) {
@@ -163,7 +195,7 @@ function apply(env) {
   // A message stands until the next one or until another screen comes up without one, as in the terminal.
   if (view.messages && view.messages.length) say(view.messages[view.messages.length - 1]);
   else if (view.screen && view.screen.serial !== state.serial) say('');
-  drawNotes(view.notes || []);
+  drawNotes(view.notesHeading || '', view.notes || []);
   draw(view.screen);
 }
 
@@ -175,10 +207,10 @@ function captionNodes(el, text) {
       i++;
       if (text[i] === '&') { el.append('&'); continue; }
       const u = document.createElement('u');
-      u.textContent = text[i];
+      putText(u, text[i]);
       el.append(u);
     } else {
-      el.append(text[i]);
+      el.append(...textNodes(text[i]));
     }
   }
 }
@@ -203,20 +235,26 @@ function fit(screen) {
   // The title bar grows with the font, 11 px at scale 1 and 1.6 lines high; 4 px of border.
   const ux0 = 1.5, uy0 = 1.625, title = 11 * 1.6;
   const sx = (stage.clientWidth - 20) / (size.w * ux0);
-  const notes = $('notes').hidden ? 0 : $('notes').offsetHeight + 8;  // and its margin below
-  const sy = (stage.clientHeight - 20 - notes) / (size.h * uy0 + title);
-  const s = Math.max(0.6, Math.min(sx, sy, 2.5));
+  const root = document.documentElement.style;
+  // The notes are drawn in the dialog's font: measured again at the scale they
+  // gave, which only ever shrinks, so they take no more room than was measured.
+  const scale = (notes) => Math.max(0.6, Math.min(sx, (stage.clientHeight - 20 - notes) / (size.h * uy0 + title), 2.5));
+  let s = scale(0);
+  for (let pass = 0; pass < 3 && !$('notes').hidden; pass++) {
+    root.setProperty('--font', 11 * s + 'px');
+    s = Math.min(s, scale($('notes').offsetHeight + 8));  // and its margin below
+  }
+  root.setProperty('--font', 11 * s + 'px');
   const g = { ux: ux0 * s, uy: uy0 * s, font: 11 * s };
   g.cellW = 4 * g.ux;
   g.cellH = 8 * g.uy;
   g.mono = g.cellW / monoAdvance();
-  const root = document.documentElement.style;
   root.setProperty('--ux', g.ux + 'px');
   root.setProperty('--uy', g.uy + 'px');
-  root.setProperty('--font', g.font + 'px');
   g.monoSize = Math.min(g.mono, g.cellH * 0.9);
   root.setProperty('--mono', g.monoSize + 'px');
   root.setProperty('--cellh', g.cellH + 'px');
+  root.setProperty('--cellw', g.cellW + 'px');
   state.geometry = g;
   return g;
 }
@@ -377,7 +415,7 @@ function build(screen) {
   dlg.dataset.number = screen.number;
   const title = document.createElement('div');
   title.className = 'title';
-  title.textContent = screen.caption;
+  putText(title, screen.caption);
   const client = document.createElement('div');
   client.className = 'client';
   const size = extent(screen);
@@ -475,12 +513,11 @@ function fill(el, c, screen) {
 
 // Text with its selection marked, into a line element.
 function textWithSelection(line, text, from, to) {
-  line.textContent = '';
-  if (to <= from) { line.textContent = text; return; }
+  if (to <= from) { putText(line, text); return; }
   const sel = document.createElement('span');
   sel.className = 'sel';
-  sel.textContent = text.slice(from, to);
-  line.append(text.slice(0, from), sel, text.slice(to));
+  putText(sel, text.slice(from, to));
+  line.replaceChildren(...textNodes(text.slice(0, from)), sel, ...textNodes(text.slice(to)));
 }
 
 function caretBar(x, y) {
@@ -577,7 +614,7 @@ function drawList(el, c, focused) {
     row.style.height = lg.rowH + 'px';
     row.style.lineHeight = lg.rowH + 'px';
     const text = document.createElement('span');
-    text.textContent = c.rows[r];
+    putText(text, c.rows[r]);
     if (c.left) text.style.marginLeft = (-c.left * g.cellW) + 'px';
     row.append(text);
     if (r === c.selection) {
@@ -783,7 +820,7 @@ function drawHistory() {
     row.className = 'row' + (k === historyState.selected ? ' selected' : '');
     row.setAttribute('role', 'option');
     row.dataset.row = k;
-    row.textContent = e.line;
+    putText(row, e.line);
     list.append(row);
   });
   const sel = list.children[historyState.selected];
@@ -809,7 +846,7 @@ function historyKey(ev) {
 let answer = null;
 function ask(title, text, then) {
   $('confirm-title').textContent = title;
-  $('confirm-text').textContent = text;
+  putText($('confirm-text'), text);
   $('confirm').hidden = false;
   $('confirm-no').focus();
   answer = then;
@@ -837,7 +874,7 @@ async function undo(yes) {
   $('history-list').focus();
   if (!yes || !e) return;
   await act({ op: 'undo', entry: e.id });
-  $('history-message').textContent = $('status').textContent;
+  putText($('history-message'), state.said || '');
   const keep = historyState.selected;
   const r = await fetch('/api/history', { credentials: 'same-origin' });
   if (r.status === 200) {
