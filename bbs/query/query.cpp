@@ -13,54 +13,25 @@ using store::FieldDef;
 using store::FieldKind;
 using store::TableDef;
 
-namespace {
-
-constexpr std::size_t kShort = 32;
-
-constexpr std::uint8_t kZeros[kShort] = {};
-
-void zeroShort(std::uint8_t* to, std::size_t n) {
-    if (n > kShort) std::memset(to, 0, n);
-    else values::copyShort(to, kZeros, n);
-}
-
-}  // namespace
-
-void putText(std::uint8_t* at, std::size_t width, std::string_view text) {
-    if (width == 0) return;
-    const std::size_t n = text.size() < width - 1 ? text.size() : width - 1;
-    values::copyShort(at, text.data(), n);
-    zeroShort(at + n, width - n);
-}
-
 // ---------------------------------------------------------------- QueryRun
 
 QueryRun::QueryRun(QueryRun&&) noexcept = default;
 QueryRun& QueryRun::operator=(QueryRun&&) noexcept = default;
 QueryRun::~QueryRun() = default;
 
-namespace {
-
-// Every byte of the record belongs to one of its fields (no gaps, no overlaps).
-bool coversRecord(std::vector<FieldSlot> slots, std::size_t size) {
-    std::sort(slots.begin(), slots.end(), [](const FieldSlot& a, const FieldSlot& b) { return a.offset < b.offset; });
-    std::size_t end = 0;
-    for (const FieldSlot& s : slots) {
-        if (s.offset != end || s.field->width == 0) return false;
-        end += s.field->width;
-    }
-    return end == size;
-}
-
-}  // namespace
-
-void QueryRun::packFields(const store::Row& row, const std::int64_t* n, std::uint8_t* at) const {
+void QueryRun::packFields(const std::int64_t* n, const std::string_view* t, std::uint8_t* at) const {
+    // The record is zeroed whole, at a size that is the same for every
+    // record, so each text is one move over zeros (the processor foresees a
+    // branch on the record's size, not on each text's length).
+    std::memset(at, 0, recordSize_);
     for (const NumberField& f : int32s_) putInt32(at + f.offset, static_cast<std::int32_t>(n[f.number]));
     for (const NumberField& f : int16s_) putInt16(at + f.offset, static_cast<std::int16_t>(n[f.number]));
     for (const NumberField& f : int8s_) at[f.offset] = static_cast<std::uint8_t>(n[f.number]);
-    // Texts are copied from SQLite's buffer straight into the record.
-    for (const TextField& f : texts_)
-        putText(at + f.offset, f.width, f.column < 0 ? std::string_view(store::kPasswordPlaceholder) : row.textView(f.column));
+    // Texts are copied from the engine's buffer straight into the record, cut to their width.
+    for (const TextField& f : textFields_) {
+        const std::string_view text = f.text < 0 ? std::string_view(store::kPasswordPlaceholder) : t[f.text];
+        values::copyShort(at + f.offset, text.data(), text.size() < f.width ? text.size() : f.width - 1u);
+    }
 }
 
 void QueryRun::packNames(std::uint8_t* at, const std::int64_t* users) const {
@@ -84,7 +55,8 @@ void QueryRun::pack(const store::Row& row, std::vector<std::uint8_t>& out) {
     out.resize(start + recordSize_, 0);
     numbers_[0] = row.key();
     row.integers(numberColumns_.data(), numberColumns_.size(), numbers_.data() + 1);
-    packFields(row, numbers_.data(), out.data() + start);
+    for (std::size_t i = 0; i < textColumns_.size(); ++i) texts_[i] = row.textView(textColumns_[i]);
+    packFields(numbers_.data(), texts_.data(), out.data() + start);
     if (names_) {
         std::int64_t users[kMostUsers];
         for (std::size_t u = 0; u < users_; ++u) users[u] = numbers_[userNumbers_[u]];
@@ -108,10 +80,9 @@ void QueryRun::pack(const store::Row& row, std::vector<std::uint8_t>& out) {
 // together, and the names written into each record.
 bool QueryRun::nextBlock(Delivery& out) {
     const std::size_t size = recordSize_;
-    // Room for the page and the record read ahead. Records whose fields
-    // cover every byte are written whole, so the bytes of a delivery before
-    // need no zeroing.
-    if (!covered_) out.bytes.clear();
+    // Room for the page and the record read ahead. Each record is zeroed as
+    // it is packed, so the buffer of the delivery before (the scheduler
+    // keeps one for all) is written over, not zeroed again first.
     out.bytes.resize(4 + (perDelivery_ + 1) * size);
     std::uint8_t* const records = out.bytes.data() + 4;
     std::size_t count = 0;
@@ -125,7 +96,7 @@ bool QueryRun::nextBlock(Delivery& out) {
     std::int64_t* const pageUsers = pageUsers_.data();
     const store::Status read = scan_->fetch(perDelivery_ + 1 - count, [&](const store::Row& r) {
         const std::int64_t* const numbers = r.numbers();
-        packFields(r, numbers, records + count * size);
+        packFields(numbers, r.texts(), records + count * size);
         std::int64_t* const ids = pageUsers + (count - first) * users_;
         for (std::size_t u = 0; u < users_; ++u) ids[u] = numbers[userNumbers_[u]];
         ++count;
@@ -164,8 +135,8 @@ bool QueryRun::next(Delivery& out) {
         out.bytes.clear();
         return false;
     }
-    out.bytes.clear();
     if (keyed_) {
+        out.bytes.clear();
         done_ = true;
         store::Status found;
         if (flags_) {
@@ -286,8 +257,15 @@ QueryRun QueryEngine::run(const std::string& tableName, const std::string& field
         case FieldKind::Int32:
         case FieldKind::Money:
         case FieldKind::Date: q.int32s_.push_back({offset, numberOf(s.column)}); break;
-        case FieldKind::Text: q.texts_.push_back({offset, s.field->width, s.column}); break;
-        case FieldKind::Password: q.texts_.push_back({offset, s.field->width, -1}); break;
+        // A text takes at least its NUL (packFields cuts it to width - 1).
+        case FieldKind::Text:
+            if (s.field->width == 0) break;
+            q.textFields_.push_back({offset, s.field->width, static_cast<int>(q.textColumns_.size())});
+            q.textColumns_.push_back(s.column);
+            break;
+        case FieldKind::Password:
+            if (s.field->width > 0) q.textFields_.push_back({offset, s.field->width, -1});
+            break;
         case FieldKind::Body:
             q.bodyColumn_ = s.column;
             q.bodyOffset_ = s.offset;
@@ -296,8 +274,7 @@ QueryRun QueryEngine::run(const std::string& tableName, const std::string& field
     }
     q.users_ = userColumns.size();
     q.numbers_.resize(q.numberColumns_.size() + 1);
-    // Only one record is read with its body (parse.h), so a list's records are all of one size.
-    q.covered_ = coversRecord(q.slots_, q.recordSize_);
+    q.texts_.resize(q.textColumns_.size());
     if (q.names_) q.namesRun_ = names_.newRun();
 
     if (!q.keyed_) {
@@ -309,6 +286,7 @@ QueryRun QueryEngine::run(const std::string& tableName, const std::string& field
         if (!scan) return refuse(std::string(table->name) + ": the database cannot be read: " + scan.message());
         q.scan_ = scan.take();
         q.scan_->readNumbers(q.numberColumns_);
+        q.scan_->readTexts(q.textColumns_);
     }
     return q;
 }

@@ -33,6 +33,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,7 @@
 
 #include "bbs/query/names.h"
 #include "bbs/store/store.h"
+#include "bbs/values/values.h"
 
 namespace bbs::query {
 
@@ -69,7 +71,7 @@ struct NumberField {
 struct TextField {
     std::uint16_t offset;
     std::uint16_t width;
-    int column;  // -1: the password's stand-in
+    int text;  // its place among the row's texts (textColumns_); -1: the password's stand-in
 };
 
 // Name fields of a record that come from one user's packed names in one
@@ -118,9 +120,10 @@ private:
     static constexpr std::size_t kMostUsers = 2;  // a record's user, and a mail's sender
     // A bare record appended to out.
     void pack(const store::Row& row, std::vector<std::uint8_t>& out);
-    // Into the bytes at: a record's own fields, from the row and its numbers
-    // (the key, then numberColumns_); then, from its users' ids, its names.
-    void packFields(const store::Row& row, const std::int64_t* numbers, std::uint8_t* at) const;
+    // Into the bytes at: a record's own fields, from the row's numbers (the
+    // key, then numberColumns_) and texts (textColumns_); then, from its
+    // users' ids, its names.
+    void packFields(const std::int64_t* numbers, const std::string_view* texts, std::uint8_t* at) const;
     void packNames(std::uint8_t* at, const std::int64_t* users) const;
     bool nextBlock(Delivery& out);
 
@@ -139,13 +142,14 @@ private:
     std::size_t perDelivery_ = 1;
     std::int64_t key_ = 0;
     std::unique_ptr<store::Scan> scan_;
-    bool covered_ = false;     // a list's fields cover every byte of its record
     std::vector<int> numberColumns_;
+    std::vector<int> textColumns_;
     std::vector<NumberField> int32s_, int16s_, int8s_;
-    std::vector<TextField> texts_;
+    std::vector<TextField> textFields_;
     int bodyColumn_ = -1;
     std::size_t bodyOffset_ = 0;
     std::vector<std::int64_t> numbers_;  // a bare record's, as pack() reads them
+    std::vector<std::string_view> texts_;  // the same
     NameCache* names_ = nullptr;  // set when the records show user names
     std::size_t users_ = 0;       // users whose names a record shows
     std::uint16_t userNumbers_[kMostUsers] = {};  // their ids among the row's numbers
@@ -189,7 +193,17 @@ inline void putInt16(std::uint8_t* at, std::int16_t v) {
     at[0] = static_cast<std::uint8_t>(u);
     at[1] = static_cast<std::uint8_t>(u >> 8);
 }
-// The text cut to width - 1 bytes; the rest of the field zero.
-void putText(std::uint8_t* at, std::size_t width, std::string_view text);
+// The text cut to width - 1 bytes; the rest of the field zero. The field is
+// zeroed whole at its own width first (the same for every record of a list,
+// so the processor foresees the branch it takes), then the text copied over
+// it: one move whose size varies from record to record instead of two.
+inline void putText(std::uint8_t* at, std::size_t width, std::string_view text) {
+    if (width == 0) return;
+    static constexpr std::uint8_t kZeros[64] = {};
+    if (width > 64) std::memset(at, 0, width);
+    else if (width > 32) values::twoMoves<32>(at, kZeros, width);
+    else values::copyShort(at, kZeros, width);
+    values::copyShort(at, text.data(), text.size() < width - 1 ? text.size() : width - 1);
+}
 
 }  // namespace bbs::query

@@ -45,11 +45,22 @@ public:
     virtual Statement& bindVariant(int index, const std::optional<FieldValue>& value) = 0;
 
     virtual Step step() = 0;
-    // A step that reads, on a row, the integers of these columns too (a
-    // list's scan reads a few a row).
-    virtual Step stepAndRead(const int* columns, std::size_t count, std::int64_t* out) {
+    // What a list's scan reads of each row in the step to it: the integers
+    // of some columns and the texts of others (each valid until the next
+    // step or reset), in one call a row.
+    struct RowReads {
+        const int* numberColumns = nullptr;
+        std::size_t numbers = 0;
+        std::int64_t* numbersOut = nullptr;
+        const int* textColumns = nullptr;
+        std::size_t texts = 0;
+        std::string_view* textsOut = nullptr;
+    };
+    virtual Step stepAndRead(const RowReads& r) {
         const Step s = step();
-        if (s == Step::Row) integers(columns, count, out);
+        if (s != Step::Row) return s;
+        integers(r.numberColumns, r.numbers, r.numbersOut);
+        for (std::size_t i = 0; i < r.texts; ++i) r.textsOut[i] = textView(r.textColumns[i]);
         return s;
     }
     // Runs to completion: success, or failure().

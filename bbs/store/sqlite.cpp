@@ -44,6 +44,19 @@ Status failureOf(sqlite3* db, const char* message = nullptr) {
     return Status::failure(codeOf(rc), describeSqliteProblem(rc, message ? message : sqlite3_errmsg(db)));
 }
 
+// A column's text: its value once, then the value's text and length, the
+// bytes sqlite3_column_text and sqlite3_column_bytes give, for one call into
+// the statement instead of two (a list of a million users reads three
+// million texts). The value is used as SQLite lets it be on a connection
+// that one thread at a time uses, which this one, opened without SQLite's
+// mutex, must be anyway.
+std::string_view textOf(sqlite3_stmt* s, int column) {
+    sqlite3_value* v = sqlite3_column_value(s, column);
+    const unsigned char* p = sqlite3_value_text(v);
+    const int n = sqlite3_value_bytes(v);
+    return p ? std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
+}
+
 class SqliteStatement final : public Statement {
 public:
     SqliteStatement(sqlite3* db, const std::string& sql) : db_(db) {
@@ -104,25 +117,16 @@ public:
         sqlite3_stmt* s = stmt_.get();
         for (std::size_t i = 0; i < count; ++i) out[i] = sqlite3_column_int64(s, columns[i]);
     }
-    Step stepAndRead(const int* columns, std::size_t count, std::int64_t* out) override {
+    Step stepAndRead(const RowReads& r) override {
         if (!stmt_) return Step::Failed;
-        const int rc = sqlite3_step(stmt_.get());
+        sqlite3_stmt* s = stmt_.get();
+        const int rc = sqlite3_step(s);
         if (rc != SQLITE_ROW) return ended(rc);
-        integers(columns, count, out);
+        for (std::size_t i = 0; i < r.numbers; ++i) r.numbersOut[i] = sqlite3_column_int64(s, r.numberColumns[i]);
+        for (std::size_t i = 0; i < r.texts; ++i) r.textsOut[i] = textOf(s, r.textColumns[i]);
         return Step::Row;
     }
-    std::string_view textView(int column) const override {
-        // The column's value once, then its text and that text's length: the
-        // bytes sqlite3_column_text and sqlite3_column_bytes give, for one
-        // call into the statement instead of two (a list of a million users
-        // reads three million texts). The value is used as SQLite lets it be
-        // on a connection that one thread at a time uses, which this one,
-        // opened without SQLite's mutex, must be anyway.
-        sqlite3_value* v = sqlite3_column_value(stmt_.get(), column);
-        const unsigned char* p = sqlite3_value_text(v);
-        const int n = sqlite3_value_bytes(v);
-        return p ? std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
-    }
+    std::string_view textView(int column) const override { return textOf(stmt_.get(), column); }
     std::optional<FieldValue> variant(int column) const override { return value(column); }
 
 private:

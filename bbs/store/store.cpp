@@ -79,6 +79,20 @@ void Scan::readNumbers(const std::vector<int>& fields) {
     columns_.resize(1);
     columns_.insert(columns_.end(), fields.begin(), fields.end());
     numbers_.resize(columns_.size());
+    planReads();
+}
+
+void Scan::readTexts(const std::vector<int>& fields) {
+    textColumns_ = fields;
+    texts_.assign(fields.size(), std::string_view());
+    cardText_ = -1;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i] == cardField_) cardText_ = static_cast<int>(i);
+    planReads();
+}
+
+void Scan::planReads() {
+    reads_ = {columns_.data(), columns_.size(), numbers_.data(), textColumns_.data(), textColumns_.size(), texts_.data()};
 }
 
 // ---------------------------------------------------------------- opening
@@ -324,6 +338,7 @@ Result<std::unique_ptr<Scan>> Store::scan(const TableDef& table, const std::vect
     scan->cardField_ = cardFieldOf(table, fields);
     scan->columns_ = {keyColumn};
     scan->numbers_ = {INT64_MIN};  // the key: the first page starts after the smallest
+    scan->planReads();
     return scan;
 }
 
@@ -604,7 +619,7 @@ namespace bbs::store {
 
 std::string_view Row::cardNumber() const {
     // One that cannot be read shows empty; the screen that shows it says why (cardNumberStatus).
-    clear_ = store_ ? store_->openCardNumber(s_.text(cardField_), key_).value_or(std::string()) : s_.text(cardField_);
+    clear_ = store_ ? store_->openCardNumber(s_.text(cardField_), key()).value_or(std::string()) : s_.text(cardField_);
     return clear_;
 }
 

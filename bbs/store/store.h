@@ -27,15 +27,23 @@ class Store;
 // opened with the store's key.
 class Row {
 public:
-    Row(const Statement& s, std::int64_t key, const Store* store = nullptr, int cardField = -1,
-        const std::int64_t* numbers = nullptr)
-        : s_(s), store_(store), cardField_(cardField), key_(key), numbers_(numbers) {}
+    Row(const Statement& s, std::int64_t key, const Store* store = nullptr, int cardField = -1)
+        : s_(s), store_(store), cardField_(cardField), key_(key), numbers_(nullptr), texts_(nullptr) {}
+    // A scan's row, one for all the rows of a page: what the step to each
+    // row reads into numbers (its key first) and texts.
+    Row(const Statement& s, const Store* store, int cardField, const std::int64_t* numbers,
+        const std::string_view* texts)
+        : s_(s), store_(store), cardField_(cardField), key_(0), numbers_(numbers), texts_(texts) {}
     std::int64_t integer(int field) const { return s_.integer(field); }
     void integers(const int* fields, std::size_t count, std::int64_t* out) const { s_.integers(fields, count, out); }
-    std::int64_t key() const { return key_; }
+    std::int64_t key() const { return numbers_ ? numbers_[0] : key_; }
     // A scan's row: its key, then the fields it was asked to read as numbers
     // (Scan::readNumbers), in that order, read as it stepped to the row; null otherwise.
     const std::int64_t* numbers() const { return numbers_; }
+    // A scan's row: the texts of the fields it was asked to read as texts
+    // (Scan::readTexts), in that order; null otherwise. Valid only while
+    // the row is being handled.
+    const std::string_view* texts() const { return texts_; }
     std::string text(int field) const { return std::string(textView(field)); }
     // Valid only while the row is being handled.
     std::string_view textView(int field) const { return field == cardField_ ? cardNumber() : s_.textView(field); }
@@ -46,6 +54,7 @@ private:
     int cardField_;
     std::int64_t key_;
     const std::int64_t* numbers_;
+    const std::string_view* texts_;
     mutable std::string clear_;
 };
 
@@ -60,19 +69,26 @@ public:
     template <class OnRow>
     Status fetch(std::size_t limit, OnRow&& onRow) {
         start(limit);
-        while (step()) onRow(Row(*stmt_, numbers_[0], store_, cardField_, numbers_.data()));
+        const Row row(*stmt_, store_, cardField_, numbers_.data(), texts_.data());
+        while (step()) {
+            if (cardText_ >= 0) texts_[static_cast<std::size_t>(cardText_)] = row.textView(cardField_);
+            onRow(row);
+        }
         return failed_ ? stmt_->failure() : Status::success();
     }
     // Each row's numbers of these fields (by their place in the scan's
     // fields) are read with the step to it, for Row::numbers().
     void readNumbers(const std::vector<int>& fields);
+    // The same for texts, for Row::texts() (a card number opened, as
+    // Row::textView reads it).
+    void readTexts(const std::vector<int>& fields);
 
 private:
     friend class Store;
     void start(std::size_t limit);
     // The next row of the page; false at its end (the statement is then reset).
     bool step() {
-        const Step step = stmt_->stepAndRead(columns_.data(), columns_.size(), numbers_.data());
+        const Step step = stmt_->stepAndRead(reads_);
         if (step == Step::Row) return true;
         ended(step);
         return false;
@@ -88,6 +104,11 @@ private:
     int cardField_ = -1;  // the card number's place in the fields; -1 for none
     std::vector<int> columns_;             // read with each step: the key's, then readNumbers'
     std::vector<std::int64_t> numbers_;    // the row's, as read
+    std::vector<int> textColumns_;         // readTexts'
+    int cardText_ = -1;                    // the card number's place among them; -1 for none
+    std::vector<std::string_view> texts_;  // the row's, as read
+    Statement::RowReads reads_;            // the four above, as the step reads them
+    void planReads();
     bool filtered_ = false;
     std::int64_t filterValue_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -143,6 +144,35 @@ protected:
     std::filesystem::path dir_ = scratch_.path();
     std::string db_, key_;
 };
+
+// A list that asks for the number reads each one opened with its own
+// credit's key, in small deliveries too: the same numbers a keyed read gives.
+TEST_F(CardFile, AListOfCreditsReadsEachNumberOpened) {
+    makeDemo();
+    auto s = open();
+    const auto want = numbers(*s);
+    for (const std::size_t perDelivery : {std::size_t{1000}, std::size_t{7}}) {
+        query::QueryEngine::Options o;
+        constexpr std::size_t kRecord = 4 + 21;  // ID, then Number
+        o.maxDeliveryBytes = perDelivery * kRecord;
+        query::QueryEngine engine(*s, o);
+        query::QueryRun run = engine.run("Credit", "ID,Number", nullptr);
+        ASSERT_FALSE(run.refused()) << run.message();
+        std::map<std::int64_t, std::string> got;
+        query::Delivery d;
+        while (run.next(d)) {
+            std::int32_t count = 0;
+            std::memcpy(&count, d.bytes.data(), 4);
+            for (std::int32_t i = 0; i < count; ++i) {
+                const std::uint8_t* record = d.bytes.data() + 4 + kRecord * static_cast<std::size_t>(i);
+                std::int32_t id = 0;
+                std::memcpy(&id, record, 4);
+                got[id] = std::string(reinterpret_cast<const char*>(record) + 4);
+            }
+        }
+        EXPECT_EQ(got, want) << perDelivery << " records a delivery";
+    }
+}
 
 // Nothing of a demo's card numbers is in the database file or its WAL, as digits.
 TEST_F(CardFile, NoDemoCardNumberIsInTheDatabaseFileOrItsLog) {

@@ -390,6 +390,35 @@ TEST(QueryStreamTest, DeliversBoundedChunksInKeyOrder) {
     EXPECT_EQ(deliveries, 16);  // 15 full blocks and one of 40; no empty block after an exact fit
 }
 
+// The scheduler keeps one buffer for every delivery: a list written into one
+// that held longer, other bytes (a full record, a bigger page) delivers
+// exactly the bytes it would into a fresh one, page after page.
+TEST(QueryStreamTest, AReusedBufferIsWrittenOverWhole) {
+    auto db = memoryStore();
+    store::UserRow u;
+    for (int i = 0; i < 300; ++i) {
+        u.last = std::string(static_cast<std::size_t>(i % 23), 'L');
+        u.first = i % 2 ? "Al" : "";
+        u.handle = std::string(static_cast<std::size_t>(i % 45), 'h');
+        ASSERT_TRUE(inserted(db->insertUser(u)));
+    }
+    QueryEngine::Options options;
+    options.maxDeliveryBytes = 87 * 64;
+    QueryEngine engine(*db, options);
+    query::QueryRun fresh = engine.run("user", "id,last,first,handle", nullptr);
+    query::QueryRun reused = engine.run("user", "id,last,first,handle", nullptr);
+    Delivery kept;
+    kept.bytes.assign(100000, 0xEE);
+    for (;;) {
+        Delivery d;
+        const bool more = fresh.next(d);
+        ASSERT_EQ(reused.next(kept), more);
+        if (!more) break;
+        ASSERT_EQ(firstDifference(kept.bytes, d.bytes), "");
+        kept.bytes.resize(kept.bytes.size() + 500, 0xEE);  // left longer by something else meanwhile
+    }
+}
+
 TEST(QueryStreamTest, ExactMultipleEndsWithoutAnEmptyBlock) {
     auto db = memoryStore();
     store::UserRow u;
