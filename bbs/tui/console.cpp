@@ -97,25 +97,36 @@ public:
 
     // The terminal is set up: teach it the keys it lacks, show the first screen.
     void start() {
-        paste_ = teachTerminalKeys();
-        if (paste_.begin != FKey::None) setBracketedPaste(true);
+        paste_.keys = teachTerminalKeys();
+        if (paste_.keys.begin != FKey::None) setBracketedPaste(true);
         sync();
     }
     void finish() {
-        if (paste_.begin != FKey::None) setBracketedPaste(false);
+        if (paste_.keys.begin != FKey::None) setBracketedPaste(false);
     }
 
     // ---- WindowHost: events are queued as they arrive and handled in order.
     void keyArrived(FKey key) override {
-        if (inPaste_) {
-            pasteSeen_ = std::chrono::steady_clock::now();
-            if (key == paste_.end) endPaste(true);
-            else if (key != paste_.begin) addPasted(key, pasted_, untypable_);
+        const auto now = std::chrono::steady_clock::now();
+        if (paste_.state == Paste::Ending) {
+            // Keys that came with the end marker were sent with the paste: the
+            // marker was in the pasted text, and they are text too.
+            if (now - paste_.seen <= kPasteTail) {
+                paste_.text += '\x1b';
+                paste_.state = Paste::In;
+            } else {
+                endPaste(true);
+            }
+        }
+        if (paste_.state == Paste::In) {
+            paste_.seen = now;
+            if (key == paste_.keys.end) paste_.state = Paste::Ending;
+            else if (key != paste_.keys.begin) addPasted(key, paste_.text, paste_.untypable);
             return;
         }
-        if (key == paste_.begin && key != FKey::None) {
-            inPaste_ = true;
-            pasteSeen_ = std::chrono::steady_clock::now();
+        if (key == paste_.keys.begin && key != FKey::None) {
+            paste_.state = Paste::In;
+            paste_.seen = now;
             return;
         }
         if (finalcut::FMouseControl::getInstance().hasDataInQueue() &&
@@ -155,7 +166,9 @@ protected:
         // the rest of its read, the paste's end marker too when the pasted
         // text holds one: a terminal sends a paste at once, so a paste with
         // nothing more for a while has ended, and the keys after it are keys.
-        if (inPaste_ && std::chrono::steady_clock::now() - pasteSeen_ > kPasteQuiet) endPaste(false);
+        const auto quiet = std::chrono::steady_clock::now() - paste_.seen;
+        if (paste_.state == Paste::In && quiet > kPasteQuiet) endPaste(false);
+        if (paste_.state == Paste::Ending && quiet > kPasteTail) endPaste(true);
         drain();
         if (FSize{getDesktopWidth(), getDesktopHeight()} != desk_) sync();
     }
@@ -209,13 +222,15 @@ protected:
 private:
     static constexpr std::string_view kRestHint = " ... F1 shows all";
     static constexpr std::chrono::milliseconds kPasteQuiet{1000};
+    // Keys this soon after a paste's end marker came in the same write as the paste.
+    static constexpr std::chrono::milliseconds kPasteTail{20};
     static constexpr std::string_view kPasteCut = "text after an escape sequence in the paste was lost";
 
     void endPaste(bool whole) {
-        inPaste_ = false;
-        queue_.push_back({Input::Kind::Paste, FKey::None, {}, std::move(pasted_), untypable_, !whole});
-        pasted_.clear();
-        untypable_ = 0;
+        queue_.push_back({Input::Kind::Paste, FKey::None, {}, std::move(paste_.text), paste_.untypable, !whole});
+        paste_.state = Paste::None;
+        paste_.text.clear();
+        paste_.untypable = 0;
     }
 
     void say(const std::string& message) {
@@ -595,11 +610,15 @@ private:
     std::deque<Input> queue_;
     bool draining_ = false;
     bool quitting_ = false;
-    PasteKeys paste_;
-    bool inPaste_ = false;
-    std::string pasted_;
-    std::size_t untypable_ = 0;
-    std::chrono::steady_clock::time_point pasteSeen_;  // the last key of the paste coming in
+    // A bracketed paste coming in: its text is gathered, and handled as one
+    // event once it has ended.
+    struct Paste {
+        PasteKeys keys;  // the keys the terminal's paste markers arrive as
+        enum { None, In, Ending } state = None;  // Ending: its end marker came, maybe more of it follows
+        std::string text;
+        std::size_t untypable = 0;
+        std::chrono::steady_clock::time_point seen;  // its last key
+    } paste_;
 };
 
 }  // namespace

@@ -299,7 +299,7 @@ step "at 80 x 24 a message on a screen that fills the terminal pushes none of it
 keys M-u                                      # User Info: 23 rows with its title bar, nothing to take out
 wait_for "USER INFORMATION AND RECORDS"
 keys BTab                                     # onto a button: a paste there is refused
-paste_text "pasted"
+paste_text $'pasted\e[201~s'                 # an end marker inside the paste: what follows is pasted too, not Security
 wait_status "F1 shows all: A paste goes into an"
 [ "$(sed -n 1p "$work/screen" | tr -s ' ')" = " USER INFORMATION AND RECORDS" ] || fail "the screen's title bar was pushed down"
 sed -n 23p "$work/screen" | grep -qF "┴──────────────┘" || fail "the screen's last row was pushed off"
