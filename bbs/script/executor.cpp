@@ -487,11 +487,6 @@ void Executor::applyInTurn(const std::vector<Piece>& pieces, ExecuteResult& resu
 }
 
 bool Executor::applyTogether(const std::vector<Piece>& pieces, ExecuteResult& result) {
-    for (const Piece& p : pieces)
-        if (p.ok() && p.command.verb != Verb::Set) return false;
-    // Whatever goes wrong from here is taken back whole, and the text is then
-    // applied command by command, which names the command that failed.
-    if (!store_.savepoint()) return false;
     KnownRecords known;
     bool ok = known.read(store_, pieces);
     std::vector<Outcome> outcomes;
@@ -514,11 +509,7 @@ bool Executor::applyTogether(const std::vector<Piece>& pieces, ExecuteResult& re
         outcomes.push_back(std::move(out));
     }
     if (ok && !sets.empty()) ok = static_cast<bool>(writeTogether(store_, journal_, sets));
-    if (!ok) {
-        (void)store_.rollbackToSavepoint();
-        return false;
-    }
-    // The savepoint ends with the transaction.
+    if (!ok) return false;
     if (observer_)
         for (const PlannedSet& set : sets) observer_->applied(*set.plan.change);
     result.outcomes = std::move(outcomes);
@@ -548,16 +539,31 @@ ExecuteResult Executor::executeOnce(const std::string& text) {
             }
         }
     } wipeValues{pieces};
-    auto tx = store_.begin();
-    if (!tx) {
-        result.failure = tx.status();
-        for (const Piece& p : pieces) {
-            result.outcomes.push_back({p.command.text, Outcome::Result::NotSaved, "not saved", std::nullopt});
-            hidePasswords(result.outcomes.back().command);
+    // A text of field sets only (what every edit screen saves) is applied
+    // together; should that fail, its transaction is rolled back whole and
+    // the text applied command by command in a new one, which names the
+    // command that failed.
+    bool together = std::all_of(pieces.begin(), pieces.end(),
+                                [](const Piece& p) { return !p.ok() || p.command.verb == Verb::Set; });
+    std::optional<store::Store::Transaction> tx;
+    while (!tx) {
+        auto begun = store_.begin();
+        if (!begun) {
+            result.failure = begun.status();
+            for (const Piece& p : pieces) {
+                result.outcomes.push_back({p.command.text, Outcome::Result::NotSaved, "not saved", std::nullopt});
+                hidePasswords(result.outcomes.back().command);
+            }
+            return result;
         }
-        return result;
+        tx.emplace(begun.take());
+        if (together && !applyTogether(pieces, result)) {
+            tx.reset();
+            together = false;
+        } else if (!together) {
+            applyInTurn(pieces, result);
+        }
     }
-    if (!applyTogether(pieces, result)) applyInTurn(pieces, result);
     Status committed = tx->commit();
     if (!committed) {
         result.failure = committed;

@@ -9,8 +9,8 @@
 // number; not saved"); the others are applied. Each command runs inside its
 // own savepoint, so none is ever half applied. A text of field sets only
 // (every edit screen's save) reads each record it names once and writes its
-// changes and their journal entries together, in one savepoint; should a
-// write fail, that is rolled back and the text applied command by command.
+// changes and their journal entries together; should a write fail, its
+// transaction is rolled back and the text applied command by command.
 //
 // Rules beyond the shapes:
 //  - Password: the placeholder text the record carries (kPasswordPlaceholder)
@@ -137,10 +137,9 @@ private:
     ExecuteResult executeOnce(const std::string& text);
     // The commands one after another, each in a savepoint of its own.
     void applyInTurn(const std::vector<Piece>& pieces, ExecuteResult& result);
-    // A text of field sets only (what an edit screen saves): its records are
-    // read once, and its changes journalled and written together in a few
-    // statements. False, with nothing changed, for any other text and when
-    // a read or write fails.
+    // A text of field sets only: its records are read once, and its changes
+    // journalled and written together in a few statements. False when a read
+    // or write failed: the transaction is then to be rolled back.
     bool applyTogether(const std::vector<Piece>& pieces, ExecuteResult& result);
     // The one place where a command changes data; password is the new
     // password of a Password change, which the Change does not carry.

@@ -105,15 +105,14 @@ constexpr const char* kEntryColumnNames =
     "at_time, instance, os_user, action, tbl, record, owner, field, before_value, after_value, secret, undoes, sysop, pid";
 constexpr int kEntryValues = 14;
 
-// The values of one entry's row, from place first on (and its id before them).
-std::string entryPlaces(int first, bool withId) {
-    std::string places = "(";
-    const int count = kEntryValues + (withId ? 1 : 0);
-    for (int i = 0; i < count; ++i) places += (i ? ", ?" : "?") + std::to_string(first + i);
-    return places + ")";
+// The values of one entry's row, from place first on.
+std::string entryPlaces(int first) {
+    std::string places;
+    for (int i = 0; i < kEntryValues; ++i) places += (i ? ", ?" : "?") + std::to_string(first + i);
+    return places;
 }
 
-int bindEntry(Statement& s, int first, const JournalEntry& e) {
+void bindEntry(Statement& s, int first, const JournalEntry& e) {
     const int p = first - 1;
     s.bind(p + 1, e.at).bind(p + 2, e.session.instance).bind(p + 3, e.session.osUser);
     s.bind(p + 4, std::string(storedText(e.action))).bind(p + 5, e.table);
@@ -121,17 +120,20 @@ int bindEntry(Statement& s, int first, const JournalEntry& e) {
     s.bindVariant(p + 9, e.before).bindVariant(p + 10, e.after);
     s.bind(p + 11, static_cast<std::int64_t>(e.secret)).bind(p + 12, e.undoes).bind(p + 13, e.session.sysop);
     s.bind(p + 14, e.session.pid);
-    return first + kEntryValues;
 }
 
-// The statement that writes rows entries with their ids given: one text a count of rows.
+// The statement that writes rows entries, one text a count of rows. Each
+// id is given, the next after the largest as the database would give it
+// (the statement reads the table as it was before its first row): a
+// server's trigger that finds the next id costs more than the rest of the row.
 const std::string& insertWithIds(std::size_t rows) {
     static const std::vector<std::string> texts = [] {
         std::vector<std::string> t(Journal::kEntriesPerInsert + 1);
         for (std::size_t n = 1; n < t.size(); ++n) {
             t[n] = std::string("INSERT INTO journal(id, ") + kEntryColumnNames + ") VALUES ";
             for (std::size_t r = 0; r < n; ++r)
-                t[n] += (r ? ", " : "") + entryPlaces(static_cast<int>(r) * (kEntryValues + 1) + 1, true);
+                t[n] += std::string(r ? ", " : "") + "((SELECT coalesce(max(id), 0) FROM journal) + " +
+                        std::to_string(r + 1) + ", " + entryPlaces(static_cast<int>(r) * kEntryValues + 1) + ")";
         }
         return t;
     }();
@@ -148,25 +150,14 @@ Status Journal::stamp(JournalEntry& e) const {
 }
 
 Status Journal::appendAll(std::vector<JournalEntry>& entries) {
-    // The ids are given, each the next after the largest, as the database
-    // would give them (no other writer holds the write lock meanwhile): a
-    // server's trigger that finds the next id costs more than all the rest
-    // of an entry.
-    Statement& last = store_.cached("SELECT coalesce(max(id), 0) FROM journal");
-    std::int64_t id = last.step() == Step::Row ? last.integer(0) : -1;
-    const Status read = id < 0 ? last.failure() : Status::success();
-    last.reset();
-    if (!read) return read.within("history: ");
     for (std::size_t from = 0; from < entries.size(); from += kEntriesPerInsert) {
         const std::size_t rows = std::min(kEntriesPerInsert, entries.size() - from);
         Statement& s = store_.cached(insertWithIds(rows));
         if (!s.ok()) return s.failure().within("history: ");
-        int place = 1;
         for (std::size_t r = 0; r < rows; ++r) {
             JournalEntry& e = entries[from + r];
             if (Status ok = stamp(e); !ok) return ok;
-            s.bind(place, ++id);
-            place = bindEntry(s, place + 1, e);
+            bindEntry(s, static_cast<int>(r) * kEntryValues + 1, e);
         }
         if (Status r = s.run(); !r) return r.within("history: ");
     }
@@ -176,7 +167,7 @@ Status Journal::appendAll(std::vector<JournalEntry>& entries) {
 Status Journal::append(JournalEntry& e, const std::vector<KeptField>& kept) {
     if (Status ok = stamp(e); !ok) return ok;
     Statement& s = store_.cached(std::string("INSERT INTO journal(") + kEntryColumnNames + ") VALUES " +
-                                 entryPlaces(1, false) + " RETURNING id");
+                                 "(" + entryPlaces(1) + ") RETURNING id");
     if (!s.ok()) return s.failure().within("history: ");
     bindEntry(s, 1, e);
     const Result<std::int64_t> id = store_.insertReturningId(s);
