@@ -1,5 +1,6 @@
 // The browser console's pieces that need no browser: texts on their way to
-// the page, the login throttle, sessions, sysop accounts and the plug-in thread.
+// the page and the keys it sends, the login throttle, sessions, sysop accounts
+// and the plug-in thread.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "bbs/store/sqlite_testing.h"
 #include "bbs/store/store.h"
 #include "bbs/store/sysops.h"
+#include "bbs/web/desks.h"
 #include "bbs/web/login_throttle.h"
 #include "bbs/web/page_text.h"
 #include "bbs/web/plugin_thread.h"
@@ -64,6 +66,36 @@ TEST(PageText, TypedTextComesBackAsBytes) {
         std::size_t outside = 99;
         EXPECT_EQ(fromPage(c.utf8, c.multiline, outside), c.bytes) << c.utf8;
         EXPECT_EQ(outside, c.outside) << c.utf8;
+    }
+}
+
+// The keys of an action, one a line as the page sends them. A line the host
+// cannot read refuses the action whole, naming the line, so no key of a
+// half-read burst is pressed.
+TEST(PageKeys, KnownKeysAreReadAndAnyOtherLineRefusesThemAll) {
+    const Result<std::vector<dialogs::KeyEvent>> keys = readKeys("key Tab 1 0 0\nchar 233 0 0 1\n\nkey PageDown 0 1 0\n");
+    ASSERT_TRUE(keys) << keys.message();
+    ASSERT_EQ(keys->size(), 3u);
+    EXPECT_TRUE((*keys)[0].key == dialogs::Key::Tab && (*keys)[0].shift && !(*keys)[0].ctrl);
+    EXPECT_TRUE((*keys)[1].key == dialogs::Key::Character && (*keys)[1].ch == '\xe9' && (*keys)[1].alt);
+    EXPECT_TRUE((*keys)[2].key == dialogs::Key::PageDown && (*keys)[2].ctrl && !(*keys)[2].shift);
+
+    const struct {
+        const char* lines;
+        const char* named;
+    } refused[] = {
+        {"key Tab 0 0 0\nkey Frob 0 0 0", "'key Frob 0 0 0'"},
+        {"char 0 0 0 0", "'char 0 0 0 0'"},
+        {"char 256 0 0 0", "'char 256 0 0 0'"},
+        {"char 6x 0 0 0", "'char 6x 0 0 0'"},
+        {"char 65", "'char 65'"},  // no modifiers
+        {"press Tab 0 0 0", "'press Tab 0 0 0'"},
+    };
+    for (const auto& c : refused) {
+        const auto r = readKeys(c.lines);
+        EXPECT_FALSE(r) << c.lines;
+        EXPECT_EQ(r.code(), Code::Invalid) << c.lines;
+        EXPECT_EQ(r.message(), std::string("the page sent a key the host does not know: ") + c.named) << c.lines;
     }
 }
 
