@@ -166,7 +166,12 @@ public:
             }
             runtime_ = started.take();
             store::Store& db = runtime_->store();
-            if (const auto accounts = store::SysopAccounts(db).list(); accounts && accounts->empty())
+            // Said at the start, not first at a sign-in that fails.
+            const auto accounts = store::SysopAccounts(db).list();
+            if (!accounts)
+                std::fprintf(stderr, "bbshost serve: the sysop accounts cannot be read (%s); nobody can sign in until they can\n",
+                             accounts.message().c_str());
+            else if (accounts->empty())
                 std::fprintf(stderr,
                              "bbshost serve: %s has no sysop account yet; nobody can sign in until one is made with\n"
                              "  bbshost --db %s sysop add NAME\n",

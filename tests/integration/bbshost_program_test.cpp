@@ -98,6 +98,40 @@ TEST_F(BbshostProgram, ServeAndSysopOpenTheDatabaseOfTheOtherCommands) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// serve says before it listens when nobody can sign in: no account made yet,
+// or accounts that cannot be read (another program took their table away).
+TEST_F(BbshostProgram, ServeSaysWhenNobodyCanSignIn) {
+    // Its words up to the line that says where it listens.
+    auto startWords = [&] {
+        FILE* p = popen(("echo $$; exec " + std::string(BBSHOST_PATH) + " --db " + db_ + " --plugin " VELLORAN_PLUGIN_PATH
+                         " serve --listen 127.0.0.1:0 2>&1").c_str(), "r");
+        std::string words;
+        if (!p) return words;
+        char line[512] = "";
+        const pid_t server = std::fgets(line, sizeof line, p) ? static_cast<pid_t>(std::atol(line)) : 0;
+        while (std::fgets(line, sizeof line, p)) {
+            words += line;
+            if (words.find("http://") != std::string::npos) break;
+        }
+        if (server > 0) kill(server, SIGTERM);
+        pclose(p);
+        return words;
+    };
+    std::string words = startWords();
+    EXPECT_NE(words.find("has no sysop account yet; nobody can sign in until one is made with"), std::string::npos)
+        << words;
+    const std::string rename = "ALTER TABLE sysop RENAME TO sysop_elsewhere";
+    if (bbs::testing::onPostgres()) {
+        const std::string failed = bbs::testing::clusterCommand(rename, db_.substr(db_.rfind('/') + 1));
+        ASSERT_TRUE(failed.empty()) << failed;
+    } else {
+        ASSERT_EQ(shell("sqlite3 " + db_ + " '" + rename + "'").status, 0);
+    }
+    words = startWords();
+    EXPECT_NE(words.find("bbshost serve: the sysop accounts cannot be read ("), std::string::npos) << words;
+    EXPECT_EQ(words.find("no sysop account yet"), std::string::npos) << "unreadable is not none:\n" << words;
+}
+
 TEST_F(BbshostProgram, UnknownScriptCommandsAndUnquotedRowTexts) {
     struct Case {
         const char* script;
