@@ -275,12 +275,16 @@ void Scheduler::steps(services::Instance& inst, Report& report, Trace& trace) {
                 if (q.run->bare())
                     host_.data().shown().delivered(inst.handle, q.issued.table, q.issued.fields, q.issued.filter, d.bytes);
                 ++q.delivered;
+                if (!q.run->bare() && d.bytes.size() >= 4)
+                    q.records += static_cast<std::size_t>(d.bytes[0] | d.bytes[1] << 8 | d.bytes[2] << 16) |
+                                 static_cast<std::size_t>(d.bytes[3]) << 24;
                 ++report.deliveries;
                 ++trace.deliveriesSinceStart;
                 trace.stale = false;
                 ep.PLUGDATA(inst.handle, d.more ? 1 : 0, d.bytes.data());
                 continue;
             }
+            services::tellIfListFull(inst, q);
             if (q.run->cutShort()) {
                 inst.tell("The list of " + q.issued.describe() + " is cut short: " + q.run->message());
             } else if (q.delivered == 0) {

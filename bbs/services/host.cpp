@@ -1,5 +1,7 @@
 #include "bbs/services/host.h"
 
+#include <algorithm>
+
 #include "bbs/values/values.h"
 
 namespace bbs::services {
@@ -16,6 +18,22 @@ std::string recordName(const store::TableDef& table, std::int64_t id) {
     if (&table == &store::logTable()) return "call-log entry " + n;
     if (&table == &store::mailTable()) return "mail " + n;
     return std::string(&table == &store::userFlagTable() ? "user" : table.name) + " " + n;
+}
+
+void tellIfListFull(Instance& inst, const PendingQuery& q) {
+    const store::TableDef* t = q.run->table();
+    if (q.run->bare() || !t || !inst.dialog) return;
+    const bool credits = t == &store::creditTable(), mail = t == &store::mailTable();
+    if (!credits && !mail && t != &store::logTable()) return;
+    const std::size_t holds = credits || mail ? 500 : 3000;
+    std::size_t rows = 0;
+    for (const dialogs::LiveControl& c : inst.dialog->controls())
+        if (c.kind == dialogs::ControlKind::ListBox) rows = std::max(rows, c.rows.size());
+    if (rows < holds || q.records <= holds) return;
+    const char* what = credits ? "credit entries" : mail ? "mails" : "call-log entries";
+    inst.tell("The list holds " + std::to_string(holds) + " rows and is full: " + std::to_string(q.records - rows) +
+              " more of the " + std::to_string(q.records) + " " + what + " read are not listed" +
+              (credits ? ", nor in its total" : ""));
 }
 
 DataSide::DataSide(store::Store& store) : store_(store), queries_(store), executor_(store, &shown_) {}

@@ -54,6 +54,7 @@ struct PendingQuery {
     IssuedQuery issued;
     std::unique_ptr<query::QueryRun> run;
     std::size_t delivered = 0;
+    std::size_t records = 0;  // in the deliveries of a list
 };
 
 // One HostExecute: the text and what came of it.
@@ -86,6 +87,12 @@ struct RebuildPoint {
 // The headings over a save's notes.
 inline constexpr const char* kSavedInPart = "Saved only in part:";
 inline constexpr const char* kNothingSaved = "Nothing was saved:";
+
+struct Instance;
+// The plug-in's credit and mail lists hold 500 rows, its call log 3000, and
+// what it reads past them it leaves out without a word (of the list and of
+// its total). Said when a list query has ended with its screen's list full.
+void tellIfListFull(Instance& inst, const PendingQuery& q);
 
 // A record in the sysop's words: "user 8", "credit entry 12",
 // "call-log entry 31", "mail 5".

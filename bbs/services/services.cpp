@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "bbs/query/parse.h"
 #include "bbs/script/secrets.h"
 #include "bbs/services/host.h"
 #include "bbs/values/values.h"
@@ -434,6 +435,38 @@ void tellFlagsNoCommandCanClear(Instance& inst, bbs::store::Store& store, std::i
     }
 }
 
+// A number another program wrote past what its field holds (8, 16 or 32
+// bits) reaches the screen as another value, cut to the field's bits. Said when the record is read;
+// a save leaves such a field as it is unless it is typed over.
+void tellNumbersPastTheirFields(Instance& inst, bbs::store::Store& store, const bbs::services::IssuedQuery& issued) {
+    const bbs::query::ParsedQuery parsed =
+        bbs::query::parseQuery(issued.table, issued.fields, issued.filter ? issued.filter->c_str() : nullptr);
+    if (!parsed.ok() || !parsed.keyed || parsed.flags) return;
+    std::vector<const bbs::store::FieldDef*> numbers;
+    for (const bbs::query::PlacedField& p : parsed.fields)
+        if (p.field->isNumber() && p.field != parsed.table->key()) numbers.push_back(p.field);
+    if (numbers.empty()) return;
+    std::string past;
+    std::size_t count = 0;
+    // A record that cannot be read is said by the query that reads it.
+    (void)store.readRecord(*parsed.table, parsed.filterValue, numbers, [&](const bbs::store::Row& row) {
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            const std::int64_t v = row.integer(static_cast<int>(i));
+            const bbs::store::FieldKind kind = numbers[i]->kind;
+            const bool fits = kind == bbs::store::FieldKind::Int8    ? v >= 0 && v <= 255
+                              : kind == bbs::store::FieldKind::Int16 ? v >= -32768 && v <= 32767
+                                                                     : v >= INT32_MIN && v <= INT32_MAX;
+            if (fits) continue;
+            past += (count++ ? ", " : "") + std::string(numbers[i]->name) + " " + std::to_string(v);
+        }
+    });
+    if (!count) return;
+    inst.tell(bbs::services::recordName(*parsed.table, parsed.filterValue) + ": " + past +
+              (count == 1 ? " is past what its field holds: the screen shows another value, and it is kept unless typed over"
+                          : " are past what their fields hold: the screens show other values, and they are kept unless "
+                            "typed over"));
+}
+
 void HostQuery(PluginHandle h, const char* table, const char* fields, const char* filter) {
     Instance* inst = instanceFor(h);
     if (!inst) return;
@@ -447,11 +480,14 @@ void HostQuery(PluginHandle h, const char* table, const char* fields, const char
     bbs::services::PendingQuery q = host.startQuery(issued);
     if (q.run->refused())
         inst->tell("Query " + q.issued.describe() + " refused: " + q.run->message());
-    if (const std::string notice = host.data().store().takeReconnectNotice(); !notice.empty()) inst->tell(notice);
-    else if (q.run->bare() && q.run->table() == &bbs::store::userFlagTable())
+    if (const std::string notice = host.data().store().takeReconnectNotice(); !notice.empty()) {
+        inst->tell(notice);
+    } else if (q.run->bare() && q.run->table() == &bbs::store::userFlagTable()) {
         tellFlagsNoCommandCanClear(*inst, host.data().store(), q.run->key());
-    else if (q.run->bare() && q.run->table() == &bbs::store::creditTable())
-        tellCardNumberUnread(*inst, host.data().store(), q.run->key());
+    } else if (q.run->bare() && !q.run->refused()) {
+        tellNumbersPastTheirFields(*inst, host.data().store(), issued);
+        if (q.run->table() == &bbs::store::creditTable()) tellCardNumberUnread(*inst, host.data().store(), q.run->key());
+    }
     inst->pending.push_back(std::move(q));
 }
 

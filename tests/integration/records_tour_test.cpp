@@ -51,6 +51,37 @@ TEST_F(Tour, ListsNewCreditsOfAllUsersInADateRange) {
 }
 
 // A typed date the host cannot read is named to the sysop with the forms it takes.
+// The credit list holds 500 rows: a user with more is told how many the list
+// and its total leave out; one whose credits just fill it is told nothing.
+TEST_F(Tour, ACreditListThatIsFullSaysHowManyItLeavesOut) {
+    const auto add = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            bbs::store::CreditRow c;
+            c.userId = known.userId;
+            c.amount = 100;
+            c.date = TourToday() - 1440 * (i + 1);
+            c.item = "Extra";
+            ASSERT_TRUE(db().insertCredit(c));
+        }
+    };
+    const auto leftOut = [&] {
+        for (const std::string& m : inst().messages)
+            if (m.rfind("The list holds 500 rows", 0) == 0) return m;
+        return std::string();
+    };
+    add(499);  // with the known one, 500
+    ASSERT_TRUE(toListing());
+    ASSERT_TRUE(run({"press \"Credits\"", "expect-screen 9"}));
+    EXPECT_EQ(rows(114).size(), 500u);
+    EXPECT_EQ(leftOut(), "");
+    add(2);
+    ASSERT_TRUE(run({"press \"Main\""}));
+    ASSERT_TRUE(toListing());
+    ASSERT_TRUE(run({"press \"Credits\"", "expect-screen 9"}));
+    EXPECT_EQ(leftOut(),
+              "The list holds 500 rows and is full: 2 more of the 502 credit entries read are not listed, nor in its total");
+}
+
 TEST_F(Tour, FilterScreensSayWhichTypedDateIsUnreadable) {
     ASSERT_TRUE(run({"check 135", "press \"Execute\"", "expect-screen 13", "type 101 2026-12-01", "press \"Execute\"",
                      "expect-message From Date: '2026-12-01' is not a date (M/D/YY, M/D/YYYY or M-D-YY)"}));

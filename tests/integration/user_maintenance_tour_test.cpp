@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <map>
 
+#include "bbs/store/sqlite_testing.h"
 #include "bbs/values/values.h"
 #include "tests/integration/runtime_fixture.h"
+#include "tests/support/backends.h"
+#include "tests/support/opened.h"
 
 namespace integration {
 namespace {
@@ -138,6 +141,35 @@ TEST_F(Tour, AMoneyAmountWithACommaIsSavedAsReadAndSaidSo) {
     ASSERT_TRUE(run({"press \"Limits\"", "type 230 $1,250.00", "press \"UPDATE\""}));
     EXPECT_EQ(record(userTable(), known.userId)["Balance"], "100");
     EXPECT_TRUE(run({"expect-message (edit 230): the text typed was not saved as typed"}));
+}
+
+// Numbers another program wrote past what their fields hold reach the screen
+// cut to their bits: the sysop is told which, and a save that does not type
+// over them keeps them.
+TEST_F(Tour, NumbersPastTheirFieldsAreSaidAndKept) {
+    ASSERT_TRUE(toListing());
+    ASSERT_TRUE(run({"press \"Limits\"", "expect-screen 5"}));
+    for (const std::string& m : inst().messages) EXPECT_EQ(m.find("past what"), std::string::npos) << m;
+    const std::string set = "UPDATE \"user\" SET \"DayByte\" = 9999999999, \"CallTime\" = 70000 WHERE id = " +
+                            std::to_string(known.userId);
+    if (bbs::testing::onPostgres()) {
+        const std::string failed = bbs::testing::clusterCommand(set, target_.substr(target_.rfind('/') + 1));
+        ASSERT_TRUE(failed.empty()) << failed;
+    } else {
+        std::string error;
+        auto other = bbs::testing::opened(bbs::store::testing::openAsAnotherProgram(target_), error);
+        ASSERT_TRUE(other) << error;
+        ASSERT_TRUE(other->exec(set));
+    }
+    ASSERT_TRUE(run({"press \"Main\"", "expect-screen 1"}));
+    ASSERT_TRUE(toListing());
+    ASSERT_TRUE(run({"press \"Limits\"", "expect-screen 5",
+                     "expect-message \"user " + std::to_string(known.userId) +
+                         ": DayByte 9999999999, CallTime 70000 are past what their fields hold\"",
+                     "type 213 77", "press \"UPDATE\"", "expect-screen 6"}));
+    EXPECT_EQ(number(userTable(), known.userId, "DayByte"), 9999999999);
+    EXPECT_EQ(number(userTable(), known.userId, "CallTime"), 70000);
+    EXPECT_EQ(number(userTable(), known.userId, "MonthTimeLeft"), 77);
 }
 
 }  // namespace
