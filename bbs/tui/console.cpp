@@ -109,19 +109,27 @@ public:
     void keyArrived(FKey key) override {
         const auto now = std::chrono::steady_clock::now();
         if (paste_.state == Paste::Ending) {
-            // Keys that came with the end marker were sent with the paste: the
-            // marker was in the pasted text, and they are text too.
-            if (now - paste_.seen <= kPasteTail) {
-                paste_.text += '\x1b';
+            if (key != paste_.keys.begin && now - paste_.seen <= kPasteTail) {
+                // Sent with the paste: held as pasted text, the marker before
+                // it too, unless no other end marker follows.
                 paste_.state = Paste::In;
+                paste_.heldFrom = paste_.text.size();
+                paste_.heldUntypable = paste_.untypable;
+                paste_.text += '\x1b';
             } else {
                 endPaste(true);
             }
         }
         if (paste_.state == Paste::In) {
             paste_.seen = now;
-            if (key == paste_.keys.end) paste_.state = Paste::Ending;
-            else if (key != paste_.keys.begin) addPasted(key, paste_.text, paste_.untypable);
+            if (key == paste_.keys.end) {
+                paste_.state = Paste::Ending;
+                paste_.heldFrom = std::string::npos;  // what was held was pasted text
+                paste_.held.clear();
+            } else if (key != paste_.keys.begin) {
+                addPasted(key, paste_.text, paste_.untypable);
+                if (paste_.heldFrom != std::string::npos) paste_.held.push_back(key);
+            }
             return;
         }
         if (key == paste_.keys.begin && key != FKey::None) {
@@ -167,7 +175,19 @@ protected:
         // text holds one: a terminal sends a paste at once, so a paste with
         // nothing more for a while has ended, and the keys after it are keys.
         const auto quiet = std::chrono::steady_clock::now() - paste_.seen;
-        if (paste_.state == Paste::In && quiet > kPasteQuiet) endPaste(false);
+        if (paste_.state == Paste::In && quiet > kPasteQuiet) {
+            if (paste_.heldFrom == std::string::npos) {
+                endPaste(false);
+            } else {
+                // No end marker came after the keys held: they were typed
+                // right after the paste, and are keys.
+                paste_.text.erase(paste_.heldFrom);
+                paste_.untypable = paste_.heldUntypable;
+                const std::vector<FKey> typed = std::move(paste_.held);
+                endPaste(true);
+                for (FKey k : typed) keyArrived(k);
+            }
+        }
         if (paste_.state == Paste::Ending && quiet > kPasteTail) endPaste(true);
         drain();
         if (FSize{getDesktopWidth(), getDesktopHeight()} != desk_) sync();
@@ -228,9 +248,7 @@ private:
 
     void endPaste(bool whole) {
         queue_.push_back({Input::Kind::Paste, FKey::None, {}, std::move(paste_.text), paste_.untypable, !whole});
-        paste_.state = Paste::None;
-        paste_.text.clear();
-        paste_.untypable = 0;
+        paste_ = Paste{paste_.keys};
     }
 
     void say(const std::string& message) {
@@ -618,6 +636,11 @@ private:
         std::string text;
         std::size_t untypable = 0;
         std::chrono::steady_clock::time_point seen;  // its last key
+        // Keys that came right after an end marker: text from heldFrom on
+        // if another end marker follows, else keys typed after the paste.
+        std::size_t heldFrom = std::string::npos;
+        std::size_t heldUntypable = 0;
+        std::vector<FKey> held;
     } paste_;
 };
 

@@ -247,7 +247,9 @@ keys M-m
 wait_for "M A I N  M E N U"
 keys Down Down Down M-e
 wait_for "Select Search Range For User"
-keys S Tab Tab Tab Tab Sysop Enter          # the letter, then the Starting With edit
+keys S Tab Tab Tab Tab                      # the letter, then the Starting With edit
+paste_text $'Sysop\n'                        # a line copied with its line end: the line alone
+keys Enter
 wait_for "Sysop, The"
 keys M-a
 wait_for "USERS MAIL"
