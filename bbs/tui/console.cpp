@@ -248,7 +248,9 @@ private:
 
     void endPaste(bool whole) {
         queue_.push_back({Input::Kind::Paste, FKey::None, {}, std::move(paste_.text), paste_.untypable, !whole});
-        paste_ = Paste{paste_.keys};
+        const PasteKeys keys = paste_.keys;
+        paste_ = Paste();
+        paste_.keys = keys;
     }
 
     void say(const std::string& message) {
