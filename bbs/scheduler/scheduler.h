@@ -56,7 +56,7 @@ constexpr std::size_t kMaxWayBack = 8;
 
 struct Report {
     // Why the step failed: NotFound for an instance or a record that is not
-    // there, Internal for a plug-in that went wrong. The first failure holds.
+    // there, Internal for a plug-in that went wrong.
     Status status;
     bool closed = false;     // the instance was closed (Exit)
     int16_t result = 0;      // the result of the entry point called first
@@ -66,6 +66,7 @@ struct Report {
     // vanished); the words are among the instance's messages, and in status
     // too when the step failed (a script stops there).
     bool recovered = false;
+    // The first failure is the one kept.
     void fail(Code code, std::string why) {
         if (status.ok()) status = Status::failure(code, std::move(why));
     }
