@@ -192,6 +192,8 @@ void StaticWidget::paint() {
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const int start = alignedStart(static_cast<int>(rows[r].size()), w, align);
         put(1 + start, 1 + r, rows[r]);
+        // A value longer than its box ends in an ellipsis, as a list's row does, so it is not taken for whole.
+        if (static_cast<int>(rows[r].size()) > w && w > 1) print() << FPoint{w, 1 + r} << L'\u2026';
         if (r == 0 && cap.hotkeyAt >= 0 && cap.hotkeyAt < static_cast<int>(rows[r].size())) {
             setColor(Palette::hotkey, Palette::face);
             put(1 + start + cap.hotkeyAt, 1, rows[r].substr(static_cast<std::size_t>(cap.hotkeyAt), 1));

@@ -75,6 +75,43 @@ const HOSTILE = [
 const shownAs = (t) => t.replace(/[\x00-\x1f]/g, (c) => String.fromCharCode(0x2400 + c.charCodeAt(0))).replace(/\x7f/g, '\u2421');
 const drawnAs = (t) => t.replace(/[\u2400-\u241f]/g, (c) => '^' + String.fromCharCode(c.charCodeAt(0) - 0x2400 + 64)).replace(/\u2421/g, '^?');
 
+// Users as another program might write them, under the letter Y (and one with no name at
+// all): quotes, brackets, printf marks, every text at its longest, numbers past their fields,
+// Latin-1 bytes, dates before 1900; SQL expressions, so bytes are written as bytes.
+const ODD_USERS = [
+  { last: "'Y''Brien'", first: `'Ann "Q"'`, handle: `'"quoted"'`, City: `'Ca''n "Town"'`, Company: `'"ACME" ''Ltd'''` },
+  { last: "'Y[Admin]'", first: "'(root)'", handle: "'{x}<y>'", City: "'[City]'", Company: "'(Co), [Inc]'" },
+  { last: "'Y%s%n%s'", first: "'%d%d'", handle: "'%n%n%n'", City: "'%s'", Company: "'%s%s%s%s%n'" },
+  { last: "'Ywolfeschlegelstein'", first: "'Maximiliana-Wilhelmi'", handle: `'${'Handle'.repeat(8)}'`,
+    City: "'Llanfairpwllgwyngyllgogerychwyrndrobwllll'",
+    Company: "'International Consolidated Widgets and Gadgets Manufacturing Company of Greater Springfield'" },
+  { last: "'Ybig'", first: "'Numbers'", handle: "'bignum'", Balance: '5000000000', TotalRevenue: '-5000000000',
+    BytesUploaded: '1099511627776', DayByte: '9999999999', CallTime: '70000' },
+  { last: "CAST(X'59FC6C6C6572' AS TEXT)", first: "CAST(X'52656EE965' AS TEXT)", handle: "CAST(X'C6F8E5A3A9BF' AS TEXT)",
+    City: "CAST(X'5AFC72696368' AS TEXT)" },
+  { last: "'Yold'", first: "'Timer'", handle: "'oldtimer'", birth: '-26000000', FirstCall: '-1000000', LastCall: '-1440',
+    expiration: '-52000000' },
+  { last: "''", first: "''", handle: "''" },
+];
+
+function makeOddUsers() {
+  for (const u of ODD_USERS) sql(`INSERT INTO "user"(${Object.keys(u).join(', ')}) VALUES (${Object.values(u).join(', ')})`);
+  const idOf = (last) => sqlValue(`SELECT id FROM "user" WHERE last = ${last}`);
+  // More credits than the list holds; a credit, calls and a mail before 1900; a mail full of control bytes.
+  sql(`WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 510)
+       INSERT INTO credit(UserID, Amount, Date, Processed, Expire, Card, Item, Holder, Address)
+       SELECT ${idOf("'Ybig'")}, k * 137, 66000000 + k * 1440, -2147483648, 66900000, 'VISA', 'Item ' || k, 'H', '' FROM n`);
+  const old = idOf("'Yold'");
+  sql(`INSERT INTO credit(UserID, Amount, Date, Processed, Expire, Card, Item, Holder, Address)
+       VALUES (${old}, 1999, -26000000, -25000000, -1440, 'Disc"over', 'Old (purchase)', 'Holder', 'A' || char(7) || 'B')`);
+  sql(`INSERT INTO log(UserID, Date, Second, Code) VALUES (${old}, -26000000, 0, 1), (${old}, -1440, 59, 99999)`);
+  sql(`INSERT INTO mail(userid, fromid, sent, received, attach, subject, body)
+       VALUES (${idOf("'Y''Brien'")}, ${old}, -26000000, -2147483648, 'C:\\' || char(1) || 'X.DOC',
+               'Ctrl' || char(7) || char(27) || '[1m [with] "quotes" %s%n and a long tail that goes on and on',
+               'A bell' || char(7) || ', an escape' || char(27) || '[31m red' || char(13) || char(10) || 'C1:' ||
+               CAST(X'8D9B' AS TEXT) || char(13) || char(10) || 'one line without a break ' || replace(hex(zeroblob(200)), '0', 'w'))`);
+}
+
 function makeDatabase() {
   bbshost(['demo', DB, '--users', '40', '--credits', '200', '--log', '400', '--mail', '120']);
   bbshost(['--db', DB, 'sysop', 'add', 'anne'], 'anne-password\n');
@@ -910,6 +947,56 @@ test('hostile texts are shown as text in every list and edit', async () => {
   await b.close();
 });
 
+test('a database another program wrote: every screen of its odd users, in the default and a small window', async () => {
+  const b = await browser();
+  const page = await newPage(b, server.url);
+  await signedIn(page, 'anne', 'anne-password');
+  // From the listing along the buttons that every user screen has, into the records they list.
+  const tour = [
+    { press: 'Security', screen: 4 }, { press: 'Limits', screen: 5 }, { press: 'User Info', screen: 7 },
+    { press: 'Credits', screen: 9 }, { row: 114, press: 'EDIT', screen: 10 }, { press: 'Users Mail', screen: 19 },
+    { row: 104, press: 'Read Mail', screen: 21 }, { press: 'Users Log', screen: 14 }, { press: 'Execute', screen: 15 },
+  ];
+  for (const size of [{ width: 1000, height: 760 }, { width: 640, height: 480 }]) {
+    await page.setViewport(size);
+    await toUserListing(page, 'Y');
+    const users = (await controlValue(page, 101)).length;
+    expectEq(users, Number(sqlValue(`SELECT count(*) FROM "user" WHERE substr(last, 1, 1) = 'Y'`)), 'users under Y');
+    for (let r = 0; r < users; r++) {
+      await clickRow(page, 101, r);
+      for (const step of tour) {
+        if (step.row) {
+          if (!(await controlValue(page, step.row)).length) continue;
+          await clickRow(page, step.row, 0);
+        }
+        await click(page, step.press);
+        await screen(page, step.screen);
+        await expectIntact(page, 'user ' + r + ' screen ' + step.screen + ' at ' + size.width);
+        if (size.width < 1000) await shot(page, 'odd-' + r + '-' + step.screen + '-small-window');
+        // The credit edit goes back to its list, the reader to the mail list.
+        if (step.screen === 10) { await click(page, 'Credit List'); await screen(page, 9); }
+        if (step.screen === 21) { await click(page, 'User Mail'); await screen(page, 19); }
+      }
+      await click(page, 'Main');
+      await toUserListing(page, 'Y');
+    }
+    await click(page, 'Main');
+  }
+  // The user with no name at all is found by its empty handle.
+  await screen(page, 1);
+  await click(page, 'Users');
+  await click(page, 'Execute');
+  await screen(page, 2);
+  await click(page, 103);  // by handle, the empty text: every user without one
+  await click(page, 'Search');
+  await screen(page, 3);
+  expect((await controlValue(page, 101)).length > 0, 'no user without a handle listed');
+  await click(page, 'User Info');
+  await screen(page, 7);
+  await expectIntact(page, 'the user with no name');
+  await b.close();
+});
+
 test('a session idle too long is signed out', async () => {
   const idle = await startServer(['--idle-timeout', '4']);
   try {
@@ -973,6 +1060,7 @@ test('plain HTTP on a non-loopback address is refused unless --insecure-http', a
   }
   try {
     makeDatabase();
+    makeOddUsers();
     server = await startServer();
   } catch (e) {
     console.log('not ok - setting up: ' + e.message);
