@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "bbs/script/executor.h"
 #include "bbs/store/journal.h"
 #include "bbs/store/sqlite.h"
+#include "bbs/store/tables.h"
 #include "bbs/values/values.h"
 #include "fixture.h"
 #include "screens/calllog/log_layout.h"
@@ -328,6 +330,46 @@ TEST_F(DemoTest, SameSeedSameDatabase) {
         }
     }
     EXPECT_FALSE(demo::fillDemo(*db, o)) << "a database with users is not filled again";
+}
+
+// The generator's rows, pinned: the screens' tests and tours, and every sysop
+// who learnt the demo, rely on them. A change to the generator that is meant
+// changes these sums. The password hashes are salted afresh and the card
+// numbers sealed afresh each time, so the numbers are summed opened and the
+// hashes are checked to be the demo password's.
+TEST_F(DemoTest, HoldsTheRowsTheGeneratorHasAlwaysMade) {
+    const std::pair<const char*, const char*> expected[] = {
+        {"user", "206d5672e7b4a331c04618b8faa0381c28c72ac54e4a78bf8e5e2e2098634f15"},
+        {"userflag", "644e46bd0416ae1ff79255ca32c9cb3ebee13561eb14f6859915996161dbf7e4"},
+        {"credit", "b4cb56b8fc40c5fd0886abfe7a99c15893ad44fb32664c54c0fb7fe2866d4ff9"},
+        {"log", "76f42ff9922c2762e510772c0779f350ebd65f8190eaac961b9aa70c67744325"},
+        {"mail", "4c0bf9f1bb323131773f13d1d3384959c7258c4e160bed2b3e0ff8ee32f80411"},
+    };
+    for (const auto& [name, sum] : expected) {
+        const store::SqlTable* table = nullptr;
+        for (const store::SqlTable& t : store::bbsTables())
+            if (std::string(t.name) == name) table = &t;
+        ASSERT_TRUE(table) << name;
+        auto columns = store::tableColumns(*db, *table);
+        ASSERT_TRUE(columns) << columns.message();
+        std::vector<std::string> read;
+        for (const std::string& c : *columns)
+            if (c != "PasswordHash") read.push_back(c);
+        const auto number = std::find(read.begin(), read.end(), "Number") - read.begin();
+        store::TableChecksum checksum;
+        const store::Status s = store::readTable(*db, *table, read, [&](const store::TableRow& row) {
+            store::TableRow r = row;
+            if (std::string(name) == "credit") {
+                const auto opened = db->openCardNumber(std::get<std::string>(*r[number]), std::get<std::int64_t>(*r[0]));
+                ASSERT_TRUE(opened) << opened.message();
+                r[number] = store::FieldValue(*opened);
+            }
+            checksum.add(r);
+        });
+        ASSERT_TRUE(s) << s.message;
+        EXPECT_EQ(checksum.hex(), sum) << name << ", " << checksum.rows() << " rows";
+    }
+    for (std::int64_t user : {1, 2, 300}) EXPECT_TRUE(db->checkPassword(user, demo::kDemoPassword)) << user;
 }
 
 TEST_F(DemoTest, HoldsWhatTheScreensNeed) {
