@@ -129,20 +129,27 @@ Status fillDemo(store::Store& store, const DemoOptions& o) {
     const auto hash = store::hashPassword(kDemoPassword, store.passwordCost());
     if (!hash) return Status::failure(store::Code::Internal, "the demo password could not be hashed");
 
+    // Said before any row is written, not at the first credit.
+    if (o.credits > 0 && !store.cardKeyStatus())
+        return store.cardKeyStatus().within("the demo's credits have card numbers: ");
+
     auto tx = store.begin();
     if (!tx) return tx.status();
+    store::Store::Loader load = store.loader();
     std::int64_t sinceCommit = 0;
     auto progress = [&]() -> Status {
         // Commit in slices so a million rows do not pile up in one WAL.
         if (++sinceCommit < 50000) return Status::success();
         sinceCommit = 0;
-        Status s = tx->commit();
+        Status s = load.finish();
+        if (s) s = tx->commit();
         if (!s) return s;
         tx = store.begin();
         return tx.status();
     };
 
     const std::int64_t users = o.users;
+    std::int64_t flags = 0;
     for (std::int64_t i = 1; i <= users; ++i) {
         store::UserRow u;
         u.id = i;
@@ -217,16 +224,22 @@ Status fillDemo(store::Store& store, const DemoOptions& o) {
         f["LastCallFrom"] = std::string(r.pick(kCities));
         f["LocalNet"] = std::string(r.chance(50) ? "" : "user" + std::to_string(i));
         f["NetID"] = std::string(r.chance(50) ? "" : "user" + std::to_string(i) + "@fido.example.net");
-        const store::Result<std::int64_t> id = store.insertUser(u);
-        if (!id) return id.status().within("user " + std::to_string(i) + ": ");
+        if (Status s = load.user(u); !s) return s;
         const int nflags = i == 1 ? 3 : static_cast<int>(r.below(5));
-        for (int k = 0; k < nflags; ++k)
-            if (Status s = store.addFlag(*id, i == 1 ? kFlags[k] : r.pick(kFlags)); !s) return s.within("user flag: ");
+        const char* given[5] = {};
+        for (int k = 0; k < nflags; ++k) {
+            const char* flag = i == 1 ? kFlags[k] : r.pick(kFlags);
+            // A flag drawn twice is had once.
+            if (std::find(given, given + k, flag) != given + k) continue;
+            given[k] = flag;
+            if (Status s = load.flag(++flags, i, flag); !s) return s;
+        }
         if (Status s = progress(); !s) return s;
     }
 
     for (std::int64_t i = 1; i <= o.credits; ++i) {
         store::CreditRow c;
+        c.id = i;
         c.userId = 1 + r.below(users);
         // The newest credits are today's; the rest spread over about four months.
         const std::int64_t daysAgo = i > o.credits - 5 ? 0 : r.below(120);
@@ -242,12 +255,13 @@ Status fillDemo(store::Store& store, const DemoOptions& o) {
         c.expire = *exp;
         c.holder = std::string(r.pick(kFirst)) + " " + r.pick(kLast);
         c.address = std::to_string(1 + r.below(999)) + " Oak Lane\r\n" + r.pick(kCities) + ", " + r.pick(kStates);
-        if (const auto id = store.insertCredit(c); !id) return id.status().within("credit: ");
+        if (Status s = load.credit(c); !s) return s;
         if (Status s = progress(); !s) return s;
     }
 
     for (std::int64_t i = 1; i <= o.log; ++i) {
         store::LogRow l;
+        l.id = i;
         l.userId = 1 + r.below(users);
         // In time order, over the last two weeks, the newest today.
         const std::int64_t span = 1440 * 14;
@@ -255,12 +269,13 @@ Status fillDemo(store::Store& store, const DemoOptions& o) {
         l.date = now - static_cast<HostDate>(span - offset);
         l.second = static_cast<int>(r.below(60));
         l.code = r.pick(kLogCodes);
-        if (const auto id = store.insertLog(l); !id) return id.status().within("log: ");
+        if (Status s = load.log(l); !s) return s;
         if (Status s = progress(); !s) return s;
     }
 
     for (std::int64_t i = 1; i <= o.mail; ++i) {
         store::MailRow m;
+        m.id = i;
         m.userId = 1 + r.below(users);
         m.fromId = 1 + r.below(users);
         m.sent = now - static_cast<HostDate>(r.below(1440 * 90));
@@ -268,9 +283,10 @@ Status fillDemo(store::Store& store, const DemoOptions& o) {
         m.attach = r.chance(20) ? r.pick(kAttachments) : "";
         m.subject = r.pick(kSubjects);
         m.body = r.chance(5) ? "" : mailBody(r, i);
-        if (const auto id = store.insertMail(m); !id) return id.status().within("mail: ");
+        if (Status s = load.mail(m); !s) return s;
         if (Status s = progress(); !s) return s;
     }
+    if (Status s = load.finish(); !s) return s;
     return tx->commit();
 }
 

@@ -29,8 +29,9 @@ constexpr const char* kDemoPassword = "demo";
 // and every credit, call-log entry and mail belongs to a user); success when it can.
 store::Status checkSizes(const DemoOptions& options);
 
-// Fills an empty database; refuses one that already holds users, and sizes
-// that checkSizes refuses.
+// Fills an empty database, in bulk (Store::Loader); refuses, before it writes
+// a row, one that already holds users, sizes that checkSizes refuses, and
+// credits when there is no card key to seal their numbers with.
 store::Status fillDemo(store::Store& store, const DemoOptions& options);
 
 }  // namespace bbs::demo

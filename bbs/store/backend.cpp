@@ -30,6 +30,51 @@ std::optional<FieldValue> Statement::value(int column) const {
     return std::nullopt;
 }
 
+BulkInsert& BulkInsert::value(const FieldValue& value) {
+    if (const auto* n = std::get_if<std::int64_t>(&value)) return number(*n);
+    return text(std::get<std::string>(value));
+}
+
+namespace {
+
+// A kept INSERT, run for each row as it ends.
+class InsertEachRow final : public BulkInsert {
+public:
+    explicit InsertEachRow(std::unique_ptr<Statement> insert) : insert_(std::move(insert)) {}
+    BulkInsert& number(std::int64_t value) override {
+        insert_->bind(++at_, value);
+        return *this;
+    }
+    BulkInsert& text(std::string_view value) override {
+        insert_->bind(++at_, std::string(value));
+        return *this;
+    }
+    BulkInsert& null() override {
+        insert_->bindNull(++at_);
+        return *this;
+    }
+    Status endRow() override {
+        at_ = 0;
+        if (!insert_->ok()) return insert_->failure();
+        return insert_->run();
+    }
+
+private:
+    std::unique_ptr<Statement> insert_;
+    int at_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<BulkInsert> Backend::bulkInsert(const std::string& table, const std::vector<std::string>& columns) {
+    std::string sql = "INSERT INTO \"" + table + "\"(", values;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        sql += (i ? ", \"" : "\"") + columns[i] + "\"";
+        values += (i ? ", ?" : "?") + std::to_string(i + 1);
+    }
+    return std::make_unique<InsertEachRow>(prepare(sql + ") VALUES (" + values + ")"));
+}
+
 bool isPostgresTarget(const std::string& target) {
     if (target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0) return true;
     // keyword=value ...: a lower-case word and '=' first. A file of such a

@@ -86,6 +86,26 @@ public:
     virtual std::optional<FieldValue> variant(int column) const = 0;
 };
 
+// Rows added to one table many at a time, inside the open transaction. By
+// default a kept INSERT runs for each row; PostgreSQL holds the rows and
+// sends them with COPY, a round trip for many rows instead of one a row.
+// Either way the values go as data, never into the SQL.
+class BulkInsert {
+public:
+    virtual ~BulkInsert() = default;
+    // The row's next value, in the order of the columns named.
+    virtual BulkInsert& number(std::int64_t value) = 0;
+    virtual BulkInsert& text(std::string_view value) = 0;
+    virtual BulkInsert& null() = 0;
+    BulkInsert& value(const FieldValue& value);
+    // Ends the row: inserted now, or held to be sent.
+    virtual Status endRow() = 0;
+    // Bytes held for the server.
+    virtual std::size_t held() const { return 0; }
+    // Sends what is held.
+    virtual Status flush() { return Status::success(); }
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -98,6 +118,8 @@ public:
     // (SAVEPOINT command and the like), run several times in every save:
     // SQLite keeps each one prepared instead of reading it again each time.
     virtual Status control(const char* sql) { return exec(sql); }
+    // Rows for table's columns (names as the schema spells them).
+    virtual std::unique_ptr<BulkInsert> bulkInsert(const std::string& table, const std::vector<std::string>& columns);
 
     // A transaction that holds the write lock from its start, waiting for it
     // up to the busy timeout: one writer at a time, as every text must see

@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -14,6 +16,9 @@ namespace {
 constexpr Oid kInt8 = 20;
 constexpr Oid kInt2 = 21;
 constexpr Oid kInt4 = 23;
+
+// COPY data goes to libpq in pieces of this size.
+constexpr std::size_t kCopyChunk = 1 << 20;
 
 // The advisory lock every writer of a BBS database takes first, as SQLite's
 // BEGIN IMMEDIATE takes its file's write lock: "Velloran" in ASCII.
@@ -123,6 +128,8 @@ struct Connection {
     }
     // One statement without values; its failure classified.
     Status run(const std::string& sql, PgResult* out = nullptr);
+    // A COPY ... FROM STDIN with its rows in COPY's text format.
+    Status copyIn(const std::string& sql, const std::string& rows);
 };
 
 class PgStatement final : public Statement {
@@ -292,6 +299,100 @@ Status Connection::run(const std::string& sql, PgResult* out) {
     }
 }
 
+Status Connection::copyIn(const std::string& sql, const std::string& rows) {
+    finishActive();
+    if (lost() || !alive()) {
+        lastFailure = Code::Lost;
+        if (inTransaction) lostInTransaction = true;
+        return gone();
+    }
+    PgResult started(PQexec(conn, sql.c_str()));
+    if (PQresultStatus(started.get()) != PGRES_COPY_IN) {
+        note(started.get());
+        return noted(started.get());
+    }
+    // Blocking: each call returns once libpq has queued or sent the bytes.
+    bool sent = true;
+    for (std::size_t at = 0; sent && at < rows.size(); at += kCopyChunk) {
+        const std::size_t n = std::min(kCopyChunk, rows.size() - at);
+        sent = PQputCopyData(conn, rows.data() + at, static_cast<int>(n)) == 1;
+    }
+    PQputCopyEnd(conn, sent ? nullptr : "the rows could not be sent");
+    // Every result read before the failure is judged: a server that ended
+    // the connection is seen to be gone only once its end has been read.
+    PgResult failed;
+    while (PgResult r{PQgetResult(conn)})
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && !failed) failed = std::move(r);
+    if (!failed && sent) return Status::success();
+    note(failed.get());
+    return noted(failed.get());
+}
+
+// Rows held in COPY's text format until flush() sends them in one COPY.
+class PgBulkInsert final : public BulkInsert {
+public:
+    PgBulkInsert(std::shared_ptr<Connection> c, std::string copy, std::size_t columns)
+        : c_(std::move(c)), copy_(std::move(copy)), columns_(columns) {}
+
+    BulkInsert& number(std::int64_t value) override {
+        separate();
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        rows_.append(digits, end);
+        return *this;
+    }
+    BulkInsert& text(std::string_view value) override {
+        separate();
+        for (const char c : value) {
+            switch (c) {
+            case '\\': rows_ += "\\\\"; break;
+            case '\n': rows_ += "\\n"; break;
+            case '\r': rows_ += "\\r"; break;
+            case '\t': rows_ += "\\t"; break;
+            default: rows_ += c;
+            }
+        }
+        return *this;
+    }
+    BulkInsert& null() override {
+        separate();
+        rows_ += "\\N";
+        return *this;
+    }
+    Status endRow() override {
+        const std::size_t given = at_;
+        at_ = 0;
+        if (given != columns_) {
+            rows_.resize(rowStart_);
+            return Status::failure(Code::Internal, "a row of " + std::to_string(given) + " values for " +
+                                                       std::to_string(columns_) + " columns");
+        }
+        rows_ += '\n';
+        rowStart_ = rows_.size();
+        return Status::success();
+    }
+    std::size_t held() const override { return rowStart_; }
+    Status flush() override {
+        if (rowStart_ == 0) return Status::success();
+        rows_.resize(rowStart_);
+        Status s = c_->copyIn(copy_, rows_);
+        rows_.clear();
+        rowStart_ = 0;
+        return s;
+    }
+
+private:
+    void separate() {
+        if (at_++) rows_ += '\t';
+    }
+    std::shared_ptr<Connection> c_;
+    std::string copy_;
+    std::size_t columns_;
+    std::size_t at_ = 0;        // values given of the row being written
+    std::size_t rowStart_ = 0;  // where it starts: the rows before are whole
+    std::string rows_;
+};
+
 // False for a statement that cannot be prepared; a lost connection is not
 // the statement's fault, so it stays ok() and the next step tries again.
 bool PgStatement::prepareIfNeeded() {
@@ -409,6 +510,11 @@ public:
         return std::make_unique<PgStatement>(c_, sql);
     }
     Status exec(const std::string& sql) override { return c_->run(sql); }
+    std::unique_ptr<BulkInsert> bulkInsert(const std::string& table, const std::vector<std::string>& columns) override {
+        std::string copy = "COPY \"" + table + "\" (";
+        for (std::size_t i = 0; i < columns.size(); ++i) copy += (i ? ", \"" : "\"") + columns[i] + "\"";
+        return std::make_unique<PgBulkInsert>(c_, copy + ") FROM STDIN", columns.size());
+    }
 
     Status beginWrite() override {
         // One round trip: the lock is taken in the transaction the same text begins.

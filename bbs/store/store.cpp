@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -118,7 +119,65 @@ Result<std::unique_ptr<Store>> Store::create(const std::string& path, const Opti
     return connect(path, options, true);
 }
 
-Result<std::unique_ptr<Store>> Store::connect(const std::string& path, const Options& options, bool create) {
+// The backend inside one transaction, from start() until done() commits it:
+// the store's own transactions are savepoints within it, so everything done
+// in between is committed together, or, when it is closed before done(),
+// not at all.
+class Store::HeldTransaction final : public Backend {
+public:
+    explicit HeldTransaction(std::unique_ptr<Backend> db) : db_(std::move(db)) {}
+    ~HeldTransaction() override {
+        if (open_) db_->rollback();
+    }
+    Status start() {
+        Status s = db_->beginWrite();
+        open_ = s.ok();
+        return s;
+    }
+    Status done() {
+        if (!open_) return Status::failure(Code::Internal, "the transaction has already ended");
+        open_ = false;
+        Status s = db_->commit();
+        if (!s) db_->rollback();
+        return s;
+    }
+
+    const char* name() const override { return db_->name(); }
+    std::unique_ptr<Statement> prepare(const std::string& sql) override { return db_->prepare(sql); }
+    Status exec(const std::string& sql) override { return db_->exec(sql); }
+    Status control(const char* sql) override { return db_->control(sql); }
+    std::unique_ptr<BulkInsert> bulkInsert(const std::string& table, const std::vector<std::string>& columns) override {
+        return db_->bulkInsert(table, columns);
+    }
+    Status beginWrite() override {
+        Status s = db_->control("SAVEPOINT held");
+        if (s) ++depth_;
+        return s;
+    }
+    Status commit() override {
+        if (depth_ == 0) return Status::failure(Code::Internal, "no transaction to commit");
+        Status s = db_->control("RELEASE held");
+        if (s) --depth_;
+        return s;
+    }
+    void rollback() override {
+        if (depth_ == 0) return;
+        --depth_;
+        if (db_->control("ROLLBACK TO held")) (void)db_->control("RELEASE held");
+    }
+    Result<int> schemaVersion() override { return db_->schemaVersion(); }
+    Status setSchemaVersion(int version) override { return db_->setSchemaVersion(version); }
+    bool takeReconnected() override { return db_->takeReconnected(); }
+    bool readOnly() const override { return db_->readOnly(); }
+
+private:
+    std::unique_ptr<Backend> db_;
+    bool open_ = false;
+    int depth_ = 0;  // savepoints open
+};
+
+Result<std::unique_ptr<Store>> Store::connect(const std::string& path, const Options& options, bool create,
+                                              bool held) {
     std::unique_ptr<Store> store(new Store());
     store->options_ = options;
     store->path_ = path;
@@ -132,7 +191,14 @@ Result<std::unique_ptr<Store>> Store::connect(const std::string& path, const Opt
         postgres ? openPostgres(path, PostgresOptions{options.busyTimeoutMs}) : openSqlite(path, o);
     if (!db) return db.status();
     store->db_ = db.take();
-    Status s = store->migrate();
+    Status s = Status::success();
+    if (held) {
+        auto outer = std::make_unique<HeldTransaction>(std::move(store->db_));
+        s = outer->start();
+        store->held_ = outer.get();
+        store->db_ = std::move(outer);
+    }
+    if (s) s = store->migrate();
     if (s) s = store->checkColumns();
     if (s) s = store->setUpCardKey();
     if (!s) {
@@ -165,22 +231,28 @@ Status Store::checkColumns() {
 
 Status buildDatabase(const std::string& path, const Store::Options& options,
                      const std::function<Status(Store&)>& fill) {
+    // The key belongs to the database's own name; one there already (a key
+    // kept for several databases) is used, one made here goes if the build fails.
+    Store::Options withKey = options;
+    if (withKey.keyFile.empty()) withKey.keyFile = keyFileFor(path);
+    const bool keyThere = withKey.keyFile.empty() || ::access(withKey.keyFile.c_str(), F_OK) == 0;
+    auto removeKey = [&] {
+        if (!keyThere) std::remove(withKey.keyFile.c_str());
+    };
     if (isPostgresTarget(path)) {
-        auto store = Store::open(path, options);
-        return store ? fill(**store) : store.status();
+        auto opened = Store::connect(path, withKey, false, true);
+        Status s = opened ? fill(**opened) : opened.status();
+        if (s) s = (*opened)->held_->done();
+        if (!s) removeKey();
+        return s;
     }
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0)
         return Status::failure(Code::Conflict, path + ": the file exists already; a new database needs a new name");
     const std::string partial = path + ".partial-" + std::to_string(::getpid());
-    // The key belongs to the database's own name; one there already (a key
-    // kept for several databases) is used, one made here goes if the build fails.
-    Store::Options withKey = options;
-    if (withKey.keyFile.empty()) withKey.keyFile = keyFileFor(path);
-    const bool keyThere = ::access(withKey.keyFile.c_str(), F_OK) == 0;
     auto removePartial = [&] {
         for (const char* suffix : {"", "-wal", "-shm"}) std::remove((partial + suffix).c_str());
-        if (!keyThere) std::remove(withKey.keyFile.c_str());
+        removeKey();
     };
     for (const char* suffix : {"", "-wal", "-shm"}) std::remove((partial + suffix).c_str());
     auto created = Store::create(partial, withKey);
@@ -593,6 +665,85 @@ Result<std::int64_t> Store::insertMail(const MailRow& r) {
     s.bind(2, r.userId).bind(3, r.fromId).bind(4, std::int64_t{r.sent}).bind(5, std::int64_t{r.received});
     s.bind(6, r.attach).bind(7, r.subject).bind(8, r.body);
     return insertReturningId(s);
+}
+
+BulkInsert& Store::Loader::rows(int table, const char* name, const std::vector<std::string>& columns) {
+    if (!tables_[table]) tables_[table] = store_->db_->bulkInsert(name, columns);
+    return *tables_[table];
+}
+
+Status Store::Loader::ended(BulkInsert& rows) {
+    // Sent about 1 MB at a time, every table in the order rows refer
+    // to each other, so no row arrives before one it names.
+    constexpr std::size_t kHeldMost = 1 << 20;
+    Status s = rows.endRow();
+    std::size_t held = 0;
+    for (const auto& t : tables_) held += t ? t->held() : 0;
+    return s && held >= kHeldMost ? finish() : s;
+}
+
+Status Store::Loader::finish() {
+    for (const auto& t : tables_)
+        if (t)
+            if (Status s = t->flush(); !s) return s;
+    return Status::success();
+}
+
+Status Store::Loader::user(const UserRow& row) {
+    if (row.id <= 0) return Status::failure(Code::Invalid, "user: a loaded row needs its id");
+    if (!tables_[0]) {
+        std::vector<std::string> columns = {"id", "first", "middle", "last", "handle", "PasswordHash"};
+        for (const auto& [name, value] : row.fields) {
+            const FieldDef* f = userTable().field(name);
+            if (!f || f->kind == FieldKind::Password || f->column != quoted(f->name))
+                return Status::failure(Code::Invalid, "user: no field " + name);
+            columns.push_back(f->name);
+            userFields_.push_back(name);
+        }
+        rows(0, "user", columns);
+    }
+    const bool same = row.fields.size() == userFields_.size() &&
+                      std::equal(row.fields.begin(), row.fields.end(), userFields_.begin(),
+                                 [](const auto& field, const std::string& name) { return field.first == name; });
+    if (!same) return Status::failure(Code::Invalid, "user " + std::to_string(row.id) + ": not the fields of the first user");
+    BulkInsert& b = *tables_[0];
+    b.number(row.id).text(row.first).text(row.middle).text(row.last).text(row.handle);
+    if (row.passwordHash) b.text(*row.passwordHash);
+    else b.null();
+    for (const auto& field : row.fields) b.value(field.second);
+    return ended(b);
+}
+
+Status Store::Loader::flag(std::int64_t seq, std::int64_t userId, const std::string& flag) {
+    BulkInsert& b = rows(1, "userflag", {"seq", "userid", "flag"});
+    b.number(seq).number(userId).text(flag);
+    return ended(b);
+}
+
+Status Store::Loader::credit(const CreditRow& r) {
+    if (r.id <= 0) return Status::failure(Code::Invalid, "credit: a loaded row needs its id");
+    const Result<std::string> number = store_->sealCardNumber(r.number, r.id);
+    if (!number) return number.status().within("credit " + std::to_string(r.id) + ": ");
+    BulkInsert& b = rows(2, "credit", {"ID", "UserID", "Amount", "Date", "Processed", "Expire", "Card", "Number",
+                                       "Approval", "Item", "Holder", "Address"});
+    b.number(r.id).number(r.userId).number(r.amount).number(r.date).number(r.processed).number(r.expire);
+    b.text(r.card).text(*number).text(r.approval).text(r.item).text(r.holder).text(r.address);
+    return ended(b);
+}
+
+Status Store::Loader::log(const LogRow& r) {
+    if (r.id <= 0) return Status::failure(Code::Invalid, "log: a loaded row needs its id");
+    BulkInsert& b = rows(3, "log", {"ID", "UserID", "Date", "Second", "Code"});
+    b.number(r.id).number(r.userId).number(r.date).number(r.second).number(r.code);
+    return ended(b);
+}
+
+Status Store::Loader::mail(const MailRow& r) {
+    if (r.id <= 0) return Status::failure(Code::Invalid, "mail: a loaded row needs its id");
+    BulkInsert& b = rows(4, "mail", {"ID", "userid", "fromid", "sent", "received", "attach", "subject", "body"});
+    b.number(r.id).number(r.userId).number(r.fromId).number(r.sent).number(r.received);
+    b.text(r.attach).text(r.subject).text(r.body);
+    return ended(b);
 }
 
 Result<std::int64_t> Store::count(const TableDef& table) {

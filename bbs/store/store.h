@@ -281,6 +281,35 @@ public:
     Result<std::int64_t> insertLog(const LogRow& row);
     Result<std::int64_t> insertMail(const MailRow& row);
     Result<std::int64_t> count(const TableDef& table);
+
+    // Fills tables in bulk (the demo) inside the open transaction: every row
+    // with its id, as into tables filled afresh, a row after those it refers
+    // to. The rows go to the engine many at a time (COPY on PostgreSQL), so a
+    // failure may be said by a later call than the row's; finish() sends the
+    // rows held, and must succeed before the commit.
+    class Loader {
+    public:
+        // The fields are those of the first user, in every user.
+        Status user(const UserRow& row);
+        Status flag(std::int64_t seq, std::int64_t userId, const std::string& flag);
+        Status credit(const CreditRow& row);  // its card number sealed for its id
+        Status log(const LogRow& row);
+        Status mail(const MailRow& row);
+        Status finish();
+
+    private:
+        friend class Store;
+        explicit Loader(Store& store) : store_(&store) {}
+        // The table's rows, made at its first row.
+        BulkInsert& rows(int table, const char* name, const std::vector<std::string>& columns);
+        Status ended(BulkInsert& rows);
+        Store* store_;
+        // In the order rows refer to each other: users first.
+        std::unique_ptr<BulkInsert> tables_[5];
+        std::vector<std::string> userFields_;
+    };
+    Loader loader() { return Loader(*this); }
+
     // The table's largest key; 0 for an empty table.
     Result<std::int64_t> largestKey(const TableDef& table);
 
@@ -300,7 +329,12 @@ private:
     friend class SysopAccounts;  // sysop accounts (sysops.h) likewise
     friend Status buildDatabase(const std::string&, const Options&, const std::function<Status(Store&)>&);
     Store() = default;
-    static Result<std::unique_ptr<Store>> connect(const std::string& path, const Options& options, bool create);
+    // held: everything the store does is one transaction, committed by
+    // held_->done() (buildDatabase).
+    static Result<std::unique_ptr<Store>> connect(const std::string& path, const Options& options, bool create,
+                                                  bool held = false);
+    class HeldTransaction;
+    HeldTransaction* held_ = nullptr;
     // Every column the catalog reads is there: a column another program
     // dropped would otherwise fail each read of its table as "no such record".
     Status checkColumns();
@@ -337,7 +371,9 @@ private:
 // built beside path (path.partial-PID) and renamed to path only once whole,
 // so a run that is killed or fails leaves no half-made database at path.
 // Refused when path exists. On PostgreSQL, the schema is made and filled in
-// the database the target names.
+// the database the target names in one transaction, which the server rolls
+// back whole when the run fails, is killed or loses the connection. A card
+// key file made for it goes again when it fails.
 Status buildDatabase(const std::string& path, const Store::Options& options,
                      const std::function<Status(Store&)>& fill);
 

@@ -134,6 +134,91 @@ TEST_F(TwoConnections, AFillingInsertThatIsRefusedSaysWhyWithACode) {
     EXPECT_EQ(first_->count(store::userTable()), std::int64_t{1});
 }
 
+// Rows loaded in bulk go to the engine many at a time, so a refused one may
+// be said by a later call (at the latest by finish); it is said with its
+// code all the same, and the transaction it was in keeps none of the load.
+TEST_F(TwoConnections, ALoadedRowThatIsRefusedSaysWhyWithACode) {
+    store::UserRow user;
+    user.id = 18;
+    user.last = "Loaded";
+    user.fields["CallTime"] = std::int64_t{30};
+    store::UserRow other = user;
+    other.id = 19;
+    other.fields["DayTime"] = std::int64_t{60};
+    store::UserRow unknown = user;
+    unknown.fields["Bogus"] = std::int64_t{1};
+    store::UserRow taken = user;
+    taken.id = 17;
+    store::UserRow noId = user;
+    noId.id = 0;
+    store::CreditRow credit;
+    credit.id = 1;
+    credit.userId = 17;
+    store::CreditRow creditOfNobody = credit;
+    creditOfNobody.userId = 404;
+    store::LogRow log;
+    log.id = 1;
+    log.userId = 17;
+    store::MailRow mail;
+    mail.id = 1;
+    mail.userId = 17;
+    using Load = std::function<store::Status(store::Store::Loader&)>;
+    struct Case {
+        const char* what;
+        Load load;
+        Code code;
+    };
+    const Case cases[] = {
+        {"a user id that is taken", [&](auto& l) { return l.user(taken); }, Code::Conflict},
+        {"a user without an id", [&](auto& l) { return l.user(noId); }, Code::Invalid},
+        {"a field the user table has not", [&](auto& l) { return l.user(unknown); }, Code::Invalid},
+        {"a user with other fields than the first",
+         [&](auto& l) {
+             store::Status s = l.user(user);
+             return s ? l.user(other) : s;
+         },
+         Code::Invalid},
+        {"a flag drawn twice for a user",
+         [&](auto& l) {
+             store::Status s = l.flag(1, 17, "vip");
+             return s ? l.flag(2, 17, "vip") : s;
+         },
+         Code::Conflict},
+        {"a credit of a user who is not there", [&](auto& l) { return l.credit(creditOfNobody); }, Code::Conflict},
+        {"a credit id given twice",
+         [&](auto& l) {
+             store::Status s = l.credit(credit);
+             return s ? l.credit(credit) : s;
+         },
+         Code::Conflict},
+        {"a call-log id given twice",
+         [&](auto& l) {
+             store::Status s = l.log(log);
+             return s ? l.log(log) : s;
+         },
+         Code::Conflict},
+        {"a mail id given twice",
+         [&](auto& l) {
+             store::Status s = l.mail(mail);
+             return s ? l.mail(mail) : s;
+         },
+         Code::Conflict},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto tx = first_->begin();
+        ASSERT_TRUE(tx) << tx.message();
+        store::Store::Loader loader = first_->loader();
+        store::Status s = c.load(loader);
+        if (s) s = loader.finish();
+        EXPECT_EQ(s.code, c.code) << s.message;
+        EXPECT_FALSE(s.message.empty());
+    }
+    for (const store::TableDef* t : {&store::userTable(), &store::creditTable(), &store::logTable(), &store::mailTable()})
+        EXPECT_EQ(first_->count(*t), std::int64_t{t == &store::userTable() ? 1 : 0}) << t->name;
+    EXPECT_EQ(first_->flags(17).value_or(std::vector<std::string>{"?"}), std::vector<std::string>{});
+}
+
 // A version that cannot be read is not taken for a new database's, whose
 // schema would then be made again over the tables that are there.
 TEST(SchemaVersion, OneThatCannotBeReadIsRefusedWithTheReason) {

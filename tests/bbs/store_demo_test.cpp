@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -27,6 +28,7 @@
 #include "screens/limits/user_layout.h"
 #include "screens/mail/mail_layouts.h"
 #include "screens/users/user_layouts.h"
+#include "tests/support/database_dump.h"
 #include "tests/support/opened.h"
 #include "tests/support/scratch.h"
 
@@ -497,6 +499,59 @@ namespace bbs::testing {
 namespace {
 
 // The run named for PostgreSQL is on PostgreSQL: no test of it falls back to SQLite.
+// A new database is made whole or not at all: a fill that fails after the
+// demo's rows are in leaves the target as it was, with no key made for it.
+TEST(BuildDatabase, AFillThatFailsMidwayLeavesTheTargetAsItWas) {
+    struct Start {
+        const char* what;
+        bool initialised;  // holds a BBS without users (bbshost init)
+    };
+    const Start starts[] = {{"nothing", false}, {"a BBS without users", true}};
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.what);
+        if (start.initialised && !onPostgres()) continue;  // an SQLite file that is there is refused (DatabaseFiles)
+        ScratchDir dir("build");
+        std::string error;
+        const std::string target = freshTarget(dir / "demo.db", error);
+        ASSERT_FALSE(target.empty()) << error;
+        store::Store::Options options;
+        options.passwordCost = store::PasswordCost::Minimum;
+        if (onPostgres()) options.keyFile = dir / "demo.key";
+        if (start.initialised) {
+            ASSERT_TRUE(store::buildDatabase(target, options, [](store::Store&) { return store::Status::success(); }));
+        }
+        const std::string database = onPostgres() ? databaseOf(target) : "";
+        const std::vector<std::string> objects = onPostgres() ? schemaObjects(database, error) : std::vector<std::string>{};
+        ASSERT_EQ(error, "");
+        const std::string rows = start.initialised ? dumpDatabase(target) : "";
+
+        demo::DemoOptions o;
+        o.users = 2000;
+        o.credits = 100;
+        o.log = 60000;  // past a slice of the demo's
+        o.mail = 100;
+        std::int64_t users = 0;
+        const store::Status s = store::buildDatabase(target, options, [&](store::Store& db) {
+            store::Status filled = demo::fillDemo(db, o);
+            if (!filled) return filled;
+            users = db.count(store::userTable()).value_or(0);
+            return store::Status::failure(store::Code::Internal, "stopped on purpose");
+        });
+        EXPECT_EQ(s.message, "stopped on purpose");
+        EXPECT_EQ(users, 2000) << "the demo's rows were in before the failure";
+        if (onPostgres()) {
+            EXPECT_EQ(schemaObjects(database, error), objects) << error;
+            if (start.initialised) {
+                EXPECT_EQ(dumpDatabase(target), rows);
+            }
+        } else {
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0) << "no file at all";
+        }
+        const std::string key = onPostgres() ? options.keyFile : target + ".key";
+        EXPECT_EQ(::access(key.c_str(), F_OK) == 0, start.initialised) << "the key it had, and none made for it";
+    }
+}
+
 TEST(StoreEngine, TheTestsRunOnTheEngineTheyAreNamedFor) {
     auto db = memoryStore();
     ASSERT_TRUE(db);

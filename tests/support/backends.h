@@ -58,6 +58,37 @@ inline std::string clusterCommand(const std::string& sql, const std::string& dat
     return error;
 }
 
+// The first column of every row a query of the cluster answers, in order;
+// empty when it failed, error then saying why.
+inline std::vector<std::string> clusterValues(const std::string& sql, const std::string& database,
+                                              std::string& error) {
+    PGconn* c = PQconnectdb(clusterTarget(database).c_str());
+    std::vector<std::string> out;
+    error.clear();
+    if (PQstatus(c) != CONNECTION_OK) {
+        error = PQerrorMessage(c);
+    } else {
+        PGresult* r = PQexec(c, sql.c_str());
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) error = PQresultErrorMessage(r);
+        else
+            for (int i = 0; i < PQntuples(r); ++i) out.emplace_back(PQgetvalue(r, i, 0));
+        PQclear(r);
+    }
+    PQfinish(c);
+    return out;
+}
+
+// The database a target of the cluster names (the last part of its URI).
+inline std::string databaseOf(const std::string& target) { return target.substr(target.rfind('/') + 1); }
+
+// The tables, indexes and functions a database of the cluster holds.
+inline std::vector<std::string> schemaObjects(const std::string& database, std::string& error) {
+    return clusterValues("SELECT relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                         "WHERE nspname = 'public' UNION ALL SELECT proname FROM pg_proc p JOIN pg_namespace n "
+                         "ON n.oid = p.pronamespace WHERE nspname = 'public' ORDER BY 1",
+                         database, error);
+}
+
 struct CreatedDatabases {
     std::mutex lock;
     std::vector<std::string> names;
