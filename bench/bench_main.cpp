@@ -4,6 +4,11 @@
 //
 //   velloran_bench [--max N] [--only TEXT] [--dbdir DIR] [--out FILE] [--reps N]
 //                  [--pg CONNINFO] [--pg-max N] [--engines sqlite|postgresql|both]
+//                  [--size N]
+//
+// --size runs every operation at that one size instead of its own sizes
+// (with --reps 1 and a size of a few hundred rows: a smoke run that only
+// checks that every press ends where it should).
 //
 // Each operation at each size on each engine runs in a child process of its
 // own, so its peak resident memory (VmHWM) is the host's for that size alone. The child
@@ -435,12 +440,14 @@ struct Options {
     bool sqlite = true, postgres = true;
     std::string only, dbdir = "dbs", out;
     int reps = 0;
+    std::int64_t size = 0;  // every operation at this size alone; 0: at its own sizes
 };
 
 int usage() {
     std::fprintf(stderr,
                  "usage: velloran_bench [--max ROWS] [--only TEXT] [--dbdir DIR] [--out FILE] [--reps N]\n"
                  "                      [--pg CONNINFO] [--pg-max ROWS] [--engines sqlite|postgresql|both]\n"
+                 "                      [--size ROWS]\n"
                  "operations:");
     for (const Operation& op : operations()) std::fprintf(stderr, " %s", op.key);
     std::fprintf(stderr, "\n");
@@ -493,7 +500,7 @@ int runParent(const Options& o) {
     int failures = 0;
     for (const Operation& op : operations()) {
         if (!o.only.empty() && std::string(op.key).find(o.only) == std::string::npos) continue;
-        for (std::int64_t size : op.sizes) {
+        for (std::int64_t size : o.size > 0 ? std::vector<std::int64_t>{o.size} : op.sizes) {
             const bool onSqlite = o.sqlite && size <= o.max, onPostgres = postgres && size <= o.max && size <= o.pgMax;
             if (!onSqlite && !onPostgres) continue;
             std::string error;
@@ -553,6 +560,7 @@ int main(int argc, char** argv) {
         else if (a == "--reps") o.reps = std::atoi(v.c_str());
         else if (a == "--pg") o.pg = v;
         else if (a == "--pg-max") o.pgMax = std::atoll(v.c_str());
+        else if (a == "--size") o.size = std::atoll(v.c_str());
         else if (a == "--engines" && (v == "sqlite" || v == "postgresql" || v == "both")) {
             o.sqlite = v != "postgresql";
             o.postgres = v != "sqlite";

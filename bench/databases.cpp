@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,9 @@ const char* familyName(Family f) {
 }
 
 DbSizes sizesFor(Family family, std::int64_t size) {
-    DbSizes s{family, size, 10000, 2000, 2000, 2000};
+    // The other tables: their usual rows, or as many as the scaled one when it is smaller (a smoke run).
+    const std::int64_t most = std::min<std::int64_t>(size, 2000);
+    DbSizes s{family, size, std::min<std::int64_t>(size, 10000), most, most, most};
     switch (family) {
     case Family::Users:
         s.users = size;

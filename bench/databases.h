@@ -19,6 +19,8 @@ struct DbSizes {
     std::int64_t users, credits, log, mail;
 };
 
+// The scaled table at size; the others hold their usual rows (10,000 users,
+// 2,000 of the rest), or size rows when that is fewer.
 DbSizes sizesFor(Family family, std::int64_t size);
 
 // The pinned day of every benchmark database: 15 June 2025, noon.
