@@ -163,53 +163,36 @@ TEST_F(TwoConnections, ALoadedRowThatIsRefusedSaysWhyWithACode) {
     mail.id = 1;
     mail.userId = 17;
     using Load = std::function<store::Status(store::Store::Loader&)>;
+    const Load first = [&](auto& l) { return l.user(user); };
+    const Load flag = [](auto& l) { return l.flag(1, 17, "vip"); };
+    const Load flagAgain = [](auto& l) { return l.flag(2, 17, "vip"); };
+    const Load aCredit = [&](auto& l) { return l.credit(credit); };
+    const Load aLog = [&](auto& l) { return l.log(log); };
+    const Load aMail = [&](auto& l) { return l.mail(mail); };
     struct Case {
         const char* what;
-        Load load;
+        std::vector<Load> loads;  // in turn, until one fails
         Code code;
     };
     const Case cases[] = {
-        {"a user id that is taken", [&](auto& l) { return l.user(taken); }, Code::Conflict},
-        {"a user without an id", [&](auto& l) { return l.user(noId); }, Code::Invalid},
-        {"a field the user table has not", [&](auto& l) { return l.user(unknown); }, Code::Invalid},
-        {"a user with other fields than the first",
-         [&](auto& l) {
-             store::Status s = l.user(user);
-             return s ? l.user(other) : s;
-         },
-         Code::Invalid},
-        {"a flag drawn twice for a user",
-         [&](auto& l) {
-             store::Status s = l.flag(1, 17, "vip");
-             return s ? l.flag(2, 17, "vip") : s;
-         },
-         Code::Conflict},
-        {"a credit of a user who is not there", [&](auto& l) { return l.credit(creditOfNobody); }, Code::Conflict},
-        {"a credit id given twice",
-         [&](auto& l) {
-             store::Status s = l.credit(credit);
-             return s ? l.credit(credit) : s;
-         },
-         Code::Conflict},
-        {"a call-log id given twice",
-         [&](auto& l) {
-             store::Status s = l.log(log);
-             return s ? l.log(log) : s;
-         },
-         Code::Conflict},
-        {"a mail id given twice",
-         [&](auto& l) {
-             store::Status s = l.mail(mail);
-             return s ? l.mail(mail) : s;
-         },
-         Code::Conflict},
+        {"a user id that is taken", {[&](auto& l) { return l.user(taken); }}, Code::Conflict},
+        {"a user without an id", {[&](auto& l) { return l.user(noId); }}, Code::Invalid},
+        {"a field the user table has not", {[&](auto& l) { return l.user(unknown); }}, Code::Invalid},
+        {"a user with other fields than the first", {first, [&](auto& l) { return l.user(other); }}, Code::Invalid},
+        {"a flag drawn twice for a user", {flag, flagAgain}, Code::Conflict},
+        {"a credit of a user who is not there", {[&](auto& l) { return l.credit(creditOfNobody); }}, Code::Conflict},
+        {"a credit id given twice", {aCredit, aCredit}, Code::Conflict},
+        {"a call-log id given twice", {aLog, aLog}, Code::Conflict},
+        {"a mail id given twice", {aMail, aMail}, Code::Conflict},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto tx = first_->begin();
         ASSERT_TRUE(tx) << tx.message();
         store::Store::Loader loader = first_->loader();
-        store::Status s = c.load(loader);
+        store::Status s = store::Status::success();
+        for (const Load& load : c.loads)
+            if (s) s = load(loader);
         if (s) s = loader.finish();
         EXPECT_EQ(s.code, c.code) << s.message;
         EXPECT_FALSE(s.message.empty());
