@@ -11,6 +11,12 @@ dir=$(mktemp -d "${TMPDIR:-/tmp}/velloran-bench-smoke-XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 if [ -n "$cluster" ]; then
   engine=(--engines postgresql --pg "$(cat "$cluster/conninfo") dbname=postgres")
+  # The bench keeps a database it loaded once; an earlier run's has its saves in it.
+  bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
+  for family in users credits log; do
+    PGOPTIONS="-c client_min_messages=warning" "$bin/psql" -q -h "$cluster" -U velloran -d postgres -v ON_ERROR_STOP=1 \
+      -c "DROP DATABASE IF EXISTS bench_${family}_300 WITH (FORCE)" </dev/null
+  done
 else
   engine=(--engines sqlite)
 fi
