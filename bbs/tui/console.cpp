@@ -226,6 +226,8 @@ protected:
             else setColor(lines[k].kind == AboveLine::Note ? FColor::Yellow : FColor::White, FColor::Blue);
             // The last row that has room says where the rest is.
             std::string text = lines[k].text;
+            // A heading with one row to itself would hide what it heads: the first note follows it there.
+            if (heading && aboveRows_ == 1 && lines.size() > 1) text += " " + lines[1].text;
             if (k + 1 == aboveRows_ && lines.size() > aboveRows_) {
                 const std::size_t keep = width > kRestHint.size() ? width - kRestHint.size() : 0;
                 text = text.substr(0, keep) + std::string(kRestHint);

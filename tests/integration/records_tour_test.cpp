@@ -1,10 +1,7 @@
 // Credits, call log, mail and preferences, end to end.
 #include <algorithm>
 
-#include "bbs/store/sqlite_testing.h"
 #include "tests/integration/runtime_fixture.h"
-#include "tests/support/backends.h"
-#include "tests/support/opened.h"
 
 namespace integration {
 namespace {
@@ -129,15 +126,8 @@ TEST_F(Tour, PreferencesRenameTheBbsAndNothingElse) {
 // unreadable when the screen shows them, not shown as a BBS without a name.
 TEST_F(Tour, PreferencesThatCannotBeReadAreSaidSo) {
     const std::string rename = "ALTER TABLE settings RENAME TO settings_elsewhere";
-    if (bbs::testing::onPostgres()) {
-        const std::string failed = bbs::testing::clusterCommand(rename, target_.substr(target_.rfind('/') + 1));
-        ASSERT_TRUE(failed.empty()) << failed;
-    } else {
-        std::string error;
-        auto other = bbs::testing::opened(bbs::store::testing::openAsAnotherProgram(target_), error);
-        ASSERT_TRUE(other) << error;
-        ASSERT_TRUE(other->exec(rename));
-    }
+    const std::string failed = asAnotherProgram(rename);
+    ASSERT_TRUE(failed.empty()) << failed;
     ASSERT_TRUE(run({"preferences", "expect-screen 18", "expect-message \"The BBS settings cannot be read: \""}));
     const auto& said = inst().messages;
     EXPECT_EQ(std::count_if(said.begin(), said.end(),

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "bbs/demo/demo.h"
+#include "bbs/store/sqlite_testing.h"
 #include "bbs/values/values.h"
 #include "tests/support/backends.h"
 #include "tests/support/opened.h"
@@ -189,6 +190,15 @@ std::map<std::string, std::string> Tour::record(const bbs::store::TableDef& t, s
                                                                : std::get<std::string>(*v);
     }
     return out;
+}
+
+std::string Tour::asAnotherProgram(const std::string& sql) {
+    if (bbs::testing::onPostgres()) return bbs::testing::clusterCommand(sql, target_.substr(target_.rfind('/') + 1));
+    std::string error;
+    auto other = bbs::testing::opened(bbs::store::testing::openAsAnotherProgram(target_), error);
+    if (!other) return error;
+    const auto done = other->exec(sql);
+    return done ? "" : done.message;
 }
 
 bool Tour::toListing() {

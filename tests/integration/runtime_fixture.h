@@ -66,6 +66,8 @@ protected:
 
     // From the main menu to the user listing of the known user.
     bool toListing();
+    // Runs SQL on the database as another program would, behind the store's back; the error, or "".
+    std::string asAnotherProgram(const std::string& sql);
 
     Known known;
     // The database, its journal files and its card key.

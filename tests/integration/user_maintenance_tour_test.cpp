@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "bbs/store/sqlite_testing.h"
 #include "bbs/values/values.h"
 #include "tests/integration/runtime_fixture.h"
-#include "tests/support/backends.h"
-#include "tests/support/opened.h"
 
 namespace integration {
 namespace {
@@ -152,15 +149,8 @@ TEST_F(Tour, NumbersPastTheirFieldsAreSaidAndKept) {
     for (const std::string& m : inst().messages) EXPECT_EQ(m.find("past what"), std::string::npos) << m;
     const std::string set = "UPDATE \"user\" SET \"DayByte\" = 9999999999, \"CallTime\" = 70000 WHERE id = " +
                             std::to_string(known.userId);
-    if (bbs::testing::onPostgres()) {
-        const std::string failed = bbs::testing::clusterCommand(set, target_.substr(target_.rfind('/') + 1));
-        ASSERT_TRUE(failed.empty()) << failed;
-    } else {
-        std::string error;
-        auto other = bbs::testing::opened(bbs::store::testing::openAsAnotherProgram(target_), error);
-        ASSERT_TRUE(other) << error;
-        ASSERT_TRUE(other->exec(set));
-    }
+    const std::string failed = asAnotherProgram(set);
+    ASSERT_TRUE(failed.empty()) << failed;
     ASSERT_TRUE(run({"press \"Main\"", "expect-screen 1"}));
     ASSERT_TRUE(toListing());
     ASSERT_TRUE(run({"press \"Limits\"", "expect-screen 5",
