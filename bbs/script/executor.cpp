@@ -140,7 +140,10 @@ public:
             if (f->kind != FieldKind::Password && std::find(r.fields.begin(), r.fields.end(), f) == r.fields.end())
                 r.fields.push_back(f);
         }
-        for (auto& [where, r] : records_) {
+        for (auto& entry : records_) {
+            // Not a structured binding: a lambda may not capture one before C++20.
+            const auto& where = entry.first;
+            Record& r = entry.second;
             const TableDef& t = *where.first;
             const FieldDef* owner = &t == &store::userTable() ? nullptr : t.field("UserID");
             if (owner && std::find(r.fields.begin(), r.fields.end(), owner) == r.fields.end()) r.fields.push_back(owner);
