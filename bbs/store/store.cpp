@@ -1,6 +1,7 @@
 #include "bbs/store/store.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include <sodium.h>
 
@@ -57,6 +59,43 @@ int cardFieldOf(const TableDef& table, const std::vector<const FieldDef*>& field
 }
 
 constexpr const char* kKeyCheckSetting = "CardKeyCheck";
+
+// The files of a database being built beside its name, and a key made for
+// it: removed when the build is interrupted (Ctrl-C, a terminal closed, a
+// TERM) before the signal ends the program as it would have.
+const char* gBuilding[5] = {};
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void removeBuildingAndStop(int signal) {
+    for (const char* file : gBuilding)
+        if (file) ::unlink(file);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// While it lives, an interrupt removes the files named.
+class RemovedOnInterrupt {
+public:
+    explicit RemovedOnInterrupt(const std::vector<const char*>& files) {
+        for (std::size_t i = 0; i < files.size() && i < std::size(gBuilding); ++i) gBuilding[i] = files[i];
+        struct sigaction removing {};
+        removing.sa_handler = removeBuildingAndStop;
+        sigemptyset(&removing.sa_mask);
+        // A signal ignored (nohup, a background job of a script) stays ignored.
+        for (std::size_t i = 0; i < std::size(kInterrupts); ++i)
+            if (sigaction(kInterrupts[i], nullptr, &before_[i]) == 0 && before_[i].sa_handler != SIG_IGN)
+                sigaction(kInterrupts[i], &removing, nullptr);
+    }
+    ~RemovedOnInterrupt() {
+        for (std::size_t i = 0; i < std::size(kInterrupts); ++i) sigaction(kInterrupts[i], &before_[i], nullptr);
+        for (const char*& file : gBuilding) file = nullptr;
+    }
+    RemovedOnInterrupt(const RemovedOnInterrupt&) = delete;
+    RemovedOnInterrupt& operator=(const RemovedOnInterrupt&) = delete;
+
+private:
+    struct sigaction before_[std::size(kInterrupts)] {};
+};
 
 }  // namespace
 
@@ -240,8 +279,12 @@ Status buildDatabase(const std::string& path, const Store::Options& options,
         if (!keyThere) std::remove(withKey.keyFile.c_str());
     };
     if (isPostgresTarget(path)) {
+        // The server rolls the transaction back when the program ends; the key goes with it.
+        std::optional<RemovedOnInterrupt> interrupted;
+        if (!keyThere) interrupted.emplace(std::vector<const char*>{withKey.keyFile.c_str()});
         auto opened = Store::connect(path, withKey, false, true);
         Status s = opened ? fill(**opened) : opened.status();
+        interrupted.reset();
         if (s) s = (*opened)->held_->done();
         if (!s) removeKey();
         return s;
@@ -255,6 +298,10 @@ Status buildDatabase(const std::string& path, const Store::Options& options,
         removeKey();
     };
     for (const char* suffix : {"", "-wal", "-shm"}) std::remove((partial + suffix).c_str());
+    const std::string wal = partial + "-wal", shm = partial + "-shm";
+    std::vector<const char*> building = {partial.c_str(), wal.c_str(), shm.c_str()};
+    if (!keyThere) building.push_back(withKey.keyFile.c_str());
+    std::optional<RemovedOnInterrupt> interrupted(std::in_place, building);
     auto created = Store::create(partial, withKey);
     if (!created) return created.status();
     std::unique_ptr<Store> store = created.take();
@@ -263,6 +310,8 @@ Status buildDatabase(const std::string& path, const Store::Options& options,
     // and removes it, so the one file renamed is the whole database.
     if (s) s = store->exec("PRAGMA wal_checkpoint(TRUNCATE)");
     store.reset();
+    // Whole from here: the key stays with it.
+    interrupted.reset();
     if (s && ::stat((partial + "-wal").c_str(), &st) == 0)
         s = Status::failure(Code::Internal, partial + ": the write-ahead log was not folded in");
     // Never replaces a file that appeared at path meanwhile.

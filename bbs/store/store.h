@@ -369,7 +369,9 @@ private:
 
 // Makes a new database at path, filled by fill, atomically: an SQLite file is
 // built beside path (path.partial-PID) and renamed to path only once whole,
-// so a run that is killed or fails leaves no half-made database at path.
+// so a run that is killed or fails leaves no half-made database at path; an
+// interrupt (SIGINT, SIGHUP, SIGTERM, unless ignored) removes the partial
+// files before it ends the program.
 // Refused when path exists. On PostgreSQL, the schema is made and filled in
 // the database the target names in one transaction, which the server rolls
 // back whole when the run fails, is killed or loses the connection. A card

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -116,37 +117,44 @@ TEST_F(DatabaseFiles, DemoAndInitMakeNewFilesOnlyAndNeverReplaceOne) {
     }
 }
 
-// A demo killed while it builds leaves no database under its name.
+// A demo killed while it builds leaves no database under its name; one
+// interrupted (Ctrl-C, its terminal closed, a TERM) leaves no file at all.
 TEST_F(DatabaseFiles, AKilledDemoLeavesNoHalfMadeDatabase) {
     const std::string db = path("demo.db");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        execl(BBSHOST_PATH, BBSHOST_PATH, "demo", db.c_str(), "--users", "20000", "--log", "3000000", nullptr);
-        _exit(127);
+    for (const int signal : {SIGINT, SIGHUP, SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            execl(BBSHOST_PATH, BBSHOST_PATH, "demo", db.c_str(), "--users", "20000", "--log", "3000000", nullptr);
+            _exit(127);
+        }
+        const std::string partial = db + ".partial-" + std::to_string(child);
+        // Until the demo writes rows (or ends); the bound only stops a hang.
+        int status = 0;
+        bool ended = false;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!exists(partial + "-wal") && !(ended = waitpid(child, &status, WNOHANG) == child) &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const bool building = exists(partial);
+        if (!ended) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // somewhere in the middle
+            kill(child, signal);
+            waitpid(child, &status, 0);
+        }
+        ASSERT_TRUE(building) << "the demo is built beside its name";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "the demo finished before it was stopped; make it bigger";
+        EXPECT_FALSE(exists(db));
+        if (signal != SIGKILL) {
+            EXPECT_EQ(others({}), std::vector<std::string>{}) << "nothing left beside it";
+        }
+        std::remove((db + ".key").c_str());
+        Outcome r = bbshost("--db " + db + " history");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find("no such database"), std::string::npos) << r.out;
     }
-    const std::string partial = db + ".partial-" + std::to_string(child);
-    // Until the demo writes rows (or ends); the bound only stops a hang.
-    int status = 0;
-    bool ended = false;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    while (!exists(partial + "-wal") && !(ended = waitpid(child, &status, WNOHANG) == child) &&
-           std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const bool building = exists(partial);
-    if (!ended) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // somewhere in the middle
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
-    ASSERT_TRUE(building) << "the demo is built beside its name";
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the demo finished before it was killed; make it bigger";
-    EXPECT_FALSE(exists(db));
-    std::remove((db + ".key").c_str());
-    Outcome r = bbshost("--db " + db + " history");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("no such database"), std::string::npos) << r.out;
-    r = bbshost("demo " + db + " --users 10 --credits 1 --log 1 --mail 1");
+    Outcome r = bbshost("demo " + db + " --users 10 --credits 1 --log 1 --mail 1");
     EXPECT_EQ(r.status, 0) << "a later demo is not in the way of the killed one's leftovers: " << r.out;
 }
 
