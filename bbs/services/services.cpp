@@ -436,35 +436,52 @@ void tellFlagsNoCommandCanClear(Instance& inst, bbs::store::Store& store, std::i
 }
 
 // A number another program wrote past what its field holds (8, 16 or 32
-// bits) reaches the screen as another value, cut to the field's bits. Said when the record is read;
-// a save leaves such a field as it is unless it is typed over.
-void tellNumbersPastTheirFields(Instance& inst, bbs::store::Store& store, const bbs::services::IssuedQuery& issued) {
+// bits) reaches the screen as another value, cut to the field's bits, and a
+// text longer than its field reaches it cut short. Said when the record is
+// read; a save leaves such a field as it is unless it is typed over.
+void tellValuesPastTheirFields(Instance& inst, bbs::store::Store& store, const bbs::services::IssuedQuery& issued) {
     const bbs::query::ParsedQuery parsed =
         bbs::query::parseQuery(issued.table, issued.fields, issued.filter ? issued.filter->c_str() : nullptr);
     if (!parsed.ok() || !parsed.keyed || parsed.flags) return;
-    std::vector<const bbs::store::FieldDef*> numbers;
+    std::vector<const bbs::store::FieldDef*> fields;
     for (const bbs::query::PlacedField& p : parsed.fields)
-        if (p.field->isNumber() && p.field != parsed.table->key()) numbers.push_back(p.field);
-    if (numbers.empty()) return;
-    std::string past;
-    std::size_t count = 0;
+        if ((p.field->isNumber() && p.field != parsed.table->key()) ||
+            (p.field->kind == bbs::store::FieldKind::Text && p.field->width > 0))
+            fields.push_back(p.field);
+    if (fields.empty()) return;
+    std::string numbers, texts, lengths;
+    std::size_t numberCount = 0, textCount = 0;
     // A record that cannot be read is said by the query that reads it.
-    (void)store.readRecord(*parsed.table, parsed.filterValue, numbers, [&](const bbs::store::Row& row) {
-        for (std::size_t i = 0; i < numbers.size(); ++i) {
+    (void)store.readRecord(*parsed.table, parsed.filterValue, fields, [&](const bbs::store::Row& row) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const bbs::store::FieldDef& f = *fields[i];
+            if (f.kind == bbs::store::FieldKind::Text) {
+                const std::size_t length = row.textView(static_cast<int>(i)).size();
+                if (length < f.width) continue;  // a record holds width - 1 characters and the NUL
+                const std::string sep = textCount++ ? ", " : "";
+                texts += sep + f.name;
+                lengths += sep + std::to_string(length) + " of " + std::to_string(f.width - 1);
+                continue;
+            }
             const std::int64_t v = row.integer(static_cast<int>(i));
-            const bbs::store::FieldKind kind = numbers[i]->kind;
-            const bool fits = kind == bbs::store::FieldKind::Int8    ? v >= 0 && v <= 255
-                              : kind == bbs::store::FieldKind::Int16 ? v >= -32768 && v <= 32767
-                                                                     : v >= INT32_MIN && v <= INT32_MAX;
+            const bool fits = f.kind == bbs::store::FieldKind::Int8    ? v >= 0 && v <= 255
+                              : f.kind == bbs::store::FieldKind::Int16 ? v >= -32768 && v <= 32767
+                                                                       : v >= INT32_MIN && v <= INT32_MAX;
             if (fits) continue;
-            past += (count++ ? ", " : "") + std::string(numbers[i]->name) + " " + std::to_string(v);
+            numbers += (numberCount++ ? ", " : "") + std::string(f.name) + " " + std::to_string(v);
         }
     });
-    if (!count) return;
-    inst.tell(bbs::services::recordName(*parsed.table, parsed.filterValue) + ": " + past +
-              (count == 1 ? " is past what its field holds: the screen shows another value, and it is kept unless typed over"
-                          : " are past what their fields hold: the screens show other values, and they are kept unless "
-                            "typed over"));
+    const std::string record = bbs::services::recordName(*parsed.table, parsed.filterValue) + ": ";
+    if (numberCount)
+        inst.tell(record + numbers +
+                  (numberCount == 1
+                       ? " is past what its field holds: the screen shows another value, and it is kept unless typed over"
+                       : " are past what their fields hold: the screens show other values, and they are kept unless "
+                         "typed over"));
+    if (textCount)
+        inst.tell(record + texts + (textCount == 1 ? " is longer than its field holds (" : " are longer than their fields hold (") +
+                  lengths + " characters): a screen shows " + (textCount == 1 ? "it" : "them") +
+                  " cut short, and a save keeps " + (textCount == 1 ? "it" : "them") + " unless typed over");
 }
 
 void HostQuery(PluginHandle h, const char* table, const char* fields, const char* filter) {
@@ -485,7 +502,7 @@ void HostQuery(PluginHandle h, const char* table, const char* fields, const char
     } else if (q.run->bare() && q.run->table() == &bbs::store::userFlagTable()) {
         tellFlagsNoCommandCanClear(*inst, host.data().store(), q.run->key());
     } else if (q.run->bare() && !q.run->refused()) {
-        tellNumbersPastTheirFields(*inst, host.data().store(), issued);
+        tellValuesPastTheirFields(*inst, host.data().store(), issued);
         if (q.run->table() == &bbs::store::creditTable()) tellCardNumberUnread(*inst, host.data().store(), q.run->key());
     }
     inst->pending.push_back(std::move(q));

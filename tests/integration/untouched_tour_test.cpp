@@ -1,6 +1,7 @@
 // End to end: a record holding what the screens cannot show as it is (written
 // as another program would write it) survives a save with nothing typed on
 // every edit screen, and an edit of one field changes that field alone.
+#include <algorithm>
 #include <map>
 
 #include "bbs/script/history.h"
@@ -68,10 +69,14 @@ protected:
         return {record(userTable(), known.userId), record(creditTable(), known.creditId), db().setting("SystemName").value_or("(unreadable)"),
                 bbs::script::historyLines(db(), all).value_or({}).size()};
     }
-    // No refusal and nothing kept "as another session saved it": nobody else is here.
+    // No refusal and nothing kept "as another session saved it": nobody else is
+    // here. The texts longer than the record carries are said as the screens open.
     void expectNoComplaint() {
-        for (const std::string& m : inst().messages) ADD_FAILURE() << "message: " << m;
+        for (const std::string& m : inst().messages)
+            if (m.find(kLongTexts) == std::string::npos) ADD_FAILURE() << "message: " << m;
     }
+    static constexpr const char* kLongTexts =
+        ": Address1, NetID are longer than their fields hold (60 of 40, 80 of 60 characters)";
 };
 
 TEST_F(Untouched, EverySaveWithNothingTypedLeavesTheDatabaseAsItWas) {
@@ -89,6 +94,9 @@ TEST_F(Untouched, EverySaveWithNothingTypedLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(after.systemName, before.systemName);
     EXPECT_EQ(after.history, before.history) << "nothing was written, so nothing was journalled";
     expectNoComplaint();
+    EXPECT_NE(std::find_if(inst().messages.begin(), inst().messages.end(),
+                           [](const std::string& m) { return m.find(kLongTexts) != std::string::npos; }),
+              inst().messages.end());
 }
 
 TEST_F(Untouched, AnEditOfOneFieldChangesThatFieldAlone) {

@@ -162,5 +162,21 @@ TEST_F(Tour, NumbersPastTheirFieldsAreSaidAndKept) {
     EXPECT_EQ(number(userTable(), known.userId, "MonthTimeLeft"), 77);
 }
 
+// A text another program wrote longer than its field reaches the screen cut
+// short: the sysop is told, and a save of the screen's other fields keeps it whole.
+TEST_F(Tour, TextsLongerThanTheirFieldsAreSaidAndKept) {
+    const std::string company(90, 'c');
+    const std::string failed = asAnotherProgram("UPDATE \"user\" SET \"Company\" = '" + company + "' WHERE id = " +
+                                                std::to_string(known.userId));
+    ASSERT_TRUE(failed.empty()) << failed;
+    ASSERT_TRUE(toListing());
+    ASSERT_TRUE(run({"press \"User Info\"", "expect-screen 7",
+                     "expect-message \"user " + std::to_string(known.userId) +
+                         ": Company is longer than its field holds (90 of 50 characters)\"",
+                     "type 159 Rome", "press \"UPDATE\"", "expect-screen 8"}));
+    EXPECT_EQ(textField(userTable(), known.userId, "Company"), company);
+    EXPECT_EQ(textField(userTable(), known.userId, "City"), "Rome");
+}
+
 }  // namespace
 }  // namespace integration
