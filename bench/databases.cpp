@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "bbs/demo/demo.h"
+#include "bbs/store/postgres.h"
 #include "bbs/store/store.h"
 #include "bbs/store/tables.h"
 #include "bbs/values/values.h"
@@ -192,15 +193,7 @@ void appendCopyValue(std::string& out, const std::optional<bbs::store::FieldValu
         return;
     }
     if (variant) out += 't';
-    for (const char c : std::get<std::string>(*v)) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: out += c;
-        }
-    }
+    bbs::store::appendCopyText(out, std::get<std::string>(*v));
 }
 
 // Copies every table of source into the new database on c, in one

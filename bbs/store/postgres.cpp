@@ -343,15 +343,7 @@ public:
     }
     BulkInsert& text(std::string_view value) override {
         separate();
-        for (const char c : value) {
-            switch (c) {
-            case '\\': rows_ += "\\\\"; break;
-            case '\n': rows_ += "\\n"; break;
-            case '\r': rows_ += "\\r"; break;
-            case '\t': rows_ += "\\t"; break;
-            default: rows_ += c;
-            }
-        }
+        appendCopyText(rows_, value);
         return *this;
     }
     BulkInsert& null() override {
@@ -580,6 +572,18 @@ private:
 };
 
 }  // namespace
+
+void appendCopyText(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+        }
+    }
+}
 
 Result<std::unique_ptr<Backend>> openPostgres(const std::string& conninfo, const PostgresOptions& options) {
     if (const Status loaded = loadLibpq(); !loaded) return loaded.within("PostgreSQL: ");

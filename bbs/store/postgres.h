@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "bbs/store/backend.h"
 
@@ -22,5 +23,9 @@ Result<std::unique_ptr<Backend>> openPostgres(const std::string& conninfo, const
 // the reason when the machine has none. Call it before any libpq function:
 // openPostgres does.
 Status loadLibpq();
+
+// Appends text as one value of COPY's text format: the backslash and the
+// line and field separators escaped, every other byte as it is.
+void appendCopyText(std::string& out, std::string_view text);
 
 }  // namespace bbs::store
