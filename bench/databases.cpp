@@ -70,8 +70,8 @@ std::string bigBody(std::size_t n) {
     return s;
 }
 
-bbs::store::Status addBenchRecords(bbs::store::Store& store) {
-    using bbs::store::Status;
+bbs::Status addBenchRecords(bbs::store::Store& store) {
+    using bbs::Status;
     const HostDate today = benchToday();
     auto tx = store.begin();
     if (!tx) return tx.status();
@@ -96,7 +96,7 @@ bbs::store::Status addBenchRecords(bbs::store::Store& store) {
     f["expiration"] = std::int64_t{*bbs::values::makeDate({2026, 3, 31})};
     f["LocalNet"] = std::string("mabel");
     f["NetID"] = std::string("mabel@fido.example.net");
-    const bbs::store::Result<std::int64_t> user = store.insertUser(u);
+    const bbs::Result<std::int64_t> user = store.insertUser(u);
     if (!user) return user.status().within("bench user: ");
     const std::int64_t id = *user;
 
@@ -138,14 +138,14 @@ std::string ensureDatabase(const std::string& dir, const DbSizes& sizes, std::st
                  static_cast<long long>(sizes.log), static_cast<long long>(sizes.mail));
     const auto start = std::chrono::steady_clock::now();
     // Built beside its name and renamed when whole, with its card key: only a complete database gets the cache name.
-    const bbs::store::Status made = bbs::store::buildDatabase(path, {}, [&](bbs::store::Store& store) {
+    const bbs::Status made = bbs::store::buildDatabase(path, {}, [&](bbs::store::Store& store) {
         bbs::demo::DemoOptions o;
         o.users = sizes.users;
         o.credits = sizes.credits;
         o.log = sizes.log;
         o.mail = sizes.mail;
         o.today = benchToday();
-        bbs::store::Status s = bbs::demo::fillDemo(store, o);
+        bbs::Status s = bbs::demo::fillDemo(store, o);
         return s ? addBenchRecords(store) : s;
     });
     if (!made) {
@@ -230,7 +230,7 @@ std::string copyTables(bbs::store::Store& source, PGconn* c) {
             if (sent && !chunk.empty()) sent = PQputCopyData(c, chunk.data(), static_cast<int>(chunk.size())) == 1;
             chunk.clear();
         };
-        const bbs::store::Status read = bbs::store::readTable(source, t, columns, [&](const bbs::store::TableRow& row) {
+        const bbs::Status read = bbs::store::readTable(source, t, columns, [&](const bbs::store::TableRow& row) {
             for (std::size_t i = 0; i < row.size(); ++i) {
                 if (i) chunk += '\t';
                 appendCopyValue(chunk, row[i], variant[i]);
@@ -260,9 +260,9 @@ std::string compareTables(bbs::store::Store& a, bbs::store::Store& b) {
         if (!listed) return listed.message();
         const std::vector<std::string>& columns = *listed;
         bbs::store::TableChecksum sa, sb;
-        const bbs::store::Status ra =
+        const bbs::Status ra =
             bbs::store::readTable(a, t, columns, [&](const bbs::store::TableRow& r) { sa.add(r); });
-        const bbs::store::Status rb =
+        const bbs::Status rb =
             bbs::store::readTable(b, t, columns, [&](const bbs::store::TableRow& r) { sb.add(r); });
         if (!ra) return ra.message;
         if (!rb) return rb.message;

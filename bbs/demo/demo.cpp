@@ -9,7 +9,6 @@ namespace bbs::demo {
 namespace {
 
 using store::FieldValue;
-using store::Status;
 
 // splitmix64: small, fast and the same on every platform.
 class Random {
@@ -113,21 +112,21 @@ HostDate dayStart(HostDate t) { return t - ((t % 1440) + 1440) % 1440; }
 }  // namespace
 
 Status checkSizes(const DemoOptions& o) {
-    if (o.users < 1) return Status::failure(store::Code::Invalid, "a demo has at least 1 user, the sysop");
-    if (o.credits < 0 || o.log < 0 || o.mail < 0) return Status::failure(store::Code::Invalid, "a demo cannot hold fewer than 0 rows");
+    if (o.users < 1) return Status::failure(bbs::Code::Invalid, "a demo has at least 1 user, the sysop");
+    if (o.credits < 0 || o.log < 0 || o.mail < 0) return Status::failure(bbs::Code::Invalid, "a demo cannot hold fewer than 0 rows");
     return Status::success();
 }
 
 Status fillDemo(store::Store& store, const DemoOptions& o) {
     if (Status s = checkSizes(o); !s) return s;
-    const store::Result<std::int64_t> held = store.count(store::userTable());
+    const bbs::Result<std::int64_t> held = store.count(store::userTable());
     if (!held) return held.status();
-    if (*held != 0) return Status::failure(store::Code::Conflict, "the database already holds users; demo data goes into a new one");
+    if (*held != 0) return Status::failure(bbs::Code::Conflict, "the database already holds users; demo data goes into a new one");
     Random r(o.seed);
     const HostDate now = o.today == kEmpty32 ? values::today() : o.today;
     const HostDate today = dayStart(now);
     const auto hash = store::hashPassword(kDemoPassword, store.passwordCost());
-    if (!hash) return Status::failure(store::Code::Internal, "the demo password could not be hashed");
+    if (!hash) return Status::failure(bbs::Code::Internal, "the demo password could not be hashed");
 
     // Said before any row is written, not at the first credit.
     if (o.credits > 0 && !store.cardKeyStatus())

@@ -27,11 +27,11 @@ constexpr const char* kDemoPassword = "demo";
 
 // Why a demo of these sizes cannot be made (there is always the sysop, user 1,
 // and every credit, call-log entry and mail belongs to a user); success when it can.
-store::Status checkSizes(const DemoOptions& options);
+bbs::Status checkSizes(const DemoOptions& options);
 
 // Fills an empty database, in bulk (Store::Loader); refuses, before it writes
 // a row, one that already holds users, sizes that checkSizes refuses, and
 // credits when there is no card key to seal their numbers with.
-store::Status fillDemo(store::Store& store, const DemoOptions& options);
+bbs::Status fillDemo(store::Store& store, const DemoOptions& options);
 
 }  // namespace bbs::demo

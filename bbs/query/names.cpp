@@ -96,9 +96,9 @@ void NameCache::load(const std::int64_t* ids, std::size_t count, std::uint32_t r
 }
 
 bool NameCache::readWhole(std::uint32_t run) {
-    const store::Result<std::int64_t> largest = store_.largestKey(store::userTable());
+    const bbs::Result<std::int64_t> largest = store_.largestKey(store::userTable());
     if (!largest || *largest >= static_cast<std::int64_t>(kSlots)) return false;
-    const store::Result<std::unique_ptr<store::Scan>> scan = store_.scan(store::userTable(), fields_, nullptr, 0);
+    const bbs::Result<std::unique_ptr<store::Scan>> scan = store_.scan(store::userTable(), fields_, nullptr, 0);
     if (!scan) return false;
     return (*scan)->fetch(kSlots, [this, run](const store::Row& r) {
         if (UserNames* slot = claim(r.key(), run)) pack(*slot, r);
@@ -106,7 +106,7 @@ bool NameCache::readWhole(std::uint32_t run) {
 }
 
 void NameCache::readBatch(const std::int64_t* ids, std::size_t count, std::uint32_t run) {
-    const store::Status read =
+    const bbs::Status read =
         store_.readRecords(store::userTable(), ids, count, fields_, [this, run](const store::Row& r) {
             const std::size_t at = static_cast<std::uint64_t>(r.key()) % kSlots;
             if (holds(at, r.key(), run)) pack(names_[at], r);
@@ -123,10 +123,10 @@ const UserNames& NameCache::read(std::int64_t id, std::uint32_t run) {
     static const UserNames nobody;
     UserNames* slot = claim(id, run);
     if (!slot) return nobody;
-    const store::Status read =
+    const bbs::Status read =
         store_.readRecord(store::userTable(), id, fields_, [slot](const store::Row& r) { pack(*slot, r); });
     // A user who is not there has no name; one that could not be read is asked again.
-    if (!read && read.code != store::Code::NotFound) keys_[static_cast<std::uint64_t>(id) % kSlots].run = 0;
+    if (!read && read.code != bbs::Code::NotFound) keys_[static_cast<std::uint64_t>(id) % kSlots].run = 0;
     return *slot;
 }
 

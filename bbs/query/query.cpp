@@ -94,7 +94,7 @@ bool QueryRun::nextBlock(Delivery& out) {
     const std::size_t first = count;
     pageUsers_.resize((perDelivery_ + 1) * users_);
     std::int64_t* const pageUsers = pageUsers_.data();
-    const store::Status read = scan_->fetch(perDelivery_ + 1 - count, [&](const store::Row& r) {
+    const bbs::Status read = scan_->fetch(perDelivery_ + 1 - count, [&](const store::Row& r) {
         const std::int64_t* const numbers = r.numbers();
         packFields(numbers, r.texts(), records + count * size);
         std::int64_t* const ids = pageUsers + (count - first) * users_;
@@ -138,10 +138,10 @@ bool QueryRun::next(Delivery& out) {
     if (keyed_) {
         out.bytes.clear();
         done_ = true;
-        store::Status found;
+        bbs::Status found;
         if (flags_) {
             found = store_->exists(store::userTable(), key_);
-            store::Result<std::vector<std::string>> read = found ? store_->flags(key_) : found;
+            bbs::Result<std::vector<std::string>> read = found ? store_->flags(key_) : found;
             if (!read) found = read.status();
             if (found) {
                 const std::vector<std::string>& flags = *read;
@@ -158,7 +158,7 @@ bool QueryRun::next(Delivery& out) {
         } else {
             found = store_->readRecord(*table_, key_, columns_, [&](const store::Row& r) { pack(r, out.bytes); });
         }
-        if (found.code == store::Code::NotFound) {
+        if (found.code == bbs::Code::NotFound) {
             missing_ = true;
             message_ = std::string(table_->name) + " " + std::to_string(key_) + ": no such record";
             return false;
@@ -282,7 +282,7 @@ QueryRun QueryEngine::run(const std::string& tableName, const std::string& field
         if (per < 1) per = 1;
         if (per > kMaxRecords) per = kMaxRecords;
         q.perDelivery_ = per;
-        store::Result<std::unique_ptr<store::Scan>> scan = store_.scan(*table, q.columns_, parsed.filterField, parsed.filterValue);
+        bbs::Result<std::unique_ptr<store::Scan>> scan = store_.scan(*table, q.columns_, parsed.filterField, parsed.filterValue);
         if (!scan) return refuse(std::string(table->name) + ": the database cannot be read: " + scan.message());
         q.scan_ = scan.take();
         q.scan_->readNumbers(q.numberColumns_);

@@ -14,7 +14,6 @@ namespace bbs::script {
 using store::FieldDef;
 using store::FieldKind;
 using store::FieldValue;
-using store::Status;
 using store::TableDef;
 
 namespace {
@@ -98,7 +97,7 @@ Plan missing(const TableDef& t, std::int64_t id, bool deleting, std::string mess
 // or the database could not say.
 Plan notThere(const Status& there, const TableDef& t, std::int64_t id, bool deleting, const std::string& what,
               const char* outcome) {
-    if (there.code == store::Code::NotFound)
+    if (there.code == bbs::Code::NotFound)
         return missing(t, id, deleting, what + ": no such record; " + outcome);
     return refused(what + ": " + there.message + "; " + outcome);
 }
@@ -153,7 +152,7 @@ public:
                     r.values[i] = r.fields[i]->isNumber() ? FieldValue(row.integer(static_cast<int>(i)))
                                                           : FieldValue(row.text(static_cast<int>(i)));
             });
-            if (!r.there && r.there.code != store::Code::NotFound) return false;
+            if (!r.there && r.there.code != bbs::Code::NotFound) return false;
         }
         return true;
     }
@@ -196,7 +195,7 @@ Plan unlessStored(store::Store& store, Change ch, KnownRecords* known) {
         ch.before = *v;
         return unlessSame(std::move(ch), what);
     }
-    store::Result<FieldValue> now = store.readField(*ch.table, ch.id, *ch.field);
+    bbs::Result<FieldValue> now = store.readField(*ch.table, ch.id, *ch.field);
     if (!now) return refused(what + ": " + now.message() + "; not saved");
     ch.before = now.take();
     return unlessSame(std::move(ch), what);
@@ -210,8 +209,8 @@ Plan planSetting(store::Store& store, const Command& c) {
         return refused("SystemName: " + std::to_string(c.value.size()) + " characters, at most " +
                        std::to_string(kSystemNameWidth - 1) + " fit; not saved");
     // Unset reads as empty; one that cannot be read is not taken for empty.
-    store::Result<std::string> now = store.setting("SystemName");
-    if (!now && now.code() != store::Code::NotFound) return refused("SystemName: " + now.message() + "; not saved");
+    bbs::Result<std::string> now = store.setting("SystemName");
+    if (!now && now.code() != bbs::Code::NotFound) return refused("SystemName: " + now.message() + "; not saved");
     Change ch;
     ch.kind = Change::Kind::SetSetting;
     ch.name = "SystemName";
@@ -300,12 +299,12 @@ Plan planFlag(store::Store& store, const Command& c) {
                        " characters; not saved");
     if (!flagCharactersOk(c.value)) return refused(verb + ": '" + c.value + "' holds a character a flag cannot hold; not saved");
     const Status held = store.hasFlag(id, c.value);
-    if (!held && held.code != store::Code::NotFound) return refused(verb + ": " + held.message + "; not saved");
+    if (!held && held.code != bbs::Code::NotFound) return refused(verb + ": " + held.message + "; not saved");
     const bool has = held.ok();
     if (set && has) return unchanged("setflag: " + user + " already has flag " + c.value);
     if (!set && !has) return unchanged("clearflag: " + user + " has no flag " + c.value);
     if (set) {
-        const store::Result<std::vector<std::string>> flags = store.flags(id);
+        const bbs::Result<std::vector<std::string>> flags = store.flags(id);
         if (!flags) return refused(verb + ": " + flags.message() + "; not saved");
         if (flags->size() >= store::kMaxFlags)
             return refused("setflag: " + user + " already has " + std::to_string(store::kMaxFlags) + " flags; not saved");
@@ -460,7 +459,7 @@ Status Executor::apply(const Change& ch, const std::string& password) {
     case Change::Kind::RemoveFlag: return store_.removeFlag(ch.id, ch.name);
     case Change::Kind::DeleteRecord: return store_.deleteRecord(*ch.table, ch.id);
     }
-    return Status::failure(store::Code::Internal, "unknown change");
+    return Status::failure(bbs::Code::Internal, "unknown change");
 }
 
 void Executor::applyInTurn(const std::vector<Piece>& pieces, ExecuteResult& result) {
@@ -521,7 +520,7 @@ bool Executor::applyTogether(const std::vector<Piece>& pieces, ExecuteResult& re
 
 ExecuteResult Executor::execute(const std::string& text) {
     ExecuteResult result = executeOnce(text);
-    if (result.failure.code == store::Code::Lost) {
+    if (result.failure.code == bbs::Code::Lost) {
         if (observer_) observer_->rolledBack();
         result = executeOnce(text);
     }

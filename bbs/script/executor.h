@@ -63,7 +63,7 @@ public:
     // Called inside the transaction before the change is made; a failure
     // skips the command with the failure's message. For a delete the record
     // can still be read here.
-    virtual store::Status onChange(const Change& change) = 0;
+    virtual bbs::Status onChange(const Change& change) = 0;
     // Asked first: true leaves the change out as unchanged, with note as the
     // outcome's message (a field the sysop did not touch on the screen).
     virtual bool keeps(const Change& /*change*/, std::string& /*note*/) { return false; }
@@ -82,7 +82,7 @@ public:
     ObserverList() = default;
     ObserverList(std::initializer_list<ChangeObserver*> observers) : observers_(observers) {}
     void add(ChangeObserver* observer) { observers_.push_back(observer); }
-    store::Status onChange(const Change& change) override;
+    bbs::Status onChange(const Change& change) override;
     bool keeps(const Change& change, std::string& note) override;
     void applied(const Change& change) override;
     void rolledBack() override;
@@ -111,7 +111,7 @@ struct Outcome {
 struct ExecuteResult {
     std::vector<Outcome> outcomes;  // one per command or stretch of text, in order
     bool committed = false;         // false: nothing was saved (the transaction failed)
-    store::Status failure;          // why nothing was saved (Busy: another session holds the database)
+    bbs::Status failure;          // why nothing was saved (Busy: another session holds the database)
     std::string notice;             // the database server went away meanwhile (and the text was tried again)
     int applied() const;
     int rejected() const;  // Rejected and NotSaved
@@ -143,7 +143,7 @@ private:
     bool applyTogether(const std::vector<Piece>& pieces, ExecuteResult& result);
     // The one place where a command changes data; password is the new
     // password of a Password change, which the Change does not carry.
-    store::Status apply(const Change& change, const std::string& password);
+    bbs::Status apply(const Change& change, const std::string& password);
 
     store::Store& store_;
     ChangeObserver* observer_;

@@ -14,7 +14,6 @@ using store::FieldValue;
 using store::JournalAction;
 using store::JournalEntry;
 using store::Secret;
-using store::Status;
 using store::TableDef;
 
 namespace {
@@ -31,7 +30,7 @@ std::int64_t ownerOf(store::Store& store, const TableDef& t, std::int64_t id) {
     if (&t == &store::userTable() || &t == &store::userFlagTable()) return id;
     const FieldDef* owner = t.field("UserID");
     if (!owner) return 0;
-    const store::Result<FieldValue> v = store.readField(t, id, *owner);
+    const bbs::Result<FieldValue> v = store.readField(t, id, *owner);
     return v && std::holds_alternative<std::int64_t>(*v) ? std::get<std::int64_t>(*v) : 0;
 }
 
@@ -155,7 +154,7 @@ std::string sameText(const FieldValue& v) {
 }
 
 // A question the database could not answer (rather than answered no).
-bool unanswered(const Status& s) { return !s && s.code != store::Code::NotFound; }
+bool unanswered(const Status& s) { return !s && s.code != bbs::Code::NotFound; }
 
 // A credit, call-log entry or mail is put back only for a user who is there:
 // otherwise the sysop learns which user and which entry would bring him back.
@@ -178,9 +177,9 @@ Status ownerStillThere(store::Store& store, store::Journal& journal, const Table
         if (!entries) return entries.status().within("entry #" + std::to_string(e.id) + ": ");
         for (const JournalEntry& d : *entries)
             if (d.action == JournalAction::Delete && d.table == store::userTable().name && d.record == user)
-                return Status::failure(store::Code::Conflict, m + "undo the user's delete (entry #" + std::to_string(d.id) +
+                return Status::failure(bbs::Code::Conflict, m + "undo the user's delete (entry #" + std::to_string(d.id) +
                                        ") first, then this one; not undone");
-        return Status::failure(store::Code::Conflict, m + "it was removed outside this history, and the record cannot be put back "
+        return Status::failure(bbs::Code::Conflict, m + "it was removed outside this history, and the record cannot be put back "
                                    "without its user; not undone");
     }
     return Status::success();
@@ -197,10 +196,10 @@ struct Undoing {
     std::string name;  // "entry #12"
     std::string what;  // what it changed, for messages: "user 17 CallTime", "SystemName", "mail 9"
 
-    Status refuse(store::Code code, const std::string& why) const {
+    Status refuse(bbs::Code code, const std::string& why) const {
         return Status::failure(code, name + ": " + why + "; not undone");
     }
-    Status changed() const { return Status::failure(store::Code::Conflict, changedSince(e, what, 0)); }
+    Status changed() const { return Status::failure(bbs::Code::Conflict, changedSince(e, what, 0)); }
     // The database could not answer: its own failure, as the entry's.
     Status failed(const Status& s) const { return refuse(s.code, s.message); }
     // Journals the undo, then makes it.
@@ -217,13 +216,13 @@ struct Undoing {
 Status standsInTheWay(Undoing& u) {
     const JournalEntry& e = u.e;
     if (e.secret == Secret::Password)
-        return u.refuse(store::Code::Invalid, "a password change cannot be undone (the history keeps no password)");
+        return u.refuse(bbs::Code::Invalid, "a password change cannot be undone (the history keeps no password)");
     if (e.secret == Secret::CardNumber)
-        return u.refuse(store::Code::Invalid,
+        return u.refuse(bbs::Code::Invalid,
                         "the history keeps only the last four digits of a card number, so this change cannot be undone");
     // A later change that was itself undone no longer stands in the way,
     // nor does its undo (unless that was undone in turn: newest first).
-    const store::Result<std::vector<JournalEntry>> changes = u.journal.laterChanges(e);
+    const bbs::Result<std::vector<JournalEntry>> changes = u.journal.laterChanges(e);
     if (!changes) return u.failed(changes.status());
     const std::vector<JournalEntry>& later = *changes;
     std::set<std::int64_t> cancelled;
@@ -237,16 +236,16 @@ Status standsInTheWay(Undoing& u) {
     }
     for (const JournalEntry& l : later) {
         if (cancelled.count(l.id)) continue;
-        if (l.undoes == e.id) return u.refuse(store::Code::Conflict, "already undone by entry #" + std::to_string(l.id));
-        return Status::failure(store::Code::Conflict, changedSince(e, u.what, l.id));
+        if (l.undoes == e.id) return u.refuse(bbs::Code::Conflict, "already undone by entry #" + std::to_string(l.id));
+        return Status::failure(bbs::Code::Conflict, changedSince(e, u.what, l.id));
     }
     return Status::success();
 }
 
 Status takeBackSetting(Undoing& u) {
     const JournalEntry& e = u.e;
-    if (!e.before || !e.after) return u.refuse(store::Code::Invalid, "no value kept");
-    const store::Result<std::string> now = u.store.setting(e.field);
+    if (!e.before || !e.after) return u.refuse(bbs::Code::Invalid, "no value kept");
+    const bbs::Result<std::string> now = u.store.setting(e.field);
     if (unanswered(now.status())) return u.failed(now.status());
     if (!now || *now != sameText(*e.after)) return u.changed();
     u.undo.before = FieldValue(*now);
@@ -257,10 +256,10 @@ Status takeBackSetting(Undoing& u) {
 Status takeBackSet(Undoing& u, const TableDef& t) {
     const JournalEntry& e = u.e;
     const FieldDef* f = t.field(e.field);
-    if (!f || !e.before || !e.after) return u.refuse(store::Code::Invalid, "no value kept for " + u.what);
-    const store::Result<FieldValue> now = u.store.readField(t, e.record, *f);
+    if (!f || !e.before || !e.after) return u.refuse(bbs::Code::Invalid, "no value kept for " + u.what);
+    const bbs::Result<FieldValue> now = u.store.readField(t, e.record, *f);
     if (unanswered(now.status())) return u.failed(now.status());
-    if (!now) return u.refuse(store::Code::NotFound, u.what + " no longer exists");
+    if (!now) return u.refuse(bbs::Code::NotFound, u.what + " no longer exists");
     if (*now != *e.after) return u.changed();
     u.undo.before = *now;
     u.undo.after = e.before;
@@ -273,15 +272,15 @@ Status takeBackFlag(Undoing& u) {
     const std::string user = "user " + std::to_string(e.record);
     const Status there = u.store.exists(store::userTable(), e.record);
     if (unanswered(there)) return u.failed(there);
-    if (!there) return u.refuse(store::Code::NotFound, user + " no longer exists");
+    if (!there) return u.refuse(bbs::Code::NotFound, user + " no longer exists");
     const Status held = u.store.hasFlag(e.record, e.field);
     if (unanswered(held)) return u.failed(held);
-    if (held.ok() != wasSet) return Status::failure(store::Code::Conflict, changedSince(e, "flag " + printable(e.field), 0));
+    if (held.ok() != wasSet) return Status::failure(bbs::Code::Conflict, changedSince(e, "flag " + printable(e.field), 0));
     if (!wasSet) {
-        const store::Result<std::vector<std::string>> flags = u.store.flags(e.record);
+        const bbs::Result<std::vector<std::string>> flags = u.store.flags(e.record);
         if (!flags) return u.failed(flags.status());
         if (flags->size() >= store::kMaxFlags)
-            return u.refuse(store::Code::Conflict, user + " already has " + std::to_string(store::kMaxFlags) + " flags");
+            return u.refuse(bbs::Code::Conflict, user + " already has " + std::to_string(store::kMaxFlags) + " flags");
     }
     if (wasSet) return u.record(JournalAction::ClearFlag, [&] { return u.store.removeFlag(e.record, e.field); });
     return u.record(JournalAction::SetFlag, [&] { return u.store.addFlag(e.record, e.field); });
@@ -291,8 +290,8 @@ Status takeBackDelete(Undoing& u, const TableDef& t) {
     const JournalEntry& e = u.e;
     const Status there = u.store.exists(t, e.record);
     if (unanswered(there)) return u.failed(there);
-    if (there) return u.refuse(store::Code::Conflict, u.what + " exists again");
-    const store::Result<std::vector<store::KeptField>> keptRead = u.journal.keptRecord(e.id);
+    if (there) return u.refuse(bbs::Code::Conflict, u.what + " exists again");
+    const bbs::Result<std::vector<store::KeptField>> keptRead = u.journal.keptRecord(e.id);
     if (!keptRead) return u.failed(keptRead.status());
     const std::vector<store::KeptField>& kept = *keptRead;
     if (Status s = ownerStillThere(u.store, u.journal, t, e, kept); !s) return s;
@@ -309,7 +308,7 @@ Status takeBackRestore(Undoing& u, const TableDef& t) {
     const Status there = u.store.exists(t, e.record);
     if (unanswered(there)) return u.failed(there);
     if (!there) return u.changed();
-    const store::Result<std::vector<store::KeptField>> kept = u.journal.keepRecord(t, e.record);
+    const bbs::Result<std::vector<store::KeptField>> kept = u.journal.keepRecord(t, e.record);
     if (!kept) return u.failed(kept.status());
     return u.record(JournalAction::Delete, [&] { return u.store.deleteRecord(t, e.record); }, *kept);
 }
@@ -325,7 +324,7 @@ Status takeBack(Undoing& u) {
     u.undo.undoes = e.id;
     if (e.table == kSettingsTable) return takeBackSetting(u);
     const TableDef* t = store::findTable(e.table);
-    if (!t) return u.refuse(store::Code::NotFound, "no table '" + printable(e.table) + "'");
+    if (!t) return u.refuse(bbs::Code::NotFound, "no table '" + printable(e.table) + "'");
     switch (e.action) {
     case JournalAction::Set: return takeBackSet(u, *t);
     case JournalAction::SetFlag:
@@ -334,7 +333,7 @@ Status takeBack(Undoing& u) {
     case JournalAction::Restore: return takeBackRestore(u, *t);
     case JournalAction::Unknown: break;
     }
-    return Status::failure(store::Code::Invalid, u.name + ": what it did cannot be undone");
+    return Status::failure(bbs::Code::Invalid, u.name + ": what it did cannot be undone");
 }
 
 }  // namespace
@@ -386,19 +385,19 @@ Status journalChange(store::Journal& journal, const Change& ch) {
         e.table = ch.table->name;
         e.record = ch.id;
         e.owner = ownerOf(store, *ch.table, ch.id);
-        const store::Result<std::vector<store::KeptField>> kept = journal.keepRecord(*ch.table, ch.id);
+        const bbs::Result<std::vector<store::KeptField>> kept = journal.keepRecord(*ch.table, ch.id);
         if (!kept) return kept.status().within("history: the record to delete could not be read: ");
         return journal.append(e, *kept);
     }
     }
-    return Status::failure(store::Code::Internal, "history: unknown change");
+    return Status::failure(bbs::Code::Internal, "history: unknown change");
 }
 
 std::string historyLine(const JournalEntry& e) {
     return "#" + std::to_string(e.id) + "  " + localTime(e.at) + "  " + who(e.session) + "  " + describe(e);
 }
 
-store::Result<std::vector<std::string>> historyLines(store::Store& store, const store::HistoryFilter& filter) {
+bbs::Result<std::vector<std::string>> historyLines(store::Store& store, const store::HistoryFilter& filter) {
     store::Journal journal(store);
     const auto entries = journal.entries(filter);
     if (!entries) return entries.status();
@@ -431,7 +430,7 @@ Status undoEntry(store::Store& store, const store::Session& session, std::int64_
     auto tx = store.begin();
     if (!tx) return tx.status().within("not undone: ");
     store::Journal journal(store, session);
-    const store::Result<JournalEntry> e = journal.entry(entryId);
+    const bbs::Result<JournalEntry> e = journal.entry(entryId);
     if (unanswered(e.status())) return e.status().within("not undone: ");
     if (!e) {
         const auto range = journal.idRange();
@@ -440,7 +439,7 @@ Status undoEntry(store::Store& store, const store::Session& session, std::int64_
         if (!range) m += " (the history is empty)";
         else m += " (the history holds #" + std::to_string(range->first) + " to #" + std::to_string(range->second) +
                   "; bbshost --db DB history lists them)";
-        return Status::failure(store::Code::NotFound, m + "; not undone");
+        return Status::failure(bbs::Code::NotFound, m + "; not undone");
     }
     Undoing u{store, journal, *e, {}, {}, "entry #" + std::to_string(e->id), whatItChanged(*e)};
     Status s = takeBack(u);

@@ -18,7 +18,7 @@ namespace bbs::script {
 
 // Writes the entry for a change about to be applied, inside its
 // transaction. For a delete the record, still there, is kept whole.
-store::Status journalChange(store::Journal& journal, const Change& change);
+bbs::Status journalChange(store::Journal& journal, const Change& change);
 // The entry for a field's change, whose record belongs to owner (journalChange
 // reads the owner; a caller that read the record already gives it).
 store::JournalEntry fieldSetEntry(const Change& change, std::int64_t owner);
@@ -30,7 +30,7 @@ store::JournalEntry fieldSetEntry(const Change& change, std::int64_t owner);
 // last four digits; an undo ends with "(undo of #N)".
 std::string historyLine(const store::JournalEntry& entry);
 // The entries the filter lets through, newest first, one line each.
-store::Result<std::vector<std::string>> historyLines(store::Store& store, const store::HistoryFilter& filter);
+bbs::Result<std::vector<std::string>> historyLines(store::Store& store, const store::HistoryFilter& filter);
 
 // A --since date: "YYYY-MM-DD" or "m/d/yyyy", as local midnight in seconds
 // since 1970; nullopt when it is no date.
@@ -43,6 +43,6 @@ std::optional<std::int64_t> parseHistoryDate(const std::string& text);
 // again since (by a later entry or otherwise), and for a password or card
 // number change, whose values the journal does not keep. On success the
 // message describes the undo.
-store::Status undoEntry(store::Store& store, const store::Session& session, std::int64_t entryId);
+bbs::Status undoEntry(store::Store& store, const store::Session& session, std::int64_t entryId);
 
 }  // namespace bbs::script

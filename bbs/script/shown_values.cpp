@@ -109,14 +109,14 @@ bool ShownValues::keeps(const Change& change, std::string& note) {
     return true;
 }
 
-store::Status ShownValues::onChange(const Change& change) {
+bbs::Status ShownValues::onChange(const Change& change) {
     const auto key = keyOf(change);
-    if (!key) return store::Status::success();
+    if (!key) return bbs::Status::success();
     const auto it = shown_.find(*key);
     if (it != shown_.end() && change.before && *change.before != it->second)
-        return store::Status::failure(store::Code::Conflict,
+        return bbs::Status::failure(bbs::Code::Conflict,
                                       std::get<3>(*key) + ": changed by another session since this screen showed it");
-    return store::Status::success();
+    return bbs::Status::success();
 }
 
 void ShownValues::applied(const Change& change) {

@@ -46,7 +46,7 @@ public:
     void endText(bool committed);
 
     bool keeps(const Change& change, std::string& note) override;
-    store::Status onChange(const Change& change) override;
+    bbs::Status onChange(const Change& change) override;
     void applied(const Change& change) override;
     void rolledBack() override;
 

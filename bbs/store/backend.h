@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "bbs/store/status.h"
+#include "bbs/status.h"
 
 namespace bbs::store {
 

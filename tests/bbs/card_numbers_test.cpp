@@ -94,7 +94,7 @@ TEST(CardKey, TheKeyFileIsTheOwnersOnlyAndNeverOverwritten) {
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "a key file others could read ends owner-only";
     std::ofstream(path, std::ios::trunc) << "not a key\n";
     const auto refused = CardKey::load(path);
-    EXPECT_EQ(refused.code(), bbs::store::Code::Invalid);
+    EXPECT_EQ(refused.code(), bbs::Code::Invalid);
     EXPECT_NE(refused.message().find("not a card key file"), std::string::npos) << refused.message();
 }
 
@@ -233,22 +233,22 @@ TEST_F(CardFile, AMissingOrWrongKeyLosesNothingAndSaysSo) {
     struct Case {
         const char* what;
         std::string keyFile;  // empty: the default, which is missing
-        store::Code code;
+        bbs::Code code;
         const char* message;
     };
-    for (const Case& c : {Case{"missing", "", store::Code::NotFound, " is missing: card numbers are shown empty and cannot be saved"},
-                          Case{"wrong", other, store::Code::Invalid, " is not this database's key: card numbers are shown empty"}}) {
+    for (const Case& c : {Case{"missing", "", bbs::Code::NotFound, " is missing: card numbers are shown empty and cannot be saved"},
+                          Case{"wrong", other, bbs::Code::Invalid, " is not this database's key: card numbers are shown empty"}}) {
         SCOPED_TRACE(c.what);
         Store::Options o = options();
         o.keyFile = c.keyFile;
         std::string error;
         auto s = bbs::testing::opened(Store::open(db_, o), error);
         ASSERT_TRUE(s) << error;
-        const store::Status key = s->cardKeyStatus();
+        const bbs::Status key = s->cardKeyStatus();
         EXPECT_EQ(key.code, c.code) << key.message;
         EXPECT_NE(key.message.find(c.message), std::string::npos) << key.message;
         EXPECT_EQ(shownNumber(*s, 3), "");
-        const store::Status number = s->cardNumberStatus(3);
+        const bbs::Status number = s->cardNumberStatus(3);
         EXPECT_EQ(number.code, c.code) << number.message;
         EXPECT_NE(number.message.find(c.message), std::string::npos) << number.message;
         script::Executor ex(*s);
@@ -282,8 +282,8 @@ TEST_F(CardFile, ATamperedOrMovedNumberIsRefusedNotShown) {
     for (std::int64_t id : {4, 5}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(shownNumber(*s, id), "");
-        const store::Status number = s->cardNumberStatus(id);
-        EXPECT_EQ(number.code, store::Code::Internal);
+        const bbs::Status number = s->cardNumberStatus(id);
+        EXPECT_EQ(number.code, bbs::Code::Internal);
         EXPECT_EQ(number.message, "credit " + std::to_string(id) +
                                       ": the card number fails its check (changed outside Velloran, or "
                                       "taken from another credit), so it is shown empty; type it again or "
@@ -291,8 +291,8 @@ TEST_F(CardFile, ATamperedOrMovedNumberIsRefusedNotShown) {
     }
     EXPECT_EQ(shownNumber(*s, 3), three) << "the credit it was taken from is unharmed";
     EXPECT_TRUE(s->cardNumberStatus(3));
-    const store::Status rekeyed = s->rekey();
-    EXPECT_EQ(rekeyed.code, store::Code::Internal) << "rekey refuses rather than seal an unreadable number again";
+    const bbs::Status rekeyed = s->rekey();
+    EXPECT_EQ(rekeyed.code, bbs::Code::Internal) << "rekey refuses rather than seal an unreadable number again";
     EXPECT_EQ(rekeyed.message, "credit 4: the card number fails its check; nothing changed");
 }
 
@@ -324,7 +324,7 @@ TEST_F(CardFile, RekeyAndTheOneTimeSealingRoundTripEveryNumber) {
         auto s = open();
         EXPECT_TRUE(s->notices().empty()) << "once";
         const std::string oldKey = fileBytes(key_);
-        const store::Status r = s->rekey();
+        const bbs::Status r = s->rekey();
         ASSERT_TRUE(r) << r.message;
         EXPECT_EQ(r.message, "60 card numbers encrypted with a new key in " + key_ + " (the old key is kept in " +
                                  key_ + ".old for older backups)");
@@ -339,7 +339,7 @@ TEST_F(CardFile, RekeyAndTheOneTimeSealingRoundTripEveryNumber) {
     std::string error;
     auto withOld = bbs::testing::opened(Store::open(db_, o), error);
     ASSERT_TRUE(withOld) << error;
-    EXPECT_EQ(withOld->cardKeyStatus().code, store::Code::Invalid);
+    EXPECT_EQ(withOld->cardKeyStatus().code, bbs::Code::Invalid);
     EXPECT_NE(withOld->cardKeyStatus().message.find("is not this database's key"), std::string::npos);
 }
 

@@ -19,7 +19,6 @@
 namespace bbs::testing {
 namespace {
 
-using store::Code;
 
 // Two connections to one database of the engine under test.
 class TwoConnections : public ::testing::Test {
@@ -81,7 +80,7 @@ TEST_F(TwoConnections, ARecordPutBackOverOneThatIsThereIsAConflict) {
     ASSERT_TRUE(kept) << kept.message();
     auto tx = first_->begin();
     ASSERT_TRUE(tx) << tx.message();
-    const store::Status s = journal.restoreRecord(store::userTable(), *kept);
+    const bbs::Status s = journal.restoreRecord(store::userTable(), *kept);
     EXPECT_EQ(s.code, Code::Conflict) << s.message;
 }
 
@@ -108,7 +107,7 @@ TEST_F(TwoConnections, AFillingInsertThatIsRefusedSaysWhyWithACode) {
     password.fields["Password"] = std::string("secret");
     struct Case {
         const char* what;
-        std::function<store::Result<std::int64_t>()> insert;
+        std::function<bbs::Result<std::int64_t>()> insert;
         Code code;
         const char* message;  // empty: the engine's own words
     };
@@ -122,7 +121,7 @@ TEST_F(TwoConnections, AFillingInsertThatIsRefusedSaysWhyWithACode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const store::Result<std::int64_t> id = c.insert();
+        const bbs::Result<std::int64_t> id = c.insert();
         EXPECT_FALSE(id);
         EXPECT_EQ(id.code(), c.code) << id.message();
         if (*c.message) {
@@ -162,7 +161,7 @@ TEST_F(TwoConnections, ALoadedRowThatIsRefusedSaysWhyWithACode) {
     store::MailRow mail;
     mail.id = 1;
     mail.userId = 17;
-    using Load = std::function<store::Status(store::Store::Loader&)>;
+    using Load = std::function<bbs::Status(store::Store::Loader&)>;
     const Load first = [&](auto& l) { return l.user(user); };
     const Load flag = [](auto& l) { return l.flag(1, 17, "vip"); };
     const Load flagAgain = [](auto& l) { return l.flag(2, 17, "vip"); };
@@ -190,7 +189,7 @@ TEST_F(TwoConnections, ALoadedRowThatIsRefusedSaysWhyWithACode) {
         auto tx = first_->begin();
         ASSERT_TRUE(tx) << tx.message();
         store::Store::Loader loader = first_->loader();
-        store::Status s = store::Status::success();
+        bbs::Status s = bbs::Status::success();
         for (const Load& load : c.loads)
             if (s) s = load(loader);
         if (s) s = loader.finish();
@@ -346,7 +345,7 @@ TEST_F(UnreadableFile, KeptDaysThatCannotBeReadPruneNothing) {
     old.field = "SystemName";
     ASSERT_TRUE(journal.append(old, {}));
     rawSql(path, "ALTER TABLE settings RENAME TO settings_elsewhere");
-    const store::Status pruned = store::pruneHistory(*db, std::time(nullptr));
+    const bbs::Status pruned = store::pruneHistory(*db, std::time(nullptr));
     EXPECT_FALSE(pruned);
     EXPECT_EQ(pruned.message.rfind("history not pruned: history: the kept days cannot be read: ", 0), 0u)
         << pruned.message;
@@ -397,10 +396,10 @@ TEST(StoreFile, OpeningSaysWhyWithACode) {
 }
 
 TEST(FailureCodes, WithinKeepsTheCodeAndLeavesSuccessAlone) {
-    const store::Status busy = store::Status::failure(Code::Busy, "held");
+    const bbs::Status busy = bbs::Status::failure(Code::Busy, "held");
     EXPECT_EQ(busy.within("the target: ").code, Code::Busy);
     EXPECT_EQ(busy.within("the target: ").message, "the target: held");
-    const store::Status fine = store::Status::success();
+    const bbs::Status fine = bbs::Status::success();
     EXPECT_TRUE(fine.within("the target: "));
     EXPECT_EQ(fine.within("the target: ").message, "");
 }

@@ -77,7 +77,7 @@ inline std::unique_ptr<store::Store> memoryStore() {
 
 // A filling insert that gave an id, or the failure's words:
 // ASSERT_TRUE(inserted(db->insertLog(row))).
-inline ::testing::AssertionResult inserted(const store::Result<std::int64_t>& id) {
+inline ::testing::AssertionResult inserted(const bbs::Result<std::int64_t>& id) {
     if (id) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "not inserted: " << id.message();
 }
@@ -87,7 +87,7 @@ inline void rawSql(const std::string& path, const std::string& sql) {
     std::string error;
     auto db = bbs::testing::opened(store::testing::openAsAnotherProgram(path), error);
     ASSERT_TRUE(db) << error;
-    const store::Status s = db->exec(sql);
+    const bbs::Status s = db->exec(sql);
     EXPECT_TRUE(s) << s.message;
 }
 

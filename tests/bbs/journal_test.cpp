@@ -109,7 +109,7 @@ std::vector<std::string> dump(store::Store& db) {
         for (const store::FieldDef& f : t->fields) fields.push_back(&f);
         auto scan = db.scan(*t, fields, nullptr, 0);
         // A table that cannot be read shows in the dump, so no two compare equal by it.
-        const store::Status read = !scan ? scan.status() : (*scan)->fetch(1000, [&](const store::Row& r) {
+        const bbs::Status read = !scan ? scan.status() : (*scan)->fetch(1000, [&](const store::Row& r) {
             std::string line = t->name;
             for (std::size_t i = 0; i < fields.size(); ++i)
                 line += " " + std::string(fields[i]->name) + "=" +
@@ -201,9 +201,9 @@ TEST(JournalWriting, DeleteKeepsTheWholeRecordButOnlyTheCardsLastFourDigits) {
 // store that fails to apply, rolls the entry back too.
 TEST(JournalWriting, NoEntryWithoutItsChange) {
     struct Refuse : script::ChangeObserver {
-        store::Status onChange(const script::Change& c) override {
-            if (c.field && std::string(c.field->name) == "City") return store::Status::failure(store::Code::Conflict, "City: changed meanwhile");
-            return store::Status::success();
+        bbs::Status onChange(const script::Change& c) override {
+            if (c.field && std::string(c.field->name) == "City") return bbs::Status::failure(bbs::Code::Conflict, "City: changed meanwhile");
+            return bbs::Status::success();
         }
     } refuse;
     auto db = fixture();
@@ -240,7 +240,7 @@ TEST(JournalWriting, AWriteTheDatabaseRefusesTakesOnlyItsCommand) {
                            why + "'); END");
     struct Heard : script::ChangeObserver {
         std::vector<std::string> fields;
-        store::Status onChange(const script::Change&) override { return store::Status::success(); }
+        bbs::Status onChange(const script::Change&) override { return bbs::Status::success(); }
         void applied(const script::Change& c) override { fields.push_back(c.field->name); }
     } heard;
     const auto r = Executor(*db, &heard).execute("[set(user,17,CallTime=45)][set(user,17,City=\"New\")][set(user,17,Balance=0)]");
@@ -260,13 +260,13 @@ TEST(JournalWriting, ActionsAreStoredAsTheWordsEveryVersionWrote) {
     auto db = fixture();
     ASSERT_TRUE(Executor(*db).execute("[set(user,17,CallTime=45)][setflag(17,vip)][clearflag(17,abc)][delete(mail,9)]")
                     .committed);
-    const store::Status undone = script::undoEntry(*db, {}, 4);
+    const bbs::Status undone = script::undoEntry(*db, {}, 4);
     ASSERT_TRUE(undone) << undone.message;
     const auto journal = std::find_if(store::bbsTables().begin(), store::bbsTables().end(),
                                       [](const store::SqlTable& t) { return std::string(t.name) == "journal"; });
     ASSERT_NE(journal, store::bbsTables().end());
     std::vector<std::string> stored;
-    const store::Status read = store::readTable(*db, *journal, {"action"}, [&](const store::TableRow& row) {
+    const bbs::Status read = store::readTable(*db, *journal, {"action"}, [&](const store::TableRow& row) {
         stored.push_back(row[0] && std::holds_alternative<std::string>(*row[0]) ? std::get<std::string>(*row[0]) : "?");
     });
     ASSERT_TRUE(read) << read.message;
@@ -309,9 +309,9 @@ TEST(ObserverList, AsksEachInOrderUntilOneRefuses) {
         bool refuse;
         std::vector<std::string>* heard;
         Named(std::string n, bool r, std::vector<std::string>* h) : name(std::move(n)), refuse(r), heard(h) {}
-        store::Status onChange(const script::Change&) override {
+        bbs::Status onChange(const script::Change&) override {
             heard->push_back(name);
-            return refuse ? store::Status::failure(store::Code::Conflict, name + " says no") : store::Status::success();
+            return refuse ? bbs::Status::failure(bbs::Code::Conflict, name + " says no") : bbs::Status::success();
         }
     };
     std::vector<std::string> heard;
@@ -495,7 +495,7 @@ TEST(Undo, EverySessionChangeTakenBackNewestFirst) {
     EXPECT_NE(dump(*db), before);
     for (const JournalEntry& e : entries) {
         SCOPED_TRACE(script::historyLine(e));
-        const store::Status s = script::undoEntry(*db, store::Session{0, "sysop", "", 0}, e.id);
+        const bbs::Status s = script::undoEntry(*db, store::Session{0, "sysop", "", 0}, e.id);
         EXPECT_TRUE(s) << s.message;
     }
     EXPECT_EQ(dump(*db), before);
@@ -538,7 +538,7 @@ TEST(Undo, EachKindRestoresAndIsJournalled) {
         auto db = fixture();
         const std::vector<std::string> before = dump(*db);
         ASSERT_EQ(Executor(*db).execute(c.text).applied(), 1);
-        const store::Status s = script::undoEntry(*db, {}, 1);
+        const bbs::Status s = script::undoEntry(*db, {}, 1);
         ASSERT_TRUE(s) << s.message;
         EXPECT_EQ(s.message, c.message);
         const auto texts = journalTexts(*db);
@@ -594,7 +594,7 @@ TEST(Undo, RefusedWhenChangedSinceOrNotKept) {
         ASSERT_TRUE(Executor(*db).execute(c.text).committed);
         const std::vector<std::string> before = dump(*db);
         const std::int64_t last = lastEntry(*db);
-        const store::Status s = script::undoEntry(*db, {}, c.entry);
+        const bbs::Status s = script::undoEntry(*db, {}, c.entry);
         if (!c.message) {
             EXPECT_TRUE(s) << s.message;
             continue;

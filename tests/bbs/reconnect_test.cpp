@@ -33,9 +33,9 @@ void cutConnections(const std::string& target) {
 struct CutAtFirstChange : script::ChangeObserver {
     std::string target;
     int changes = 0;
-    store::Status onChange(const script::Change&) override {
+    bbs::Status onChange(const script::Change&) override {
         if (++changes == 1) cutConnections(target);
-        return store::Status::success();
+        return bbs::Status::success();
     }
 };
 

@@ -223,7 +223,7 @@ TEST(CommandPasswords, OnlyTheHashIsStored) {
 TEST(CommandObserver, SeesEveryChangeAndMayRefuseOne) {
     struct Recorder : script::ChangeObserver {
         std::vector<std::string> lines;
-        store::Status onChange(const script::Change& c) override {
+        bbs::Status onChange(const script::Change& c) override {
             std::string line;
             switch (c.kind) {
             case script::Change::Kind::SetField:
@@ -236,8 +236,8 @@ TEST(CommandObserver, SeesEveryChangeAndMayRefuseOne) {
             case script::Change::Kind::DeleteRecord: line = std::string("delete ") + c.table->name + " " + std::to_string(c.id); break;
             }
             lines.push_back(line);
-            if (c.field && std::string(c.field->name) == "City") return store::Status::failure(store::Code::Conflict, "City: changed meanwhile");
-            return store::Status::success();
+            if (c.field && std::string(c.field->name) == "City") return bbs::Status::failure(bbs::Code::Conflict, "City: changed meanwhile");
+            return bbs::Status::success();
         }
     } recorder;
     auto db = commandFixture();

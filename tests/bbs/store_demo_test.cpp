@@ -223,7 +223,7 @@ TEST(StoreFile, AFullDiskAtOpenSaysSo) {
     // Nothing of the failed open holds the file any more.
     auto raw = bbs::testing::opened(store::testing::openAsAnotherProgram(path), error);
     ASSERT_TRUE(raw) << error;
-    const store::Status s = raw->exec("BEGIN IMMEDIATE; COMMIT");
+    const bbs::Status s = raw->exec("BEGIN IMMEDIATE; COMMIT");
     EXPECT_TRUE(s) << s.message;
     raw.reset();
     removeDatabaseFiles(path);
@@ -292,7 +292,7 @@ TEST(StoreSettings, TheValuesBehindThePreferencesScreen) {
     for (const auto& [name, value] : defaults) EXPECT_EQ(db->setting(name), value) << name;
     ASSERT_TRUE(db->setSetting("AllowHandles", std::int64_t{2}));
     EXPECT_EQ(db->setting("AllowHandles"), "2") << "a number is read back as its digits";
-    EXPECT_EQ(db->setting("NoSuchSetting").code(), store::Code::NotFound);
+    EXPECT_EQ(db->setting("NoSuchSetting").code(), bbs::Code::NotFound);
 }
 
 class DemoTest : public ::testing::Test {
@@ -359,7 +359,7 @@ TEST_F(DemoTest, HoldsTheRowsTheGeneratorHasAlwaysMade) {
             if (c != "PasswordHash") read.push_back(c);
         const auto number = std::find(read.begin(), read.end(), "Number") - read.begin();
         store::TableChecksum checksum;
-        const store::Status s = store::readTable(*db, *table, read, [&](const store::TableRow& row) {
+        const bbs::Status s = store::readTable(*db, *table, read, [&](const store::TableRow& row) {
             store::TableRow r = row;
             if (std::string(name) == "credit") {
                 const auto opened = db->openCardNumber(std::get<std::string>(*r[number]), std::get<std::int64_t>(*r[0]));
@@ -518,7 +518,7 @@ TEST(BuildDatabase, AFillThatFailsMidwayLeavesTheTargetAsItWas) {
         options.passwordCost = store::PasswordCost::Minimum;
         if (onPostgres()) options.keyFile = dir / "demo.key";
         if (start.initialised) {
-            ASSERT_TRUE(store::buildDatabase(target, options, [](store::Store&) { return store::Status::success(); }));
+            ASSERT_TRUE(store::buildDatabase(target, options, [](store::Store&) { return bbs::Status::success(); }));
         }
         const std::string database = onPostgres() ? databaseOf(target) : "";
         const std::vector<std::string> objects = onPostgres() ? schemaObjects(database, error) : std::vector<std::string>{};
@@ -531,11 +531,11 @@ TEST(BuildDatabase, AFillThatFailsMidwayLeavesTheTargetAsItWas) {
         o.log = 60000;  // past a slice of the demo's
         o.mail = 100;
         std::int64_t users = 0;
-        const store::Status s = store::buildDatabase(target, options, [&](store::Store& db) {
-            store::Status filled = demo::fillDemo(db, o);
+        const bbs::Status s = store::buildDatabase(target, options, [&](store::Store& db) {
+            bbs::Status filled = demo::fillDemo(db, o);
             if (!filled) return filled;
             users = db.count(store::userTable()).value_or(0);
-            return store::Status::failure(store::Code::Internal, "stopped on purpose");
+            return bbs::Status::failure(bbs::Code::Internal, "stopped on purpose");
         });
         EXPECT_EQ(s.message, "stopped on purpose");
         EXPECT_EQ(users, 2000) << "the demo's rows were in before the failure";

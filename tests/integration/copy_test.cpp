@@ -98,7 +98,7 @@ TEST_F(BbshostCopy, TheDemoGoesThereAndBackAlikeToTheByte) {
         auto server = bbs::testing::opened(bbs::store::Store::open(middle), error);
         setenv("VELLORAN_KEY_FILE", shared.c_str(), 1);
         ASSERT_TRUE(server) << error;
-        EXPECT_EQ(server->cardKeyStatus().code, bbs::store::Code::NotFound);
+        EXPECT_EQ(server->cardKeyStatus().code, bbs::Code::NotFound);
         EXPECT_EQ(server->cardKeyStatus().message, "no card key file is named for this database (give --key FILE or "
                                                    "VELLORAN_KEY_FILE): card numbers are shown empty and cannot be saved");
     }

@@ -61,7 +61,7 @@ void Tour::fill(bbs::store::Store& into) {
     demo.log = 200;
     demo.mail = 40;
     demo.today = TourToday();
-    bbs::store::Status filled = bbs::demo::fillDemo(into, demo);
+    bbs::Status filled = bbs::demo::fillDemo(into, demo);
     ASSERT_TRUE(filled.ok()) << filled.message;
 
     const HostDate today = TourToday();

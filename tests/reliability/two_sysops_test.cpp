@@ -230,7 +230,7 @@ TEST_F(TwoSysops, AUserDeletedByAnotherProgramStopsTheScriptWithWords) {
         std::string error;
         auto other = bbs::testing::opened(Store::open(db_), error);
         ASSERT_TRUE(other) << error;
-        const bbs::store::Status deleted = other->deleteRecord(bbs::store::userTable(), user_);
+        const bbs::Status deleted = other->deleteRecord(bbs::store::userTable(), user_);
         ASSERT_TRUE(deleted) << deleted.message;
     }
     a.send({"press \"Limits\""});

@@ -19,12 +19,12 @@ inline std::string dumpDatabase(const std::string& target) {
     std::string out;
     for (const store::SqlTable& t : store::bbsTables()) {
         out += std::string("[") + t.name + "]\n";
-        const store::Result<std::vector<std::string>> columns = store::tableColumns(*db, t);
+        const bbs::Result<std::vector<std::string>> columns = store::tableColumns(*db, t);
         if (!columns) {
             out += "(" + columns.message() + ")\n";
             continue;
         }
-        const store::Status read = store::readTable(*db, t, *columns, [&](const store::TableRow& row) {
+        const bbs::Status read = store::readTable(*db, t, *columns, [&](const store::TableRow& row) {
             for (const auto& v : row) {
                 if (!v) out += "n:";
                 else if (const auto* n = std::get_if<std::int64_t>(&*v)) out += "i:" + std::to_string(*n);

@@ -195,7 +195,7 @@ TEST(SysopAccounts, AccountsThatCannotBeReadAreNotSaidMissing) {
     ASSERT_TRUE(db) << error;
     store::SysopAccounts accounts(*db);
     ASSERT_TRUE(accounts.add("anne", "correct horse"));
-    EXPECT_EQ(accounts.credentials("bert").code(), store::Code::NotFound);
+    EXPECT_EQ(accounts.credentials("bert").code(), bbs::Code::NotFound);
     {
         auto other = bbs::testing::opened(store::testing::openAsAnotherProgram(path), error);
         ASSERT_TRUE(other) << error;
@@ -203,12 +203,12 @@ TEST(SysopAccounts, AccountsThatCannotBeReadAreNotSaidMissing) {
     }
     const auto read = accounts.credentials("anne");
     EXPECT_FALSE(read);
-    EXPECT_NE(read.code(), store::Code::NotFound) << read.message();
+    EXPECT_NE(read.code(), bbs::Code::NotFound) << read.message();
     EXPECT_FALSE(accounts.list()) << "not an empty list of accounts";
-    const store::Status added = accounts.add("bert", "battery staple");
+    const bbs::Status added = accounts.add("bert", "battery staple");
     EXPECT_FALSE(added);
-    EXPECT_NE(added.code, store::Code::Conflict) << added.message;
-    EXPECT_NE(accounts.remove("anne").code, store::Code::NotFound);
+    EXPECT_NE(added.code, bbs::Code::Conflict) << added.message;
+    EXPECT_NE(accounts.remove("anne").code, bbs::Code::NotFound);
     db.reset();
     bbs::testing::removeDatabaseFiles(path);
 }
@@ -222,7 +222,7 @@ TEST(SysopAccounts, AddListPasswdRemove) {
     store::SysopAccounts accounts(*db);
     EXPECT_TRUE(accounts.list()->empty());  // no built-in account
     EXPECT_TRUE(accounts.add("anne", "correct horse"));
-    EXPECT_EQ(accounts.add("ANNE", "another one").code, store::Code::Conflict);  // names ignore case
+    EXPECT_EQ(accounts.add("ANNE", "another one").code, bbs::Code::Conflict);  // names ignore case
     struct Bad {
         std::string name, password;
         const char* message;
@@ -233,8 +233,8 @@ TEST(SysopAccounts, AddListPasswdRemove) {
                {"carl", "short", "a sysop password has at least 8 characters"},
                {"carl", std::string(1025, 'p'), "a sysop password has at most 1024 characters"}};
     for (const Bad& b : bad) {
-        const store::Status s = accounts.add(b.name, b.password);
-        EXPECT_EQ(s.code, store::Code::Invalid) << b.name << " / " << b.password.size();
+        const bbs::Status s = accounts.add(b.name, b.password);
+        EXPECT_EQ(s.code, bbs::Code::Invalid) << b.name << " / " << b.password.size();
         EXPECT_EQ(s.message, b.message) << b.name << " / " << b.password.size();
     }
     EXPECT_EQ(accounts.setPassword("anne", "short").message, "a sysop password has at least 8 characters");
