@@ -1,6 +1,7 @@
 // bbshost: the host program. Every option and command is a row of the tables
 // at the end of this file, which --help prints; a new command is one row there.
 // Exit status: 0 done, 1 it failed, 2 the command line was wrong.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -213,14 +214,24 @@ int runCopy(const Invocation& in) {
         return 1;
     }
     std::unique_ptr<bbs::store::Store> source = opened.take();
-    // The card numbers go over sealed as they are: the target takes the
-    // source's key, and keeps a copy of it under its own name.
+    // The card numbers go over sealed as they are, so only the source's key
+    // opens them: the copy takes it, under its own name (FILE.key beside an
+    // SQLite file, or --key), written before the copy and gone again if the
+    // copy fails. Without that key a copy's numbers could never be read.
+    const bbs::store::CardKey* key = source->cardKey();
+    if (!key && source->cardNumbersSealed()) {
+        std::fprintf(stderr, "bbshost copy: %s: %s; a copy's card numbers could not be opened either, so nothing was copied\n",
+                     bbs::store::describeTarget(from).c_str(), source->cardKeyStatus().message.c_str());
+        return 1;
+    }
     const std::string sourceKey = source->keyFile(), targetKey = bbs::store::keyFileFor(to);
+    struct stat st {};
+    const bool keyMade = key && !targetKey.empty() && ::lstat(targetKey.c_str(), &st) != 0;
     bbs::store::Store::Options options;
-    options.keyFile = sourceKey;
+    options.keyFile = key && targetKey.empty() ? sourceKey : targetKey;
     std::vector<bbs::store::CopiedTable> copied;
     const Status s = bbs::store::buildDatabase(
-        to, options, [&](bbs::store::Store& target) { return bbs::store::copyBbs(*source, target, copied); });
+        to, options, [&](bbs::store::Store& target) { return bbs::store::copyBbs(*source, target, copied); }, key);
     if (!s) {
         std::fprintf(stderr, "bbshost copy: %s: %s\n", bbs::store::describeTarget(to).c_str(), s.message.c_str());
         return 1;
@@ -229,15 +240,10 @@ int runCopy(const Invocation& in) {
         std::printf("  %-12s %9lld rows  %s\n", t.table.c_str(), static_cast<long long>(t.rows), t.checksum.c_str());
     std::printf("%s: copied from %s; every table's rows and checksum read back alike\n",
                 bbs::store::describeTarget(to).c_str(), bbs::store::describeTarget(from).c_str());
-    if (!sourceKey.empty() && !targetKey.empty() && sourceKey != targetKey && ::access(targetKey.c_str(), F_OK) != 0) {
-        const auto key = bbs::store::CardKey::load(sourceKey);
-        const Status saved = key ? key->save(targetKey) : key.status();
-        if (saved) std::printf("the card key %s is copied to %s\n", sourceKey.c_str(), targetKey.c_str());
-        else std::fprintf(stderr, "bbshost copy: the card key was not copied to %s: %s\n", targetKey.c_str(), saved.message.c_str());
-    } else if (!sourceKey.empty() && targetKey.empty()) {
+    if (keyMade) std::printf("the card key %s is copied to %s\n", sourceKey.c_str(), targetKey.c_str());
+    else if (key && targetKey.empty())
         std::printf("its card numbers are sealed under the key %s: name it with --key for the new database\n",
                     sourceKey.c_str());
-    }
     return 0;
 }
 

@@ -269,19 +269,34 @@ Status Store::checkColumns() {
 }
 
 Status buildDatabase(const std::string& path, const Store::Options& options,
-                     const std::function<Status(Store&)>& fill) {
+                     const std::function<Status(Store&)>& fill, const CardKey* key) {
     // The key belongs to the database's own name; one there already (a key
     // kept for several databases) is used, one made here goes if the build fails.
     Store::Options withKey = options;
     if (withKey.keyFile.empty()) withKey.keyFile = keyFileFor(path);
-    const bool keyThere = withKey.keyFile.empty() || ::access(withKey.keyFile.c_str(), F_OK) == 0;
+    const std::string& keyFile = withKey.keyFile;
+    struct stat st {};
+    if (!isPostgresTarget(path) && ::lstat(path.c_str(), &st) == 0)
+        return Status::failure(Code::Conflict, path + ": the file exists already; a new database needs a new name");
+    // lstat: a link to nowhere is someone's, not a key made here.
+    const bool keyThere = keyFile.empty() || ::lstat(keyFile.c_str(), &st) == 0;
     auto removeKey = [&] {
-        if (!keyThere) std::remove(withKey.keyFile.c_str());
+        if (!keyThere) std::remove(keyFile.c_str());
     };
+    if (key && keyThere && !keyFile.empty()) {
+        const Result<CardKey> held = CardKey::load(keyFile);
+        if (!held) return held.status().within("the card key ");
+        if (held->check() != key->check())
+            return Status::failure(Code::Conflict, keyFile + " holds another card key, which would not open the new "
+                                                   "database's card numbers: move it away, or name another key file with --key FILE");
+    }
+    // Written before the store opens, so that it takes this key and makes none.
+    auto writeKey = [&] { return key && !keyThere ? key->save(keyFile).within("the card key cannot be made: ") : Status::success(); };
     if (isPostgresTarget(path)) {
         // The server rolls the transaction back when the program ends; the key goes with it.
         std::optional<RemovedOnInterrupt> interrupted;
-        if (!keyThere) interrupted.emplace(std::vector<const char*>{withKey.keyFile.c_str()});
+        if (!keyThere) interrupted.emplace(std::vector<const char*>{keyFile.c_str()});
+        if (Status s = writeKey(); !s) return s;
         auto opened = Store::connect(path, withKey, false, true);
         Status s = opened ? fill(**opened) : opened.status();
         interrupted.reset();
@@ -289,9 +304,6 @@ Status buildDatabase(const std::string& path, const Store::Options& options,
         if (!s) removeKey();
         return s;
     }
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0)
-        return Status::failure(Code::Conflict, path + ": the file exists already; a new database needs a new name");
     const std::string partial = path + ".partial-" + std::to_string(::getpid());
     auto removePartial = [&] {
         for (const char* suffix : {"", "-wal", "-shm"}) std::remove((partial + suffix).c_str());
@@ -300,10 +312,14 @@ Status buildDatabase(const std::string& path, const Store::Options& options,
     for (const char* suffix : {"", "-wal", "-shm"}) std::remove((partial + suffix).c_str());
     const std::string wal = partial + "-wal", shm = partial + "-shm";
     std::vector<const char*> building = {partial.c_str(), wal.c_str(), shm.c_str()};
-    if (!keyThere) building.push_back(withKey.keyFile.c_str());
+    if (!keyThere) building.push_back(keyFile.c_str());
     std::optional<RemovedOnInterrupt> interrupted(std::in_place, building);
+    if (Status s = writeKey(); !s) return s;
     auto created = Store::create(partial, withKey);
-    if (!created) return created.status();
+    if (!created) {
+        removePartial();
+        return created.status();
+    }
     std::unique_ptr<Store> store = created.take();
     Status s = fill(*store);
     // Closing the only connection folds the write-ahead log into the file
@@ -910,6 +926,7 @@ Status Store::setUpCardKey() {
         }
     }
     if (check && !check->empty()) {
+        sealed_ = true;
         if (key && fits(*key)) {
             cardKey_ = key;
         } else if (cardProblem_) {
@@ -947,6 +964,7 @@ Status Store::setUpCardKey() {
     if (!tx) return tx.status().within("card numbers not encrypted: ");
     Status s = sealClearNumbers(*cardKey_);
     if (s) s = tx->commit();
+    sealed_ = s.ok();
     return s ? s : s.within("card numbers not encrypted: ");
 }
 

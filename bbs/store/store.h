@@ -187,6 +187,11 @@ public:
     // read-only before its numbers were sealed.
     const Status& cardKeyStatus() const { return cardProblem_; }
     const std::string& keyFile() const { return keyFile_; }
+    // The key that opens the card numbers; null without one (cardKeyStatus() says why).
+    const CardKey* cardKey() const { return cardKey_ ? &*cardKey_ : nullptr; }
+    // True once the card numbers are sealed (the database holds its key's
+    // check): from then on only that key opens them.
+    bool cardNumbersSealed() const { return sealed_; }
     // What opening did that the sysop should hear of (numbers sealed, a key
     // change finished), in order.
     const std::vector<std::string>& notices() const { return notices_; }
@@ -327,7 +332,7 @@ private:
     friend class Journal;  // the change journal (journal.h) keeps its SQL here too
     friend struct TableAccess;  // whole tables (tables.h)
     friend class SysopAccounts;  // sysop accounts (sysops.h) likewise
-    friend Status buildDatabase(const std::string&, const Options&, const std::function<Status(Store&)>&);
+    friend Status buildDatabase(const std::string&, const Options&, const std::function<Status(Store&)>&, const CardKey*);
     Store() = default;
     // held: everything the store does is one transaction, committed by
     // held_->done() (buildDatabase).
@@ -358,6 +363,7 @@ private:
     std::optional<CardKey> cardKey_;
     std::string keyFile_;
     Status cardProblem_;
+    bool sealed_ = false;
     std::vector<std::string> notices_;
     Status setUpCardKey();
     // Seals the clear numbers (a database of an earlier version) and the key check.
@@ -376,7 +382,11 @@ private:
 // the database the target names in one transaction, which the server rolls
 // back whole when the run fails, is killed or loses the connection. A card
 // key file made for it goes again when it fails.
+// key: the card key the new database takes (a copy keeps its source's),
+// written to its key file first when that is not there; refused, before
+// anything is made, when the file there holds another key. Null: the key
+// file's key, or a new one.
 Status buildDatabase(const std::string& path, const Store::Options& options,
-                     const std::function<Status(Store&)>& fill);
+                     const std::function<Status(Store&)>& fill, const CardKey* key = nullptr);
 
 }  // namespace bbs::store

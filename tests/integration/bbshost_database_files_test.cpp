@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -287,3 +288,65 @@ TEST_F(DatabaseFiles, TheCardKeyIsFoundNamedAndChanged) {
 }
 
 }  // namespace
+
+// copy hands the copy its source's card key under the copy's own name, or
+// copies nothing: a copy whose numbers no key beside it opens is a failure,
+// and a failed copy leaves every file as it was, a key written for it gone.
+TEST_F(DatabaseFiles, ACopyTakesItsCardKeyAlongOrIsNotMade) {
+    std::ofstream(path("credit.bbs")) << "press \"Execute\"\nselect 101 3\npress \"Search\"\npress \"Security\"\n"
+                                         "press \"Credits\"\nselect 114 0\npress \"EDIT\"\nshow\n";
+    const std::string script = " --plugin " VELLORAN_PLUGIN_PATH " --script " + path("credit.bbs");
+    ASSERT_EQ(bbshost("init " + path("other.db")).status, 0);
+    const std::string otherKey = path("other.db.key");
+
+    {
+        SCOPED_TRACE("a copy that works");
+        const std::string db = path("ok.db"), copy = path("ok-copy.db");
+        ASSERT_EQ(bbshost("demo " + db + " --users 5 --credits 5 --log 5 --mail 5").status, 0);
+        Outcome r = bbshost("copy --from " + db + " --to " + copy);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("the card key " + db + ".key is copied to " + copy + ".key\n"), std::string::npos) << r.out;
+        EXPECT_EQ(fileBytes(copy + ".key"), fileBytes(db + ".key"));
+        const Outcome original = bbshost("--db " + db + script), copied = bbshost("--db " + copy + script);
+        EXPECT_EQ(copied.out, original.out) << "its card numbers open under its own key";
+        EXPECT_EQ(copied.out.find("card key"), std::string::npos) << copied.out;
+    }
+
+    // What is in the folder, a link as where it points.
+    const auto files = [](const std::string& dir) {
+        std::map<std::string, std::string> seen;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            seen[e.path().filename().string()] =
+                e.is_symlink() ? "-> " + std::filesystem::read_symlink(e.path()).string() : fileBytes(e.path().string());
+        return seen;
+    };
+    const struct {
+        const char* name;
+        std::string setUp;  // a shell command in the case's folder, which holds bbs.db and its key
+        std::string said;
+    } cases[] = {
+        {"another key where the copy's goes", "cp " + otherKey + " copy.db.key",
+         "copy.db.key holds another card key, which would not open the new database's card numbers: move it away, "
+         "or name another key file with --key FILE"},
+        {"a link to nowhere where the copy's key goes", "ln -s nowhere.key copy.db.key", "copy.db.key: No such file"},
+        {"the source's key missing", "mv bbs.db.key kept.key",
+         "bbs.db.key is missing: card numbers are shown empty and cannot be saved; put the database's key file there, "
+         "or name it with --key FILE; a copy's card numbers could not be opened either, so nothing was copied"},
+        {"another key as the source's", "cp " + otherKey + " bbs.db.key", "bbs.db.key is not this database's key"},
+        {"a copy that fails after its key was written", "sqlite3 bbs.db 'ALTER TABLE mail ADD COLUMN extra TEXT'",
+         "the table mail differs between the two databases"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = dir_ + "/case-" + std::to_string(&c - cases);
+        ASSERT_TRUE(std::filesystem::create_directory(dir));
+        ASSERT_EQ(bbshost("demo " + dir + "/bbs.db --users 5 --credits 5 --log 5 --mail 5").status, 0);
+        ASSERT_EQ(shell("cd " + dir + " && " + c.setUp).status, 0);
+        const auto before = files(dir);
+        Outcome r = bbshost("copy --from " + dir + "/bbs.db --to " + dir + "/copy.db");
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("copied from"), std::string::npos) << r.out;
+        EXPECT_TRUE(files(dir) == before) << "a failed copy changed the folder";
+    }
+}
