@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -381,6 +382,17 @@ int runHelp() {
     return 0;
 }
 
+// What a command printed and could not write (a full disk, a closed pipe)
+// was not done: a command that went well otherwise fails, and says so.
+int withOutputWritten(int status) {
+    const bool unflushed = std::fflush(stdout) != 0;
+    const int error = errno;
+    std::cout.flush();
+    if (!unflushed && !std::ferror(stdout) && std::cout.good()) return status;
+    std::fprintf(stderr, "bbshost: standard output: %s\n", unflushed ? std::strerror(error) : "some of it could not be written");
+    return status == 0 ? 1 : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -391,9 +403,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bbs::cli::Invocation& in = *parsed;
-    if (in.has("--help")) return runHelp();
-    if (in.has("--version")) return runVersion();
+    if (in.has("--help")) return withOutputWritten(runHelp());
+    if (in.has("--version")) return withOutputWritten(runVersion());
     // Every store the command opens finds its card key by this.
     if (in.has("--key")) ::setenv("VELLORAN_KEY_FILE", in.value("--key").c_str(), 1);
-    return in.command->run(in);
+    return withOutputWritten(in.command->run(in));
 }

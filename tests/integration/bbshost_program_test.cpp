@@ -231,6 +231,21 @@ TEST_F(BbshostProgram, HelpShowsTheConsoleFirstThenEveryCommand) {
     EXPECT_EQ(r.out.rfind("bbshost (Velloran) ", 0), 0u) << r.out;
 }
 
+// Output that could not be written was not delivered: status 1 and the
+// reason, whatever the command did otherwise.
+TEST_F(BbshostProgram, OutputThatCannotBeWrittenFailsTheCommand) {
+    const std::string tour = std::string(VELLORAN_SOURCE_DIR) + "/tests/integration/tour.bbs";
+    for (const std::string& words : {std::string("--help"), std::string("--version"), std::string("ordinals"),
+                                     "demo " + dir_ + "/full.db --users 5 --credits 1 --log 1 --mail 1",
+                                     "--db " + db_ + " --plugin " VELLORAN_PLUGIN_PATH " --script " + tour}) {
+        SCOPED_TRACE(words);
+        // Only standard output goes to the full device; the shell's stderr is read.
+        Outcome r = shell("{ " + std::string(BBSHOST_PATH) + " " + words + " </dev/null >/dev/full; }");
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("bbshost: standard output: "), std::string::npos) << r.out;
+    }
+}
+
 TEST_F(BbshostProgram, AFailureNamesEachPathOnce) {
     const std::string missingFolder = dir_ + "/no/such/folder/x.db";
     const std::string plugin = dir_ + "/none.so";
