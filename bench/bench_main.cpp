@@ -14,8 +14,8 @@
 // own, so its peak resident memory (VmHWM) is the host's for that size alone. The child
 // drives a scripted session to the screen before the operation (not timed),
 // times the one press that runs it (query, deliveries, fill, screen ready),
-// goes back, and repeats; then it times the floor on its own connection.
-// Figures are medians.
+// goes back, and repeats, each run paired with one of the floor on its own
+// connection. Figures are medians; ratios are medians of the pairs' ratios.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,9 +198,14 @@ const char* scaledTable(const Operation& op) {
     return "\"user\"";
 }
 
-// One operation at one size, in this process. Prints one RESULT line.
+// The most runs a measurement grows to while its runs are short.
+constexpr int kMostReps = 51;
+
+// One operation at one size, in this process: at least reps runs, and more
+// while they have taken less than budgetMs in all. Prints one RESULT line.
 // dbPath is an SQLite file or a PostgreSQL connection string; keyFile its card key.
-int runChild(const std::string& key, const std::string& dbPath, int reps, const std::string& keyFile) {
+int runChild(const std::string& key, const std::string& dbPath, int reps, const std::string& keyFile,
+             double budgetMs) {
     const Operation* op = findOperation(key);
     if (!op) {
         std::fprintf(stderr, "no operation %s\n", key.c_str());
@@ -386,29 +391,62 @@ int runChild(const std::string& key, const std::string& dbPath, int reps, const 
         return msSince(t);
     };
 
-    // Interleaved, so a busy moment of the machine falls on all of them alike.
-    std::vector<double> ours, floor, engine, bare;
+    // One untimed press first, as the floor had its warm read: the press
+    // after it finds the host's statements prepared and the plug-in's code
+    // paged in, as every later press does. A save's floor then has the
+    // values of two saves to write back and forth from its first run on.
+    oursOnce();
+
+    // Interleaved and paired: each run of ours beside one of each reference,
+    // in turn forwards and backwards (ours, floor, no-join, query alone; then
+    // the other way round), so a busy moment or a slow drift of the machine
+    // falls on both sides of a pair alike. The ratios are the medians of the
+    // pairs' own ratios. Past the runs asked for, more are made while they
+    // take less than the time given (a short operation is measured many
+    // times, so one slow run weighs little), always an odd number of them.
+    std::vector<double> ours, floor, engine, bare, toFloor, toBare;
     std::int64_t floorRows = 0;
-    for (int i = 0; i < reps; ++i) {
-        ours.push_back(oursOnce());
+    auto floorRun = [&]() -> bool {
         double ms = 0;
         floorRows = floorOnce(ms);
         if (floorRows < 0) {
             std::fprintf(stderr, "%s: floor: %s\n", key.c_str(), raw->error().c_str());
-            return 1;
+            return false;
         }
         if (op->floor == FloorKind::MailBody && static_cast<std::size_t>(floorRows) != rows) {
             std::fprintf(stderr, "%s: the floor wrapped %lld rows, the reader lists %zu\n", key.c_str(),
                          static_cast<long long>(floorRows), rows);
-            return 1;
+            return false;
         }
-        if (op->floor != FloorKind::LimitsSets || i > 0) floor.push_back(ms);  // the first save has no earlier one
-        if (hasEngine) engine.push_back(engineOnce());
-        if (hasBare) bare.push_back(bareOnce());
+        floor.push_back(ms);
+        return true;
+    };
+    const auto started = Clock::now();
+    auto another = [&](int done) {
+        if (done < reps) return true;
+        if (budgetMs <= 0 || done >= kMostReps) return false;
+        return done % 2 == 0 || msSince(started) < budgetMs;
+    };
+    for (int i = 0; another(i); ++i) {
+        if (i % 2 == 0) {
+            ours.push_back(oursOnce());
+            if (!floorRun()) return 1;
+            if (hasBare) bare.push_back(bareOnce());
+            if (hasEngine) engine.push_back(engineOnce());
+        } else {
+            if (hasEngine) engine.push_back(engineOnce());
+            if (hasBare) bare.push_back(bareOnce());
+            if (!floorRun()) return 1;
+            ours.push_back(oursOnce());
+        }
+        toFloor.push_back(floor.back() > 0 ? ours.back() / floor.back() : 0);
+        if (hasBare) toBare.push_back(bare.back() > 0 ? ours.back() / bare.back() : 0);
     }
-    std::printf("RESULT %s %lld %.3f %.3f %zu %lld %ld %ld %.3f %.3f\n", key.c_str(), static_cast<long long>(tableRows),
-                median(ours), median(floor), rows, static_cast<long long>(floorRows), peak, baseline,
-                engine.empty() ? -1.0 : median(engine), bare.empty() ? -1.0 : median(bare));
+    std::printf("RESULT %s %lld %.3f %.3f %zu %lld %ld %ld %.3f %.3f %.4f %.4f %zu\n", key.c_str(),
+                static_cast<long long>(tableRows), median(ours), median(floor), rows,
+                static_cast<long long>(floorRows), peak, baseline, engine.empty() ? -1.0 : median(engine),
+                bare.empty() ? -1.0 : median(bare), median(toFloor), toBare.empty() ? -1.0 : median(toBare),
+                ours.size());
     return 0;
 }
 
@@ -455,11 +493,11 @@ int usage() {
 }
 
 // One operation at one size on one database, in a child process: its table
-// row, or empty when it failed.
+// row, or empty when it failed. budgetMs: see runChild.
 std::string measure(const Operation& op, std::int64_t size, const std::string& target, const std::string& keyFile,
-                    int reps) {
+                    int reps, double budgetMs) {
     const std::string cmd = "'" + programPath() + "' --child " + op.key + " '" + target + "' " +
-                            std::to_string(reps) + " '" + keyFile + "'";
+                            std::to_string(reps) + " '" + keyFile + "' " + fixed(budgetMs, 0);
     FILE* p = popen(cmd.c_str(), "r");
     char line[512];
     std::string result;
@@ -469,21 +507,22 @@ std::string measure(const Operation& op, std::int64_t size, const std::string& t
     char name[64];
     long long rows = 0, floorRows = 0;
     double ours = 0, floor = 0;
-    std::size_t listed = 0;
+    std::size_t listed = 0, runs = 0;
     long peak = 0, baseline = 0;
-    double engine = -1, bare = -1;
-    if (status != 0 || std::sscanf(result.c_str(), "RESULT %63s %lld %lf %lf %zu %lld %ld %ld %lf %lf", name, &rows,
-                                   &ours, &floor, &listed, &floorRows, &peak, &baseline, &engine, &bare) != 10) {
+    double engine = -1, bare = -1, toFloor = 0, toBare = -1;
+    if (status != 0 || std::sscanf(result.c_str(), "RESULT %63s %lld %lf %lf %zu %lld %ld %ld %lf %lf %lf %lf %zu", name,
+                                   &rows, &ours, &floor, &listed, &floorRows, &peak, &baseline, &engine, &bare,
+                                   &toFloor, &toBare, &runs) != 13) {
         std::fprintf(stderr, "%s at %s failed\n", op.key, human(size).c_str());
         return "";
     }
+    // The ratios are the child's medians of paired runs, not the quotient of the two medians.
     return "| " + std::string(op.title) + " | " + human(rows) + " | " + std::to_string(listed) + " | " +
-           fixed(ours, ours < 10 ? 2 : 1) + " | " + fixed(floor, floor < 10 ? 2 : 1) + " | " +
-           fixed(floor > 0 ? ours / floor : 0, 2) + " | " +
-           (bare < 0 ? std::string("") : fixed(bare, bare < 10 ? 2 : 1)) + " | " +
-           (bare <= 0 ? std::string("") : fixed(ours / bare, 2)) + " | " +
+           fixed(ours, ours < 10 ? 2 : 1) + " | " + fixed(floor, floor < 10 ? 2 : 1) + " | " + fixed(toFloor, 2) +
+           " | " + (bare < 0 ? std::string("") : fixed(bare, bare < 10 ? 2 : 1)) + " | " +
+           (toBare <= 0 ? std::string("") : fixed(toBare, 2)) + " | " +
            (engine < 0 ? std::string("") : fixed(engine, engine < 10 ? 2 : 1)) + " | " + fixed(peak / 1024.0, 1) +
-           " |";
+           " | " + std::to_string(runs) + " |";
 }
 
 int runParent(const Options& o) {
@@ -511,12 +550,15 @@ int runParent(const Options& o) {
                 std::fprintf(stderr, "%s\n", error.c_str());
                 return 1;
             }
+            // Asked for a number of runs, the child makes that many; else at
+            // least 5 (3 at 10M rows), and more while they take under a second.
             const int reps = o.reps > 0 ? o.reps : size >= 10000000 ? 3 : 5;
+            const double budgetMs = o.reps > 0 ? 0 : 1000;
             const std::string key = bbs::store::keyFileFor(db);
             for (const auto& [on, target, rows, engine] : {std::tuple{onSqlite, db, &sqliteRows, "sqlite"},
                                                            std::tuple{onPostgres, pg, &postgresRows, "postgresql"}}) {
                 if (!on) continue;
-                const std::string row = measure(op, size, target, key, reps);
+                const std::string row = measure(op, size, target, key, reps, budgetMs);
                 if (row.empty()) {
                     ++failures;
                     continue;
@@ -528,7 +570,7 @@ int runParent(const Options& o) {
     }
     const std::string header =
         "| operation | table rows | listed | ours ms | floor ms | ratio | no-join ms | ratio to no-join | query alone ms "
-        "| peak RSS MB |\n|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n";
+        "| peak RSS MB | runs |\n|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n";
     std::string tables;
     for (const auto& [on, title, rows] : {std::tuple{o.sqlite, "SQLite", &sqliteRows},
                                           std::tuple{postgres, "PostgreSQL", &postgresRows}}) {
@@ -546,8 +588,9 @@ int runParent(const Options& o) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 5 && args[0] == "--child")
-        return bench::runChild(args[1], args[2], std::atoi(args[3].c_str()), args[4]);
+    if ((args.size() == 5 || args.size() == 6) && args[0] == "--child")
+        return bench::runChild(args[1], args[2], std::atoi(args[3].c_str()), args[4],
+                               args.size() == 6 ? std::atof(args[5].c_str()) : 0.0);
     bench::Options o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];

@@ -26,8 +26,8 @@ if ! "$bench" --size 300 --reps 1 --dbdir "$dir/dbs" --out "$dir/results.md" "${
   exit 1
 fi
 
-# operation|rows listed after its press (for the limits save: fields written,
-# one fewer than later saves, as the bench user holds one of the first values).
+# operation|rows listed after its press (for the limits save: fields written;
+# the timed save follows the untimed first one, so it changes every field).
 expected="user search, letter S|35
 user search, prefix SMI|28
 credit list, new credits|168
@@ -39,7 +39,7 @@ call log, today's calls|7
 call log, date range|6
 a user's mail list|500
 mail reader, 1 MB body|18198
-limits UPDATE, three command texts|20"
+limits UPDATE, three command texts|21"
 
 # Each row's operation and its "listed" column, found by the header's name.
 listed=$(awk -F'|' '
