@@ -20,18 +20,20 @@ QueryRun& QueryRun::operator=(QueryRun&&) noexcept = default;
 QueryRun::~QueryRun() = default;
 
 void QueryRun::packFields(const std::int64_t* n, const std::string_view* t, std::uint8_t* at) const {
-    // The record is zeroed whole, at a size that is the same for every
-    // record, so each text is one move over zeros (the processor foresees a
-    // branch on the record's size, not on each text's length).
-    std::memset(at, 0, recordSize_);
+    // The record is zero when it comes here (a delivery's records are zeroed
+    // together), so each text is one move of its own bytes, cut to its width.
     for (const NumberField& f : int32s_) putInt32(at + f.offset, static_cast<std::int32_t>(n[f.number]));
     for (const NumberField& f : int16s_) putInt16(at + f.offset, static_cast<std::int16_t>(n[f.number]));
     for (const NumberField& f : int8s_) at[f.offset] = static_cast<std::uint8_t>(n[f.number]);
-    // Texts are copied from the engine's buffer straight into the record, cut to their width.
-    for (const TextField& f : textFields_) {
-        const std::string_view text = f.text < 0 ? std::string_view(store::kPasswordPlaceholder) : t[f.text];
-        values::copyShort(at + f.offset, text.data(), text.size() < f.width ? text.size() : f.width - 1u);
+    // Texts are copied from the engine's buffer straight into the record.
+    const TextField* const texts = textFields_.data();
+    for (std::size_t i = 0, count = textFields_.size(); i < count; ++i) {
+        const std::size_t most = texts[i].most;
+        values::copyShort(at + texts[i].offset, t[i].data(), t[i].size() < most ? t[i].size() : most);
     }
+    for (const TextField& f : passwordFields_)
+        values::copyShort(at + f.offset, store::kPasswordPlaceholder,
+                          std::min<std::size_t>(std::strlen(store::kPasswordPlaceholder), f.most));
 }
 
 void QueryRun::packNames(std::uint8_t* at, const std::int64_t* users) const {
@@ -80,11 +82,12 @@ void QueryRun::pack(const store::Row& row, std::vector<std::uint8_t>& out) {
 // together, and the names written into each record.
 bool QueryRun::nextBlock(Delivery& out) {
     const std::size_t size = recordSize_;
-    // Room for the page and the record read ahead. Each record is zeroed as
-    // it is packed, so the buffer of the delivery before (the scheduler
-    // keeps one for all) is written over, not zeroed again first.
+    // Room for the page and the record read ahead, zeroed in one go: the
+    // buffer of the delivery before (the scheduler keeps one for all) is
+    // written over, and a record's fields are then packed over zeros.
     out.bytes.resize(4 + (perDelivery_ + 1) * size);
     std::uint8_t* const records = out.bytes.data() + 4;
+    std::memset(records, 0, (perDelivery_ + 1) * size);
     std::size_t count = 0;
     if (hasPending_) {
         std::memcpy(records, pending_.data(), size);
@@ -260,11 +263,12 @@ QueryRun QueryEngine::run(const std::string& tableName, const std::string& field
         // A text takes at least its NUL (packFields cuts it to width - 1).
         case FieldKind::Text:
             if (s.field->width == 0) break;
-            q.textFields_.push_back({offset, s.field->width, static_cast<int>(q.textColumns_.size())});
+            q.textFields_.push_back({offset, static_cast<std::uint16_t>(s.field->width - 1)});
             q.textColumns_.push_back(s.column);
             break;
         case FieldKind::Password:
-            if (s.field->width > 0) q.textFields_.push_back({offset, s.field->width, -1});
+            if (s.field->width > 0)
+                q.passwordFields_.push_back({offset, static_cast<std::uint16_t>(s.field->width - 1)});
             break;
         case FieldKind::Body:
             q.bodyColumn_ = s.column;

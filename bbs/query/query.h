@@ -68,10 +68,11 @@ struct NumberField {
     std::uint16_t offset;
     std::uint16_t number;
 };
+// The n-th of a record's text fields is packed from the row's n-th text
+// (textColumns_), or is the password's stand-in.
 struct TextField {
     std::uint16_t offset;
-    std::uint16_t width;
-    int text;  // its place among the row's texts (textColumns_); -1: the password's stand-in
+    std::uint16_t most;  // the field's width less its NUL
 };
 
 // Name fields of a record that come from one user's packed names in one
@@ -120,8 +121,8 @@ private:
     static constexpr std::size_t kMostUsers = 2;  // a record's user, and a mail's sender
     // A bare record appended to out.
     void pack(const store::Row& row, std::vector<std::uint8_t>& out);
-    // Into the bytes at: a record's own fields, from the row's numbers (the
-    // key, then numberColumns_) and texts (textColumns_); then, from its
+    // Into the zeroed bytes at: a record's own fields, from the row's numbers
+    // (the key, then numberColumns_) and texts (textColumns_); then, from its
     // users' ids, its names.
     void packFields(const std::int64_t* numbers, const std::string_view* texts, std::uint8_t* at) const;
     void packNames(std::uint8_t* at, const std::int64_t* users) const;
@@ -146,6 +147,7 @@ private:
     std::vector<int> textColumns_;
     std::vector<NumberField> int32s_, int16s_, int8s_;
     std::vector<TextField> textFields_;
+    std::vector<TextField> passwordFields_;  // the stand-in text, the same in every record
     int bodyColumn_ = -1;
     std::size_t bodyOffset_ = 0;
     std::vector<std::int64_t> numbers_;  // a bare record's, as pack() reads them

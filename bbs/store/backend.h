@@ -140,6 +140,11 @@ public:
     virtual bool takeReconnected() = 0;
     // Opened for browsing only: nothing can be written.
     virtual bool readOnly() const { return false; }
+    // A page of a scan ends where its statement's LIMIT says. Without one
+    // (an engine in this process, where a statement stopped part-way costs
+    // nothing), the scan stops stepping when its page is full instead, and
+    // the engine does not count the rows a second time.
+    virtual bool pagesByLimit() const { return true; }
 };
 
 // True for a PostgreSQL connection string ("postgresql://..." or

@@ -203,6 +203,7 @@ public:
     bool readOnly() const override { return readOnly_; }
 
     bool takeReconnected() override { return false; }  // a file is never lost
+    bool pagesByLimit() const override { return false; }
 
 private:
     DbHandle db_;

@@ -106,7 +106,7 @@ void Scan::start(std::size_t limit) {
     // After the last key read: the first of the numbers read.
     s.reset().bind(1, numbers_[0]);
     if (filtered_) s.bind(2, filterValue_);
-    s.bind(filtered_ ? 3 : 2, static_cast<std::int64_t>(limit));
+    if (limited_) s.bind(filtered_ ? 3 : 2, static_cast<std::int64_t>(limit));
     failed_ = false;
 }
 
@@ -461,7 +461,9 @@ Result<std::unique_ptr<Scan>> Store::scan(const TableDef& table, const std::vect
     int keyColumn = 0;
     std::string sql = selectList(table, fields, &keyColumn) + " WHERE " + table.key()->column + " > ?1";
     if (filter) sql += std::string(" AND ") + filter->column + " = ?2";
-    sql += std::string(" ORDER BY ") + table.key()->column + (filter ? " LIMIT ?3" : " LIMIT ?2");
+    sql += std::string(" ORDER BY ") + table.key()->column;
+    const bool limited = db_->pagesByLimit();
+    if (limited) sql += filter ? " LIMIT ?3" : " LIMIT ?2";
     std::unique_ptr<Scan> scan(new Scan());
     scan->stmt_ = kept(sql);  // prepared once, kept for every later scan of the same kind
     if (!scan->stmt_) {
@@ -470,6 +472,7 @@ Result<std::unique_ptr<Scan>> Store::scan(const TableDef& table, const std::vect
     }
     if (!scan->stmt_->ok()) return scan->stmt_->failure();
     scan->filtered_ = filter != nullptr;
+    scan->limited_ = limited;
     scan->filterValue_ = filterValue;
     scan->store_ = this;
     scan->cardField_ = cardFieldOf(table, fields);

@@ -70,10 +70,15 @@ public:
     Status fetch(std::size_t limit, OnRow&& onRow) {
         start(limit);
         const Row row(*stmt_, store_, cardField_, numbers_.data(), texts_.data());
-        while (step()) {
+        // Without a LIMIT in its SQL the page ends when it is full.
+        const std::size_t most = limited_ ? SIZE_MAX : limit;
+        std::size_t read = 0;
+        while (read < most && step()) {
             if (cardText_ >= 0) texts_[static_cast<std::size_t>(cardText_)] = row.textView(cardField_);
             onRow(row);
+            ++read;
         }
+        if (read == most) stmt_->reset();  // stopped part-way: its read ends here
         return failed_ ? stmt_->failure() : Status::success();
     }
     // Each row's numbers of these fields (by their place in the scan's
@@ -110,6 +115,7 @@ private:
     Statement::RowReads reads_;            // the four above, as the step reads them
     void planReads();
     bool filtered_ = false;
+    bool limited_ = true;  // the SQL ends each page with its LIMIT (Backend::pagesByLimit)
     std::int64_t filterValue_ = 0;
 };
 
