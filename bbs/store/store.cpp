@@ -883,9 +883,12 @@ Status Store::sealClearNumbers(const CardKey& key) {
     std::vector<std::pair<std::int64_t, std::string>> clear;
     {
         Statement& s = cached("SELECT \"ID\", \"Number\" FROM credit WHERE \"Number\" <> '' ORDER BY \"ID\"");
-        while (s.step() == Step::Row)
+        Step step;
+        while ((step = s.step()) == Step::Row)
             if (!isSealed(s.text(1))) clear.emplace_back(s.integer(0), s.text(1));
         s.reset();
+        // Numbers not read would stay clear under a check that says all are sealed.
+        if (step == Step::Failed) return s.failure();
     }
     Statement& u = cached("UPDATE credit SET \"Number\" = ?1 WHERE \"ID\" = ?2");
     for (auto& [id, number] : clear) {
@@ -987,8 +990,14 @@ Status Store::rekey() {
     std::vector<std::pair<std::int64_t, std::string>> sealed;
     {
         Statement& s = cached("SELECT \"ID\", \"Number\" FROM credit WHERE \"Number\" <> '' ORDER BY \"ID\"");
-        while (s.step() == Step::Row) sealed.emplace_back(s.integer(0), s.text(1));
+        Step step;
+        while ((step = s.step()) == Step::Row) sealed.emplace_back(s.integer(0), s.text(1));
         s.reset();
+        // Numbers not read would stay under the old key, which the check no longer names.
+        if (step == Step::Failed) {
+            std::remove(pending.c_str());
+            return s.failure().within("nothing changed: ");
+        }
     }
     Status s = Status::success();
     Statement& u = cached("UPDATE credit SET \"Number\" = ?1 WHERE \"ID\" = ?2");
