@@ -46,6 +46,7 @@ Interaction::Interaction(Dialog& dialog) : dialog_(dialog), states_(dialog.contr
             if (&control(i) == marked && actionable(i)) first = i;
     }
     if (first != kNoControl) setFocus(first, FocusBy::Keyboard);
+    followCarets();
 }
 
 // ---------------------------------------------------------------- questions
@@ -118,6 +119,29 @@ std::pair<std::size_t, std::size_t> Interaction::selection(std::size_t i) const 
     return {std::min(a, b), std::max(a, b)};
 }
 
+std::size_t Interaction::firstShown(std::size_t i) const {
+    if (!valid(i) || control(i).kind != ControlKind::Edit || control(i).hasStyle(style::ES_MULTILINE)) return 0;
+    // Never further than the text needs: what is left after a delete comes back into view.
+    const std::size_t size = control(i).text.size(), w = static_cast<std::size_t>(viewColumns(i));
+    return std::min(states_[i].shownFrom, size + 1 > w ? size + 1 - w : 0);
+}
+
+void Interaction::followCarets() {
+    for (std::size_t i = 0; i < count(); ++i) {
+        const LiveControl& c = control(i);
+        if (c.kind != ControlKind::Edit || c.hasStyle(style::ES_MULTILINE)) continue;
+        ControlState& s = state(i);
+        const auto [from, to] = selection(i);
+        if (i != focus_ || (from == 0 && to == c.text.size())) {
+            s.shownFrom = 0;
+            continue;
+        }
+        const std::size_t caretAt = caret(i), w = static_cast<std::size_t>(viewColumns(i));
+        s.shownFrom = std::min(firstShown(i), caretAt);
+        if (caretAt >= s.shownFrom + w) s.shownFrom = caretAt - w + 1;
+    }
+}
+
 int Interaction::topRow(std::size_t i) const { return valid(i) ? states_[i].top : 0; }
 int Interaction::leftColumn(std::size_t i) const { return valid(i) ? states_[i].left : 0; }
 
@@ -149,8 +173,9 @@ void Interaction::setView(std::size_t i, int columns, int rows) {
     if (s.viewColumns == columns && s.viewRows == rows) return;
     s.viewColumns = columns;
     s.viewRows = rows;
-    // Drawn at another size (a resize): the selection stays in view.
+    // Drawn at another size (a resize): the selection stays in view, and the caret.
     if (control(i).kind == ControlKind::ListBox) keepRowInView(i);
+    followCarets();
 }
 
 std::vector<TextLine> Interaction::lines(std::size_t i) const {
@@ -509,6 +534,24 @@ Outcome Interaction::listKey(std::size_t i, const KeyEvent& e) {
 // ---------------------------------------------------------------- events
 
 Outcome Interaction::key(const KeyEvent& e) {
+    const Outcome o = keyOn(e);
+    followCarets();
+    return o;
+}
+
+Outcome Interaction::mouse(const MouseEvent& e) {
+    const Outcome o = mouseOn(e);
+    followCarets();
+    return o;
+}
+
+Outcome Interaction::paste(const std::string& text, std::size_t untypable) {
+    const Outcome o = pasteOn(text, untypable);
+    followCarets();
+    return o;
+}
+
+Outcome Interaction::keyOn(const KeyEvent& e) {
     const bool hasFocus = valid(focus_) && actionable(focus_);
     const ControlKind kind = hasFocus ? control(focus_).kind : ControlKind::Other;
 
@@ -550,7 +593,7 @@ Outcome Interaction::key(const KeyEvent& e) {
     }
 }
 
-Outcome Interaction::mouse(const MouseEvent& e) {
+Outcome Interaction::mouseOn(const MouseEvent& e) {
     Outcome o = taken();
     std::size_t i = e.control;
     if (e.action == MouseAction::WheelUp || e.action == MouseAction::WheelDown) {
@@ -601,7 +644,7 @@ Outcome Interaction::mouse(const MouseEvent& e) {
     }
 }
 
-Outcome Interaction::paste(const std::string& text, std::size_t untypable) {
+Outcome Interaction::pasteOn(const std::string& text, std::size_t untypable) {
     Outcome o = taken();
     if (!valid(focus_) || !actionable(focus_) || control(focus_).kind != ControlKind::Edit) {
         if (!text.empty() || untypable) o.message = "A paste goes into an edit field; the focus is not on one";

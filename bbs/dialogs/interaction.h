@@ -132,6 +132,11 @@ public:
     // An edit's caret, and its selection as [from, to) (from == to: none).
     std::size_t caret(std::size_t index) const;
     std::pair<std::size_t, std::size_t> selection(std::size_t index) const;
+    // A single-line edit's first character in view. Away from the focus, and
+    // while its whole text is selected (as Tab leaves it), an edit shows its
+    // text from the start; otherwise the caret stays in view, with one cell
+    // after the text for it, and the view moves only as far as the caret needs.
+    std::size_t firstShown(std::size_t index) const;
     // A list's first row in view; multi-column lists scroll by whole columns.
     int topRow(std::size_t index) const;
     // A list's horizontal scroll, in characters (WS_HSCROLL lists).
@@ -147,7 +152,8 @@ public:
 
     // ---- what the front end tells
     // How a control is drawn: the characters across and the rows down its
-    // text area shows (a list: rows in one column and columns in view).
+    // text area shows (a list: rows in one column and columns in view; a
+    // single-line edit: its cells, the caret's cell among them).
     // Paging, the wheel, keeping the selection in view and the lines of a
     // multi-line edit follow it; until told, the template's size is used.
     void setView(std::size_t index, int columns, int rows);
@@ -155,6 +161,7 @@ public:
     // selected), for a front end that keeps the focus in sight.
     void focusFromKeyboard(std::size_t index) {
         if (actionable(index) && control(index).canFocus()) setFocus(index, FocusBy::Keyboard);
+        followCarets();
     }
     // The control under a point of the dialog in dialog units: the first in
     // template order that takes input, else kNoControl.
@@ -167,6 +174,7 @@ private:
     struct ControlState {
         std::size_t caret = 0;   // edits
         std::size_t anchor = 0;  // edits: the other end of the selection
+        std::size_t shownFrom = 0;  // single-line edits: the first character in view
         int top = 0;             // lists
         int left = 0;            // lists
         int viewColumns = 0;     // 0: from the template
@@ -182,6 +190,8 @@ private:
     int viewRows(std::size_t i) const;
     ControlState& state(std::size_t i) { return states_[i]; }
     void clampEdit(std::size_t i);
+    // After every event: each single-line edit's view, as firstShown() says.
+    void followCarets();
 
     // focus
     enum class FocusBy { Keyboard, Mouse };
@@ -191,6 +201,11 @@ private:
     Outcome arrowInGroup(int step);
     Outcome acceleratorKey(char letter);
     std::size_t cancelButton() const;
+
+    // the events, before the edits' views follow them
+    Outcome keyOn(const KeyEvent& e);
+    Outcome mouseOn(const MouseEvent& e);
+    Outcome pasteOn(const std::string& text, std::size_t untypable);
 
     // acting
     // Space, a unique accelerator, a click; Enter and Esc press without moving the focus.

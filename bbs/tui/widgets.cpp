@@ -277,38 +277,38 @@ std::optional<SelectionRun> selectedRun(const std::string& shown, std::size_t fi
 
 dialogs::MouseEvent EditWidget::hit(const FPoint& at) const {
     dialogs::MouseEvent e = ControlWidget::hit(at);
-    e.offset = scroll_ + static_cast<std::size_t>(std::max(0, at.getX() - 1));
+    e.offset = model().firstShown(index_) + static_cast<std::size_t>(std::max(0, at.getX() - 1));
     return e;
 }
+
+std::optional<std::pair<int, int>> EditWidget::view() const { return std::make_pair(std::max(1, width(*this)), 1); }
 
 void EditWidget::paint() {
     const std::string shown = live().shownText();
     const std::size_t w = static_cast<std::size_t>(std::max(1, width(*this)));
     const bool focused = this->focused();
-    const std::size_t caret = std::min(model().caret(index_), shown.size());
-    // Away from the focus an edit shows the start of its text, as it opens;
-    // with it, the caret stays in view with one cell free after the text for it.
-    if (!focused) scroll_ = 0;
-    if (caret < scroll_) scroll_ = caret;
-    if (focused && caret >= scroll_ + w) scroll_ = caret - w + 1;
-    // Never scrolled further than the text needs: after deleting, what is
-    // left comes back into view instead of leaving a blank field.
-    scroll_ = std::min(scroll_, shown.size() + 1 > w ? shown.size() + 1 - w : 0);
+    const std::size_t first = std::min(model().firstShown(index_), shown.size());
     const FColor fg = focused ? Palette::focusText : Palette::text;
     const FColor bg = focused ? Palette::focus : Palette::field;
     fill(1, fg, bg);
-    put(1, 1, shown.substr(scroll_, w));
+    put(1, 1, shown.substr(first, w));
     if (!focused) {
         unsetVisibleCursor();
         return;
     }
     const auto [from, to] = model().selection(index_);
-    if (auto run = selectedRun(shown, scroll_, w, from, to)) {
+    if (auto run = selectedRun(shown, first, w, from, to)) {
         setColor(Palette::selectionText, Palette::selection);
         put(run->col, 1, run->text);
     }
+    // A whole text selected shows from its start, which may leave the caret at its end out of view.
+    const std::size_t caret = std::min(model().caret(index_), shown.size());
+    if (caret < first || caret >= first + w) {
+        unsetVisibleCursor();
+        return;
+    }
     setVisibleCursor(true);
-    setCursorPos(FPoint{1 + static_cast<int>(caret - scroll_), 1});
+    setCursorPos(FPoint{1 + static_cast<int>(caret - first), 1});
 }
 
 // ---------------------------------------------------------------- multi-line edit

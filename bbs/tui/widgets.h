@@ -107,15 +107,15 @@ private:
     void paint() override;
 };
 
-// A single-line edit: the model's text, caret and selection, scrolled so the caret shows.
+// A single-line edit: the model's text, caret and selection, from where the model's view of it starts.
 class EditWidget : public ControlWidget {
 public:
     using ControlWidget::ControlWidget;
     dialogs::MouseEvent hit(const finalcut::FPoint& at) const override;
+    std::optional<std::pair<int, int>> view() const override;
 
 private:
     void paint() override;
-    std::size_t scroll_ = 0;
 };
 
 // A multi-line edit: the model's lines, scrolled so the caret's line shows.

@@ -100,7 +100,9 @@ std::string controlJson(const dialogs::LiveControl& c, std::size_t index, const 
         j += ",\"caret\":" + num(static_cast<long long>(shownOffset(c.text, m.caret(index), multiline))) +
              ",\"selFrom\":" + num(static_cast<long long>(shownOffset(c.text, from, multiline))) +
              ",\"selTo\":" + num(static_cast<long long>(shownOffset(c.text, to, multiline)));
-        if (multiline) {
+        // A single-line edit is shown from the model's first character in view, as in the terminal.
+        if (!multiline) j += ",\"scroll\":" + num(static_cast<long long>(m.firstShown(index)));
+        else {
             j += ",\"lines\":[";
             bool first = true;
             for (const dialogs::TextLine& l : m.lines(index)) {
@@ -115,7 +117,8 @@ std::string controlJson(const dialogs::LiveControl& c, std::size_t index, const 
     if (c.kind == ControlKind::ListBox) {
         j += ",\"selection\":" + num(c.selection) + ",\"columns\":" + flag(c.hasStyle(st::LBS_MULTICOLUMN)) +
              ",\"top\":" + num(m.topRow(index)) + ",\"left\":" + num(m.leftColumn(index)) +
-             ",\"border\":" + flag(c.hasStyle(st::WS_BORDER)) + ",\"rows\":[";
+             ",\"border\":" + flag(c.hasStyle(st::WS_BORDER)) + ",\"vscroll\":" + flag(c.hasStyle(st::WS_VSCROLL)) +
+             ",\"alwaysBar\":" + flag(c.hasStyle(st::LBS_DISABLENOSCROLL)) + ",\"rows\":[";
         for (std::size_t k = 0; k < c.rows.size(); ++k) {
             if (k) j += ',';
             j += jsonString(toPage(c.shownRow(k), false));

@@ -246,6 +246,61 @@ TEST(DialogModel, EditingSelectsAndReplaces) {
     }
 }
 
+// A single-line edit ten cells wide holding twelve characters: away from
+// the focus, and while all of it is selected, it shows its start; otherwise
+// the caret stays in view, moving the view only as far as it needs.
+TEST(DialogModel, EditShowsItsStartUnlessTheCaretNeedsMore) {
+    struct Case {
+        const char* keys;
+        std::size_t first;  // edit 102's first character in view
+    };
+    const Case cases[] = {
+        {"", 0},                              // not focused when the screen opens
+        {"{Tab}", 0},                         // tabbed in: all of it selected, caret at the end
+        {"{Tab}{End}", 3},                    // the caret at the end, in the cell after the text
+        {"{Tab}{End}{Tab}", 0},               // focus gone: the start again
+        {"{Tab}{End}{S-Tab}", 0},
+        {"{Tab}{End}{Tab}{S-Tab}", 0},        // back again by Tab: all selected
+        {"{Tab}{End}{Left}{Left}{Left}", 3},  // still in view: the view stays
+        {"{Tab}{End}{Home}", 0},
+        {"{Tab}{End}{Home}{Right}", 0},
+        {"{Tab}{End}{C-a}", 0},
+        {"{Tab}{End}{S-Left}", 3},            // part selected: the caret leads
+        {"{Tab}{End}{BS}{BS}{BS}", 0},        // what is left comes back into view
+        {"{Tab}{End}x", 3},                   // the edit is full (it takes 12): the x is refused
+        {"{Tab}{Home}{Del}{End}", 2},
+    };
+    for (const Case& c : cases) {
+        Screen s(1);
+        s.dialog.setText(102, "117036261234");
+        s.dialog.limitText(102, 12);
+        s.start();
+        s.type(c.keys);
+        EXPECT_EQ(s.model->firstShown(s.at(102)), c.first) << c.keys;
+    }
+}
+
+// The view follows a click and a narrower drawing of the edit; a click
+// elsewhere takes the focus and the start shows again.
+TEST(DialogModel, EditViewFollowsClicksAndItsDrawnWidth) {
+    Screen s(1);
+    s.dialog.setText(102, "117036261234");
+    Interaction& m = s.start();
+    const std::size_t edit = s.at(102);
+    MouseEvent click;
+    click.control = edit;
+    m.mouse(click);  // at the end (no offset given)
+    EXPECT_EQ(m.firstShown(edit), 3u);
+    m.setView(edit, 6, 1);
+    EXPECT_EQ(m.firstShown(edit), 7u);
+    click.offset = 2;
+    m.mouse(click);
+    EXPECT_EQ(m.firstShown(edit), 2u);
+    click.control = s.at(101);
+    m.mouse(click);
+    EXPECT_EQ(m.firstShown(edit), 0u);
+}
+
 TEST(DialogModel, TypingKeepsTheEditsRules) {
     Screen s(1);
     s.dialog.limitText(102, 4);

@@ -667,6 +667,58 @@ test('a burst of keys, a paste and the wheel go through the dialog model in orde
   await b.close();
 });
 
+// A page whose requests to these paths wait until let go: what the sysop does
+// meanwhile comes before the screen those answers bring.
+async function pageHolding(b, paths) {
+  const page = await b.newPage();
+  page.setDefaultTimeout(LONGEST_WAIT);
+  await page.setViewport({ width: 1000, height: 760 });
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  const held = [];
+  await page.setRequestInterception(true);
+  page.on('request', (r) => {
+    if (paths.includes(new URL(r.url()).pathname) && !page.letGo) held.push(r);
+    else r.continue();
+  });
+  page.waitHeld = () => new Promise((resolve) => { const t = setInterval(() => { if (held.length) { clearInterval(t); resolve(); } }, 20); });
+  page.letGo = null;
+  page.release = () => { page.letGo = true; held.splice(0).forEach((r) => r.continue()); };
+  return page;
+}
+
+test('keys typed before the first screen: used in order after a sign-in, not used on a session open already', async () => {
+  const b = await browser();
+  const page = await pageHolding(b, ['/api/login']);
+  await page.goto(server.url);
+  await signIn(page, 'anne', 'anne-password');
+  await page.waitHeld();
+  // Down, Down, Up checks Credit on the main menu; Alt+E executes it: none may be lost or swapped.
+  for (const k of ['ArrowDown', 'ArrowDown', 'ArrowUp']) await page.keyboard.press(k);
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('e');
+  await page.keyboard.up('Alt');
+  expectEq(await page.$eval('#login-password', (e) => e.value), 'anne-password', 'the keys went into the sign-in form');
+  page.release();
+  await screen(page, 13);  // Credits Range
+
+  // The same session opened in another tab: its screen is not known until it comes, and
+  // Esc there would leave it. The key is not used, and the page says so.
+  const again = await pageHolding(b, ['/api/session']);
+  await again.goto(server.url);
+  await again.waitHeld();
+  await again.keyboard.press('Escape');
+  again.release();
+  await screen(again, 13);
+  await settle(again);
+  await again.waitForFunction(() => /not used/.test(document.querySelector('#status').textContent));
+  expect(/^1 key\(s\) typed before this screen was shown were not used/.test(await statusText(again)),
+         'the status line says ' + await statusText(again));
+  await screen(page, 13);
+  await expectIntact(again, 'after keys held');
+  await b.close();
+});
+
 // Keys and pastes as sysops' keyboards and the clipboard send them: a real
 // Ctrl+V, the Mac's Command+V, AltGr (Ctrl+Alt on Windows) and Option+letter.
 test('real pastes and keyboards: text goes into the edit, nothing pressed by a paste', async () => {
@@ -719,6 +771,72 @@ test('real pastes and keyboards: text goes into the edit, nothing pressed by a p
     if (status) expect(status.test(await statusText(page)), what + ': the status line says ' + await statusText(page));
   }
   await expectIntact(page, 'after the pastes');
+  await b.close();
+});
+
+// A list that always shows its vertical scroll bar shows it with its rows in view too,
+// with no thumb; one that shows it as needed shows none then; a long list has both.
+test('scroll bars as the console draws them', async () => {
+  const b = await browser();
+  const page = await newPage(b, server.url);
+  await signedIn(page, 'anne', 'anne-password');
+  const bar = (id) => page.$eval(`#dialog .c[data-id="${id}"]`, (el) => {
+    const v = el.querySelector('.vbar');
+    return v ? (v.querySelector('.thumb').hidden ? 'no thumb' : 'thumb') : 'none';
+  });
+  await toUserListing(page, 'Q');  // fewer users than the listing has rows
+  const users = (await controlValue(page, 101)).length;
+  expect(users > 0 && users < 15, 'users under Q: ' + users);
+  expectEq(await bar(101), 'no thumb', 'the user listing with every row in view');
+  await clickRow(page, 101, 0);
+  await click(page, 'Security');
+  await screen(page, 4);
+  expect((await controlValue(page, 106)).length < 5, 'the flags list fills its rows');
+  expectEq(await bar(106), 'none', 'the flags list with every row in view');
+  await click(page, 'MAIN');
+  await click(page, 'Credit');
+  await click(page, 'Execute');
+  await screen(page, 13);
+  await click(page, 'Execute');
+  await screen(page, 9);
+  expectEq(await bar(114), 'thumb', 'the credit list of every user');
+  await b.close();
+});
+
+// Away from the focus, and while all of it is selected, an edit shows the start of its text.
+test('an edit shows the start of its text unless the caret needs more', async () => {
+  const b = await browser();
+  const page = await newPage(b, server.url);
+  await signedIn(page, 'anne', 'anne-password');
+  sql(`UPDATE "user" SET Title = 'Dr. (ret)' WHERE last = 'Ywolfeschlegelstein'`);
+  await toUserListing(page, 'Y');
+  const row = (await controlValue(page, 101)).findIndex((r) => r.startsWith('Ywolfeschlegelstein'));
+  await clickRow(page, 101, row);
+  await click(page, 'User Info');
+  await screen(page, 7);
+  const shownFrom = async (id) => {
+    const v = (await view(page)).screen;
+    const c = v.controls.find((x) => x.id === id);
+    const left = await page.$eval(`#dialog .c[data-id="${id}"] .line`, (l) => parseFloat(l.style.left));
+    return { scroll: c.scroll, left, focused: v.focus === c.i };
+  };
+  // The Title, nine characters in nine cells, has the focus with all of it selected.
+  expectEq(JSON.stringify(await shownFrom(153)), JSON.stringify({ scroll: 0, left: 0, focused: true }), 'the Title as the screen opens');
+  await shot(page, 'edit-start-title-focused');
+  await page.keyboard.press('End');
+  await settle(page);
+  expectEq((await shownFrom(153)).scroll, 1, 'the Title with the caret after its end');
+  await click(page, 155);  // the Company: the caret where clicked, then at its end
+  await page.keyboard.press('End');
+  await settle(page);
+  const company = await shownFrom(155);
+  expect(company.scroll > 0 && company.left < 0, 'the Company with the caret at its end: ' + JSON.stringify(company));
+  expectEq(JSON.stringify(await shownFrom(153)), JSON.stringify({ scroll: 0, left: 0, focused: false }), 'the Title once the focus left');
+  await page.keyboard.press('Tab');
+  await settle(page);
+  expectEq(JSON.stringify(await shownFrom(155)), JSON.stringify({ scroll: 0, left: 0, focused: false }), 'the Company once the focus left');
+  await shot(page, 'edit-start-after-focus');
+  await expectIntact(page, 'edits shown from their start');
   await b.close();
 });
 

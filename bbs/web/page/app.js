@@ -70,9 +70,54 @@ function settled() {
 
 function act(fields) { send(fields); return settled(); }
 
+// What the sysop does before the first screen is drawn (the sign-in's answer
+// and the screen are on their way) is held, in order. A sign-in always opens
+// on a fresh main menu, the screen the sysop types for: what was held goes
+// there once it is drawn, as typing ahead does. A session that was already
+// open (the page loaded again) may be on any screen, with typing in it, that
+// this page has not shown: keys sent there blind could type over a field or
+// press its save, so what was held is dropped, and the status line says so.
+const early = { holding: false, fresh: false, items: [] };
+
+function holdEarly(fresh) {
+  early.holding = true;
+  early.fresh = fresh;
+  early.items = [];
+}
+
+// Sends what the sysop did, or holds it while no screen has been drawn yet.
+function deliver(item) {
+  if (early.holding) early.items.push(item);
+  else send(item);
+}
+
+function releaseEarly() {
+  if (!early.holding) return;
+  let items = early.items;
+  early.holding = false;
+  early.items = [];
+  if (early.fresh) {
+    // F3 opens the history over the screen: what came after it was for the history, which was not up.
+    const history = items.findIndex((it) => it.op === 'history');
+    const after = history < 0 ? [] : items.slice(history + 1);
+    items.slice(0, history < 0 ? items.length : history).forEach(send);
+    if (history < 0) return;
+    openHistory();
+    items = after;
+  }
+  if (!items.length) return;
+  const pastes = items.filter((it) => it.op === 'paste').length, keys = items.length - pastes;
+  const what = [keys ? keys + ' key(s)' : '', pastes ? pastes + ' paste(s)' : ''].filter(Boolean).join(' and ');
+  say(early.fresh ? what + ' typed after F3, before the history was shown, were not used'
+                   : what + ' typed before this screen was shown were not used: the session was open already, ' +
+                     'on a screen this page had not shown yet');
+}
+
 // ---------------------------------------------------------------- sign-in
 function showLogin(message) {
   if (state.events) { state.events.close(); state.events = null; }
+  early.holding = false;
+  early.items = [];
   state.csrf = '';
   state.version = 0;
   state.serial = null;
@@ -91,10 +136,14 @@ function ended(message) { showLogin(message); }
 
 async function signIn(ev) {
   ev.preventDefault();
+  if (early.holding) return;  // already on its way
   $('login-error').textContent = '';
+  holdEarly(true);
   const r = await post('/api/login', { name: $('login-name').value, password: $('login-password').value },
                        { 'X-Velloran-Login': '1' });
   if (r.status !== 200) {
+    early.holding = false;  // typed for a screen that will not come
+    early.items = [];
     $('login-error').textContent = r.body && r.body.error ? r.body.error : 'Sign-in failed (' + r.status + ').';
     $('login-password').value = '';
     $('login-password').focus();
@@ -197,6 +246,7 @@ function apply(env) {
   else if (view.screen && view.screen.serial !== state.serial) say('');
   drawNotes(view.notesHeading || '', view.notes || []);
   draw(view.screen);
+  if (view.screen) releaseEarly();
 }
 
 // A caption with its &-marked letter underlined, as DOM nodes.
@@ -536,19 +586,17 @@ function drawEdit(el, c, focused) {
   // Only the edit with the focus shows its selection, as in Windows and the terminal.
   const selFrom = focused ? c.selFrom : 0, selTo = focused ? c.selTo : 0;
   if (!c.multiline) {
-    // The view follows the caret, as an edit scrolls sideways.
-    const width = Math.max(1, Math.floor(c.w / 4) - 1);
-    let scroll = Number(el.dataset.scroll) || 0;
-    if (c.caret < scroll) scroll = c.caret;
-    if (c.caret > scroll + width) scroll = c.caret - width;
-    scroll = Math.max(0, Math.min(scroll, Math.max(0, c.text.length - width)));
+    // Shown from where the dialog model's view of it starts, as in the terminal.
+    const scroll = c.scroll || 0;
     el.dataset.scroll = scroll;
     const line = document.createElement('div');
     line.className = 'line';
     textWithSelection(line, c.text, selFrom, selTo);
     line.style.left = (-scroll * g.cellW) + 'px';
     view.append(line);
-    if (focused) view.append(caretBar((c.caret - scroll) * g.cellW, 0));
+    // A whole text selected shows from its start, which may leave the caret at its end out of view.
+    const cells = Math.max(1, Math.floor(c.w / 4));
+    if (focused && c.caret >= scroll && c.caret < scroll + cells) view.append(caretBar((c.caret - scroll) * g.cellW, 0));
     return;
   }
   const rows = Math.max(1, Math.floor(c.h / 8));
@@ -575,7 +623,9 @@ function drawEdit(el, c, focused) {
 }
 
 // The list as the model sees it: rows of one cell height, in columns for a
-// multi-column list, from its top row; a scroll bar when rows are out of view.
+// multi-column list, from its top row. A list with a vertical scroll bar
+// shows it when rows are out of view, or always where its template says so
+// (with no thumb while every row is in view), as the terminal draws it.
 function listGeometry(el, c) {
   const g = state.geometry;
   const perColumn = Math.max(1, Math.floor(c.h / 8));
@@ -584,7 +634,7 @@ function listGeometry(el, c) {
     const widest = c.rows.reduce((w, r) => Math.max(w, r.length), 1);
     columns = Math.max(1, Math.floor(c.w / 4 / (widest + 2)));
   }
-  const scrollBar = !c.columns && c.rows.length > perColumn;
+  const scrollBar = !c.columns && c.vscroll && (c.alwaysBar || c.rows.length > perColumn);
   const barW = scrollBar ? Math.max(12, 10 * g.ux) : 0;
   const innerW = c.w * g.ux - 4 - barW;
   const height = state.boxes.get(c.i).h * g.uy;  // pixels; the rows the model counts fit in it
@@ -655,7 +705,10 @@ function drawList(el, c, focused) {
   const track = bar.querySelector('.track');
   const thumb = bar.querySelector('.thumb');
   const trackH = lg.height - 4 - 2 * lg.barW;
-  const fraction = lg.perColumn / c.rows.length;
+  const fits = c.rows.length <= lg.perColumn;
+  bar.classList.toggle('idle', fits);
+  thumb.hidden = fits;
+  const fraction = fits ? 1 : lg.perColumn / c.rows.length;
   const thumbH = Math.max(8, trackH * fraction);
   const maxTop = Math.max(1, c.rows.length - lg.perColumn);
   thumb.style.height = thumbH + 'px';
@@ -689,12 +742,13 @@ function typedChar(ev) {
 }
 
 function onKey(ev) {
-  if (!$('login').hidden) return;
+  // Keys typed while the sign-in is on its way are for the screen it opens, not for the form.
+  if (!$('login').hidden && !early.holding) return;
   if (!$('confirm').hidden) return confirmKey(ev);
   if (!$('history').hidden) return historyKey(ev);
-  if (ev.key === 'F2') { ev.preventDefault(); send({ op: 'preferences' }); return; }
-  if (ev.key === 'F3') { ev.preventDefault(); openHistory(); return; }
-  if (!state.screen || ev.isComposing) return;
+  if (ev.key === 'F2') { ev.preventDefault(); deliver({ op: 'preferences' }); return; }
+  if (ev.key === 'F3') { ev.preventDefault(); if (early.holding) deliver({ op: 'history' }); else openHistory(); return; }
+  if ((!state.screen && !early.holding) || ev.isComposing) return;
   if (ev.target && ev.target.closest && ev.target.closest('#bar')) return;  // the page's own buttons
   // Ctrl+V, Ctrl+C and Ctrl+X stay the browser's, so a paste arrives as a
   // paste; so do the Mac's Command keys (Command+V is its paste).
@@ -702,7 +756,7 @@ function onKey(ev) {
   if (ev.ctrlKey && !ev.altKey && ['v', 'c', 'x', 'V', 'C', 'X'].includes(ev.key)) return;
   if (KEY_NAMES[ev.key]) {
     ev.preventDefault();
-    send({ op: 'keys', keys: 'key ' + KEY_NAMES[ev.key] + ' ' + mods(ev) });
+    deliver({ op: 'keys', keys: 'key ' + KEY_NAMES[ev.key] + ' ' + mods(ev) });
     return;
   }
   const typed = typedChar(ev);
@@ -710,7 +764,7 @@ function onKey(ev) {
     const code = typed.ch.codePointAt(0);
     ev.preventDefault();
     if (code > 255) { say('"' + typed.ch + '" cannot be typed here: the BBS keeps 8-bit (Latin-1) text'); return; }
-    send({ op: 'keys', keys: 'char ' + code + ' ' + typed.mods });
+    deliver({ op: 'keys', keys: 'char ' + code + ' ' + typed.mods });
   }
 }
 
@@ -718,7 +772,7 @@ function onKey(ev) {
 const PASTE_MOST = 900000;
 
 function onPaste(ev) {
-  if ($('desk').hidden || !state.screen || !$('history').hidden) return;
+  if (!early.holding && ($('desk').hidden || !state.screen || !$('history').hidden)) return;
   ev.preventDefault();
   if (!$('confirm').hidden) return;  // a question is up: the screen under it takes nothing
   const text = (ev.clipboardData || window.clipboardData).getData('text');
@@ -726,7 +780,7 @@ function onPaste(ev) {
     say('The paste is ' + [...text].length + ' characters long, more than any field takes: nothing was pasted');
     return;
   }
-  send({ op: 'paste', text });
+  deliver({ op: 'paste', text });
 }
 
 // What is under the pointer: the control, and the row or text position in it.
@@ -910,6 +964,7 @@ function start() {
   $('dialog').addEventListener('dblclick', onDoubleClick);
   $('dialog').addEventListener('wheel', onWheel, { passive: false });
   window.addEventListener('resize', () => { if (state.screen) { state.serial = null; draw(state.screen); } });
+  holdEarly(false);  // a session already open: its screen is not known yet
   fetch('/api/session', { credentials: 'same-origin' }).then(async (r) => {
     if (r.status === 200) startDesk(await r.json());
     else showLogin('');
