@@ -364,12 +364,32 @@ static const char* const kSchema4Postgres = R"SQL(
 ALTER TABLE journal ADD COLUMN pid BIGINT NOT NULL DEFAULT 0;
 )SQL";
 
+// The numbering trigger runs only for a row inserted without its id: the
+// store gives the ids of the journal's entries (and COPY those of loaded
+// rows), and the trigger's look at the row costs more than the insert.
+static const char* const kSchema5Sqlite = "";
+static const char* const kSchema5Postgres = R"SQL(
+DROP TRIGGER user_next_id ON "user";
+CREATE TRIGGER user_next_id BEFORE INSERT ON "user" FOR EACH ROW WHEN (NEW.id IS NULL) EXECUTE FUNCTION next_row_id('id');
+DROP TRIGGER userflag_next_id ON userflag;
+CREATE TRIGGER userflag_next_id BEFORE INSERT ON userflag FOR EACH ROW WHEN (NEW.seq IS NULL) EXECUTE FUNCTION next_row_id('seq');
+DROP TRIGGER credit_next_id ON credit;
+CREATE TRIGGER credit_next_id BEFORE INSERT ON credit FOR EACH ROW WHEN (NEW."ID" IS NULL) EXECUTE FUNCTION next_row_id('ID');
+DROP TRIGGER log_next_id ON log;
+CREATE TRIGGER log_next_id BEFORE INSERT ON log FOR EACH ROW WHEN (NEW."ID" IS NULL) EXECUTE FUNCTION next_row_id('ID');
+DROP TRIGGER mail_next_id ON mail;
+CREATE TRIGGER mail_next_id BEFORE INSERT ON mail FOR EACH ROW WHEN (NEW."ID" IS NULL) EXECUTE FUNCTION next_row_id('ID');
+DROP TRIGGER journal_next_id ON journal;
+CREATE TRIGGER journal_next_id BEFORE INSERT ON journal FOR EACH ROW WHEN (NEW.id IS NULL) EXECUTE FUNCTION next_row_id('id');
+)SQL";
+
 const std::vector<Migration>& migrations() {
     static const std::vector<Migration> list = {
         {1, kSchema1Sqlite, kSchema1Postgres},
         {2, kSchema2Sqlite, kSchema2Postgres},
         {3, kSchema3Sqlite, kSchema3Postgres},
         {4, kSchema4Sqlite, kSchema4Postgres},
+        {5, kSchema5Sqlite, kSchema5Postgres},
     };
     return list;
 }

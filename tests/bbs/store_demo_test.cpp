@@ -155,6 +155,99 @@ TEST(StoreFile, ADatabaseOfTheEarlierVersionIsMarkedAndMigrated) {
     removeDatabaseFiles(path);
 }
 
+// A database the version before wrote (schema 4, whose numbering triggers
+// looked at every row inserted) is brought up to date, and numbers its rows
+// as before: a row without its id gets the largest plus one, a given id is
+// kept, and the journal's entries follow on.
+TEST(SchemaUpgrade, ADatabaseOfTheVersionBeforeNumbersItsRowsAsBefore) {
+    ScratchDir dir("upgrade");
+    std::string error;
+    const std::string target = freshTarget(dir / "bbs.db", error);
+    ASSERT_FALSE(target.empty()) << error;
+    store::Store::Options options;
+    options.passwordCost = store::PasswordCost::Minimum;
+    {
+        auto db = opened(store::Store::create(target, options), error);
+        ASSERT_TRUE(db) << error;
+        store::UserRow u;
+        u.id = 5;
+        u.last = "Kept";
+        ASSERT_EQ(db->insertUser(u), 5);
+    }
+    struct Trigger {
+        const char* name;
+        const char* table;
+        const char* column;
+    };
+    const Trigger triggers[] = {{"user_next_id", "\"user\"", "id"},  {"userflag_next_id", "userflag", "seq"},
+                                {"credit_next_id", "credit", "ID"},  {"log_next_id", "log", "ID"},
+                                {"mail_next_id", "mail", "ID"},      {"journal_next_id", "journal", "id"}};
+    if (onPostgres()) {
+        std::string older;
+        for (const Trigger& t : triggers)
+            older += std::string("DROP TRIGGER ") + t.name + " ON " + t.table + "; CREATE TRIGGER " + t.name +
+                     " BEFORE INSERT ON " + t.table + " FOR EACH ROW EXECUTE FUNCTION next_row_id('" + t.column + "'); ";
+        ASSERT_EQ(clusterCommand(older + "UPDATE schema_version SET version = 4", databaseOf(target)), "");
+    } else {
+        rawSql(target, "PRAGMA user_version = 4");
+    }
+
+    auto db = opened(store::Store::open(target, options), error);
+    ASSERT_TRUE(db) << error;
+    EXPECT_EQ(db->schemaVersion(), store::Store::latestSchemaVersion());
+    if (onPostgres()) {
+        const std::vector<std::string> defs = clusterValues(
+            "SELECT pg_get_triggerdef(oid) FROM pg_trigger WHERE tgname LIKE '%next_id' ORDER BY tgname",
+            databaseOf(target), error);
+        ASSERT_EQ(defs.size(), std::size(triggers)) << error;
+        for (const std::string& d : defs) EXPECT_NE(d.find(" WHEN ((new."), std::string::npos) << d;
+    }
+
+    store::UserRow next;
+    next.last = "Next";
+    EXPECT_EQ(db->insertUser(next), 6);
+    store::UserRow given;
+    given.id = 40;
+    given.last = "Given";
+    EXPECT_EQ(db->insertUser(given), 40);
+    struct Case {
+        const char* what;
+        std::int64_t id;  // 0: none given
+        std::int64_t expected;
+    };
+    const Case cases[] = {{"the first without an id", 0, 1}, {"one given", 9, 9}, {"the next without", 0, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store::CreditRow credit;
+        credit.id = c.id;
+        credit.userId = 5;
+        EXPECT_EQ(db->insertCredit(credit), c.expected);
+        store::LogRow log;
+        log.id = c.id;
+        log.userId = 5;
+        EXPECT_EQ(db->insertLog(log), c.expected);
+        store::MailRow mail;
+        mail.id = c.id;
+        mail.userId = 5;
+        EXPECT_EQ(db->insertMail(mail), c.expected);
+    }
+    const auto r = script::Executor(*db).execute("[setflag(5,vip)][set(user,5,City=\"Rome\")][set(user,6,City=\"Oslo\")]");
+    ASSERT_TRUE(r.committed) << r.failure.message;
+    const auto again = script::Executor(*db).execute("[setflag(6,vip)]");
+    ASSERT_TRUE(again.committed) << again.failure.message;
+    EXPECT_EQ(db->flags(5), (std::vector<std::string>{"vip"}));
+    EXPECT_EQ(db->flags(6), (std::vector<std::string>{"vip"}));
+    const auto journal = std::find_if(store::bbsTables().begin(), store::bbsTables().end(),
+                                      [](const store::SqlTable& t) { return std::string(t.name) == "journal"; });
+    ASSERT_NE(journal, store::bbsTables().end());
+    std::vector<std::int64_t> ids;
+    const store::Status read = store::readTable(*db, *journal, {"id"}, [&](const store::TableRow& row) {
+        ids.push_back(row[0] && std::holds_alternative<std::int64_t>(*row[0]) ? std::get<std::int64_t>(*row[0]) : -1);
+    });
+    ASSERT_TRUE(read) << read.message;
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 3, 4}));
+}
+
 // Damage another program did to our file is named, with what to do about it.
 TEST(StoreFile, DamageByAnotherProgramIsNamedInWords) {
     struct Case {
