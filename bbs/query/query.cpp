@@ -291,6 +291,8 @@ QueryRun QueryEngine::run(const std::string& tableName, const std::string& field
         q.scan_ = scan.take();
         q.scan_->readNumbers(q.numberColumns_);
         q.scan_->readTexts(q.textColumns_);
+        // Not for mail bodies, whose size has no bound: rows read ahead may have to be kept.
+        if (store_.remote() && q.bodyColumn_ < 0) q.scan_->readAhead(per * options_.deliveriesPerQuery);
     }
     return q;
 }

@@ -166,6 +166,9 @@ class QueryEngine {
 public:
     struct Options {
         std::size_t maxDeliveryBytes = 64 * 1024;
+        // On a server, where each query is a round trip, a list's query asks
+        // for the rows of this many deliveries (Scan::readAhead).
+        std::size_t deliveriesPerQuery = 8;
         // Read the user names of a list through a join for every record, as
         // SQL alone would (a reference for tests and the benchmark).
         bool joinNames = false;

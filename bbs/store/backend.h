@@ -84,6 +84,11 @@ public:
     std::optional<FieldValue> value(int column) const;
     // A column written with bindVariant.
     virtual std::optional<FieldValue> variant(int column) const = 0;
+
+    // The scan (Scan's number in its store) whose run of rows is still open
+    // on this statement between its fetches; 0 for none. The store clears it
+    // whenever it resets the statement for another use.
+    std::uint64_t scanRun = 0;
 };
 
 // Rows added to one table many at a time, inside the open transaction. By
@@ -145,6 +150,8 @@ public:
     // nothing), the scan stops stepping when its page is full instead, and
     // the engine does not count the rows a second time.
     virtual bool pagesByLimit() const { return true; }
+    // Each statement is a round trip to a server, not a call into a library.
+    virtual bool remote() const { return false; }
 };
 
 // True for a PostgreSQL connection string ("postgresql://..." or

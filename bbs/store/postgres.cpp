@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 namespace bbs::store {
@@ -172,17 +171,22 @@ public:
     int columnCount() const override { return static_cast<int>(names_.size()); }
     std::string columnName(int column) const override { return names_[static_cast<std::size_t>(column)]; }
     ValueKind kind(int column) const override {
-        if (!row_ || PQgetisnull(row_.get(), 0, column)) return ValueKind::Null;
-        const Oid t = PQftype(row_.get(), column);
+        if (isNullAt(column)) return ValueKind::Null;
+        const Oid t = row_ ? PQftype(row_.get(), column) : types_[static_cast<std::size_t>(column)];
         return t == kInt8 || t == kInt4 || t == kInt2 ? ValueKind::Integer : ValueKind::Text;
     }
     std::int64_t integer(int column) const override {
-        return row_ ? std::strtoll(PQgetvalue(row_.get(), 0, column), nullptr, 10) : 0;
+        // Both libpq's row and the kept rows end each value with a NUL.
+        const std::string_view v = textView(column);
+        return v.data() ? std::strtoll(v.data(), nullptr, 10) : 0;
     }
     std::string_view textView(int column) const override {
-        if (!row_) return {};
-        return std::string_view(PQgetvalue(row_.get(), 0, column),
-                                static_cast<std::size_t>(PQgetlength(row_.get(), 0, column)));
+        if (row_)
+            return std::string_view(PQgetvalue(row_.get(), 0, column),
+                                    static_cast<std::size_t>(PQgetlength(row_.get(), 0, column)));
+        if (!keptRow_) return {};
+        const KeptCell& c = keptRow_[column];
+        return c.length < 0 ? std::string_view() : std::string_view(kept_.data() + c.offset, static_cast<std::size_t>(c.length));
     }
     std::optional<FieldValue> variant(int column) const override {
         if (kind(column) == ValueKind::Null) return std::nullopt;
@@ -195,7 +199,10 @@ public:
     // Ends a run: what is left of it is read and dropped.
     void finish() {
         row_.reset();
-        buffered_.clear();
+        keptRow_ = nullptr;
+        kept_.clear();
+        keptCells_.clear();
+        keptAt_ = 0;
         end_.reset();
         suspended_ = false;
         if (!running_) return;
@@ -206,19 +213,44 @@ public:
     }
     // Another statement runs while this one is read (a lookup made for each
     // row): the rest of this run is kept, and step() goes on from it. A run
-    // is one page of a scan at most, so the rows kept stay few.
+    // is a scan's query of a bounded number of rows, so the rows kept stay
+    // few; they are copied into one buffer, not kept as libpq's result of a
+    // row each (a few kB apiece).
     void suspend() {
         if (!running_) return;
         running_ = false;
         if (c_->active == this) c_->active = nullptr;
         while (PgResult r{PQgetResult(c_->conn)}) {
-            if (PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE) buffered_.push_back(std::move(r));
+            if (PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE) keep(r.get());
             else if (!end_) end_ = std::move(r);
         }
         suspended_ = true;
     }
 
 private:
+    struct KeptCell {
+        std::uint32_t offset;
+        std::int32_t length;  // -1: null
+    };
+    bool isNullAt(int column) const {
+        if (row_) return PQgetisnull(row_.get(), 0, column);
+        return !keptRow_ || keptRow_[column].length < 0;
+    }
+    void keep(const PGresult* r) {
+        const int n = PQnfields(r);
+        if (keptCells_.empty()) {
+            keptWidth_ = static_cast<std::size_t>(n);
+            types_.resize(keptWidth_);
+            for (int c = 0; c < n; ++c) types_[static_cast<std::size_t>(c)] = PQftype(r, c);
+        }
+        for (int c = 0; c < n; ++c) {
+            const bool null = PQgetisnull(r, 0, c);
+            const int length = null ? -1 : PQgetlength(r, 0, c);
+            keptCells_.push_back({static_cast<std::uint32_t>(kept_.size()), length});
+            if (length > 0) kept_.append(PQgetvalue(r, 0, c), static_cast<std::size_t>(length));
+            kept_ += '\0';
+        }
+    }
     Statement& set(int index, std::string value) {
         if (index < 1 || index > params_) return *this;
         values_[static_cast<std::size_t>(index - 1)] = std::move(value);
@@ -235,9 +267,16 @@ private:
     int params_ = 0;
     bool ok_ = false;
     bool running_ = false;
-    bool suspended_ = false;  // the rest of the run is in buffered_ and end_
+    bool suspended_ = false;  // the rest of the run is in kept_ and end_
     bool gaveRow_ = false;
-    std::deque<PgResult> buffered_;
+    // The rows kept by suspend(): their values side by side, and a cell a
+    // column a row (a row's columns in order); the next is at keptAt_.
+    std::string kept_;
+    std::vector<KeptCell> keptCells_;
+    std::size_t keptAt_ = 0;
+    std::size_t keptWidth_ = 0;  // columns a row
+    const KeptCell* keptRow_ = nullptr;  // the row step() gave from them
+    std::vector<Oid> types_;  // each column's, as the server sent the kept rows
     PgResult end_;
     std::uint64_t preparedIn_ = 0;
     std::vector<std::string> values_;
@@ -431,12 +470,16 @@ Step PgStatement::fail(Status failure) {
 
 Step PgStatement::step() {
     row_.reset();
+    keptRow_ = nullptr;
     if (suspended_) {
-        if (!buffered_.empty()) {
-            row_ = std::move(buffered_.front());
-            buffered_.pop_front();
+        if (keptAt_ < keptCells_.size()) {
+            keptRow_ = keptCells_.data() + keptAt_;
+            keptAt_ += keptWidth_;
             return Step::Row;
         }
+        kept_.clear();
+        keptCells_.clear();
+        keptAt_ = 0;
         suspended_ = false;
         PgResult end = std::move(end_);
         const ExecStatusType st = end ? PQresultStatus(end.get()) : PGRES_COMMAND_OK;
@@ -498,6 +541,7 @@ public:
     }
 
     const char* name() const override { return "postgresql"; }
+    bool remote() const override { return true; }
     std::unique_ptr<Statement> prepare(const std::string& sql) override {
         return std::make_unique<PgStatement>(c_, sql);
     }

@@ -101,18 +101,20 @@ private:
 
 // ---------------------------------------------------------------- Scan
 
-void Scan::start(std::size_t limit) {
+void Scan::start(std::size_t wanted) {
     Statement& s = *stmt_;
+    left_ = wanted > readAhead_ ? wanted : readAhead_;
     // After the last key read: the first of the numbers read.
     s.reset().bind(1, numbers_[0]);
     if (filtered_) s.bind(2, filterValue_);
-    if (limited_) s.bind(filtered_ ? 3 : 2, static_cast<std::int64_t>(limit));
-    failed_ = false;
+    if (limited_) s.bind(filtered_ ? 3 : 2, static_cast<std::int64_t>(left_));
+    s.scanRun = id_;
 }
 
 void Scan::ended(Step step) {
     failed_ = step == Step::Failed;
     stmt_->reset();
+    stmt_->scanRun = 0;
 }
 
 void Scan::readNumbers(const std::vector<int>& fields) {
@@ -351,6 +353,7 @@ Result<std::int64_t> Store::insertReturningId(Statement& s) {
 Statement& Store::cached(const std::string& sql) {
     auto it = statements_.find(sql);
     if (it == statements_.end()) it = statements_.emplace(sql, db_->prepare(sql)).first;
+    it->second->scanRun = 0;
     return it->second->reset();
 }
 
@@ -471,6 +474,7 @@ Result<std::unique_ptr<Scan>> Store::scan(const TableDef& table, const std::vect
         scan->stmt_ = scan->own_.get();
     }
     if (!scan->stmt_->ok()) return scan->stmt_->failure();
+    scan->id_ = ++scans_;
     scan->filtered_ = filter != nullptr;
     scan->limited_ = limited;
     scan->filterValue_ = filterValue;

@@ -61,6 +61,9 @@ private:
 // Reads rows of one table in key order, a page at a time: each page is a
 // fresh bounded query that starts after the last key read, so memory does
 // not grow with the table and no read transaction stays open between pages.
+// A scan told to read ahead asks each query for more rows than a fetch
+// takes, and the rest of them come with the fetches after (on PostgreSQL a
+// query is a round trip to the server).
 class Scan {
 public:
     // Calls onRow(const Row&) for up to limit rows after the last one read
@@ -68,17 +71,14 @@ public:
     // called onRow for the rows before, and answers the failure.
     template <class OnRow>
     Status fetch(std::size_t limit, OnRow&& onRow) {
-        start(limit);
+        failed_ = false;
         const Row row(*stmt_, store_, cardField_, numbers_.data(), texts_.data());
-        // Without a LIMIT in its SQL the page ends when it is full.
-        const std::size_t most = limited_ ? SIZE_MAX : limit;
-        std::size_t read = 0;
-        while (read < most && step()) {
+        for (std::size_t n = 0; n < limit && step(limit - n); ++n) {
             if (cardText_ >= 0) texts_[static_cast<std::size_t>(cardText_)] = row.textView(cardField_);
             onRow(row);
-            ++read;
         }
-        if (read == most) stmt_->reset();  // stopped part-way: its read ends here
+        // A query read to its limit ends with the fetch that read its last row.
+        if (left_ == 0 && stmt_->scanRun == id_) ended(Step::Done);
         return failed_ ? stmt_->failure() : Status::success();
     }
     // Each row's numbers of these fields (by their place in the scan's
@@ -87,23 +87,40 @@ public:
     // The same for texts, for Row::texts() (a card number opened, as
     // Row::textView reads it).
     void readTexts(const std::vector<int>& fields);
+    // Each query asks for at least this many rows, whatever a fetch takes;
+    // the rows a fetch leaves wait for the next one. Should another statement
+    // run on the connection in between, the engine keeps them (PostgreSQL
+    // reads them into a buffer of the statement's), so they stay few.
+    void readAhead(std::size_t rows) { readAhead_ = rows; }
 
 private:
     friend class Store;
-    void start(std::size_t limit);
-    // The next row of the page; false at its end (the statement is then reset).
-    bool step() {
+    // Starts a query for at least wanted rows after the last key read.
+    void start(std::size_t wanted);
+    // The next row, in this scan's open query or a new one; false at the
+    // end of the table or on failure (the statement is then reset).
+    bool step(std::size_t wanted) {
+        // A query that gave all the rows it asked for is followed by the next.
+        if (left_ == 0 && stmt_->scanRun == id_) ended(Step::Done);
+        if (stmt_->scanRun != id_) start(wanted);
         const Step step = stmt_->stepAndRead(reads_);
-        if (step == Step::Row) return true;
+        if (step == Step::Row) {
+            --left_;
+            return true;
+        }
         ended(step);
         return false;
     }
     void ended(Step step);
     // The store's kept statement for this scan's SQL. Scans of the same SQL
-    // share it: every fetch binds afresh and runs its page to the end.
+    // share it: a scan whose query another has reset starts again after its
+    // own last key.
     Statement* stmt_ = nullptr;
     // Its own statement, when the store keeps no more kinds of list (see kept()).
     std::unique_ptr<Statement> own_;
+    std::uint64_t id_ = 0;          // its number in the store, for Statement::scanRun
+    std::size_t readAhead_ = 0;
+    std::size_t left_ = 0;          // rows the open query may still give
     bool failed_ = false;
     const Store* store_ = nullptr;
     int cardField_ = -1;  // the card number's place in the fields; -1 for none
@@ -330,6 +347,8 @@ public:
     std::string takeReconnectNotice();
     // "sqlite" or "postgresql".
     const char* backendName() const { return db_->name(); }
+    // Each statement is a round trip to a server (Backend::remote).
+    bool remote() const { return db_->remote(); }
     // Prepared statements the store keeps (at most kMaxKept plus the fixed ones).
     std::size_t keptStatements() const { return statements_.size(); }
     static constexpr std::size_t kMaxKept = 1024;
@@ -365,6 +384,7 @@ private:
     std::unique_ptr<Backend> db_;
     Options options_;
     std::map<std::string, std::unique_ptr<Statement>> statements_;
+    std::uint64_t scans_ = 0;  // scans made, each numbered for Statement::scanRun
     std::string path_;
     std::optional<CardKey> cardKey_;
     std::string keyFile_;
