@@ -1,7 +1,9 @@
 // The user names of the call-log, credit and mail lists come from the query
 // engine's name cache: every delivery holds the bytes the join gives, for
 // users that share a slot of the cache, users that are gone, names longer
-// than their field, and a user renamed between two lists.
+// than their field, and a user renamed between two lists. On PostgreSQL a
+// list's query reads ahead of its deliveries, and the names read between
+// them find its rows kept.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -42,7 +44,9 @@ protected:
         std::string error;
         store::Store::Options options;
         options.passwordCost = store::PasswordCost::Minimum;
-        db = bbs::testing::opened(store::Store::create(dir_ + "/bbs.db", options), error);
+        target_ = freshTarget(dir_ + "/bbs.db", error);
+        ASSERT_FALSE(target_.empty()) << error;
+        db = bbs::testing::opened(store::Store::create(target_, options), error);
         ASSERT_TRUE(db) << error;
         // Ids that share a slot of the cache, and names that do not fit their fields.
         const std::int64_t ids[] = {3, 3 + std::int64_t{query::NameCache::kSlots}, 4, 5};
@@ -148,11 +152,18 @@ protected:
         db.reset();
     }
 
-    // Another program's change, on a connection of its own.
-    void otherProgram(const std::string& sql) { rawSql(dir_ + "/bbs.db", sql); }
+    // Another program's change, on a connection of its own, which keeps a
+    // deleted user's records (PostgreSQL's foreign keys are not checked there either).
+    void otherProgram(const std::string& sql) {
+        if (onPostgres())
+            ASSERT_EQ(clusterCommand("SET session_replication_role = replica; " + sql, databaseOf(target_)), "");
+        else
+            rawSql(target_, sql);
+    }
 
     bbs::testing::ScratchDir scratch_{"names"};
     std::string dir_ = scratch_.path();
+    std::string target_;
     std::unique_ptr<store::Store> db;
     std::unique_ptr<QueryEngine> engine;
     std::unique_ptr<QueryEngine> wide;
