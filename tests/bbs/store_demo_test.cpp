@@ -241,7 +241,7 @@ TEST(SchemaUpgrade, ADatabaseOfTheVersionBeforeNumbersItsRowsAsBefore) {
                                       [](const store::SqlTable& t) { return std::string(t.name) == "journal"; });
     ASSERT_NE(journal, store::bbsTables().end());
     std::vector<std::int64_t> ids;
-    const store::Status read = store::readTable(*db, *journal, {"id"}, [&](const store::TableRow& row) {
+    const bbs::Status read = store::readTable(*db, *journal, {"id"}, [&](const store::TableRow& row) {
         ids.push_back(row[0] && std::holds_alternative<std::int64_t>(*row[0]) ? std::get<std::int64_t>(*row[0]) : -1);
     });
     ASSERT_TRUE(read) << read.message;
