@@ -49,8 +49,6 @@ Host::~Host() {
     if (current_ == this) current_ = nullptr;
 }
 
-HostDate Host::today() const { return options_.today ? *options_.today : values::today(); }
-
 Instance& Host::newInstance() {
     auto inst = std::make_unique<Instance>();
     inst->handle = nextHandle_;

@@ -39,6 +39,7 @@
 #include "bbs/script/shown_values.h"
 #include "bbs/store/store.h"
 #include "bbs/values/date_readback.h"
+#include "bbs/values/values.h"
 #include "host/types.h"
 
 namespace bbs::services {
@@ -239,12 +240,15 @@ public:
     loader::PluginLibrary& library() { return library_; }
     DataSide& data() { return data_; }
     const Options& options() const { return options_; }
-    HostDate today() const;
+    // Asked once an entry by the call log's fill.
+    HostDate today() const { return options_.today ? *options_.today : values::today(); }
 
     // A new instance with a fresh handle (no entry point called yet).
     Instance& newInstance();
     // Asked a few times a record by a list's fill, so the last one found is at hand.
     Instance* find(PluginHandle h) { return lastFound_ && h == lastHandle_ ? lastFound_ : findAgain(h); }
+    // The instance found last when it is h's; null otherwise (find() then looks).
+    Instance* foundLast(PluginHandle h) const { return h == lastHandle_ ? lastFound_ : nullptr; }
     void remove(PluginHandle h);
     std::vector<PluginHandle> handles() const;
 

@@ -53,33 +53,59 @@ struct DayText {
     std::int64_t start = std::numeric_limits<std::int64_t>::min();  // the day's first minute
     bool fullYear = false;
     std::uint8_t size = 0;
-    char text[16] = {};
+    char text[bbs::values::DateReadBack::kPaddedText] = {};
 };
+
+DayText gDays[2];
+int gOlderDay = 0;  // the slot a new day replaces
+
+// The kept day a date falls on, as formatted for a buffer that takes a
+// four-digit year or not; null when neither slot holds it.
+inline const DayText* keptDay(HostDate value, bool fullYear) {
+    const std::int64_t v = value;
+    for (int i = 0; i < 2; ++i) {
+        const DayText& d = gDays[i];
+        // Unsigned: an empty slot's start is far below any date, and the difference must not overflow.
+        if (static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(d.start) < 1440u && d.fullYear == fullYear) {
+            gOlderDay = 1 - i;
+            return &d;
+        }
+    }
+    return nullptr;
+}
 
 const DayText& dateText(HostDate value, bool fullYear) {
     static const DayText empty;
-    static DayText days[2];
-    static int older = 0;  // the slot a new day replaces
     if (value == kEmpty32) return empty;
-    const std::int64_t v = value;
-    for (int i = 0; i < 2; ++i) {
-        const DayText& d = days[i];
-        // Unsigned: an empty slot's start is far below any date, and the difference must not overflow.
-        if (static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(d.start) < 1440u && d.fullYear == fullYear) {
-            older = 1 - i;
-            return d;
-        }
-    }
-    DayText& slot = days[older];
+    if (const DayText* kept = keptDay(value, fullYear)) return *kept;
+    DayText& slot = gDays[gOlderDay];
     slot = DayText{};
     const std::string text = fullYear ? bbs::values::formatDateFull(value) : bbs::values::formatDate(value);
     slot.size = static_cast<std::uint8_t>(std::min(text.size(), sizeof slot.text - 1));
     std::memcpy(slot.text, text.data(), slot.size);
     slot.text[slot.size] = '\0';
+    const std::int64_t v = value;
     slot.start = v >= 0 ? v / 1440 * 1440 : -((-v + 1439) / 1440) * 1440;
     slot.fullYear = fullYear;
-    older = 1 - older;
+    gOlderDay = 1 - gOlderDay;
     return slot;
+}
+
+// HostFormatDate for every case: a buffer of any size, a day not kept, an instance not found last.
+[[gnu::noinline]] void formatDateInto(PluginHandle h, HostDate value, char* buffer, uint32_t size) {
+    Instance* inst = instanceFor(h);
+    if (!buffer || size == 0) return;
+    // A four-digit year wherever the buffer takes one.
+    const DayText& day = dateText(value, size >= bbs::values::kFullDateSize);
+    const std::uint32_t n = day.size < size - 1 ? day.size : size - 1;  // cut to the caller's buffer
+    if (size >= sizeof day.text) {
+        std::memcpy(buffer, day.text, sizeof day.text);
+    } else {
+        bbs::values::copyShort(buffer, day.text, n);
+        buffer[n] = '\0';
+    }
+    // Read from the day's text, not from the buffer just written.
+    if (inst) inst->dates.formatted(value, day.text, n);
 }
 
 // The label the sysop reads beside an edit: the nearest label text to its
@@ -592,24 +618,22 @@ int16_t HostParseDate(PluginHandle h, HostDate* out, const char* text) {
 }
 
 void HostFormatDate(PluginHandle h, HostDate value, char* buffer, uint32_t size) {
-    Instance* inst = instanceFor(h);
-    if (!buffer || size == 0) return;
-    // A four-digit year wherever the buffer takes one.
-    const DayText& day = dateText(value, size >= bbs::values::kFullDateSize);
-    const std::uint32_t n = day.size < size - 1 ? day.size : size - 1;  // cut to the caller's buffer
-    if (size >= sizeof day.text) {
-        // One store of the text, its NUL and zeros: the caller's reads of it soon after find it whole.
-        std::memcpy(buffer, day.text, sizeof day.text);
-    } else {
-        bbs::values::copyShort(buffer, day.text, n);
-        buffer[n] = '\0';
-    }
+    // A list's fill: a buffer that takes the whole text, a day kept, the
+    // instance found last. Nothing else is called, so this path needs no
+    // stack frame; every other case takes the general one.
+    Host* host = Host::current();
+    Instance* inst = host ? host->foundLast(h) : nullptr;
+    const bool usual = inst && buffer && size >= sizeof gDays[0].text && value != kEmpty32;
+    const DayText* day = usual ? keptDay(value, true) : nullptr;
+    if (!day) return formatDateInto(h, value, buffer, size);
+    // One store of the text, its NUL and zeros: the caller's reads of it soon after find it whole.
+    std::memcpy(buffer, day->text, sizeof day->text);
     // Read from the day's text, not from the buffer just written.
-    if (inst) inst->dates.formatted(value, std::string_view(day.text, n));
+    inst->dates.formatted(value, day->text, day->size);
 }
 
-void HostFormatTime(PluginHandle h, HostDate value, char* buffer, uint32_t size) {
-    instanceFor(h);
+// The text depends on the value alone: no instance is looked up.
+void HostFormatTime(PluginHandle, HostDate value, char* buffer, uint32_t size) {
     if (!buffer || size == 0) return;
     const std::string_view text = bbs::values::timeText(value);
     if (size >= bbs::values::kTimeTextSize) {

@@ -48,6 +48,17 @@ public:
         lastSize_ = text.size();
         lastValue_ = value;
     }
+    // The same for a text of size bytes at the start of a buffer of
+    // kPaddedText: copied whole, in one move of a size known here (a list's
+    // fill formats a few dates a row).
+    static constexpr std::size_t kPaddedText = 16;
+    void formatted(HostDate value, const char (&padded)[kPaddedText], std::size_t size) {
+        static_assert(sizeof lastText_ == kPaddedText, "a padded text fills the buffer");
+        hasFormatted_ = size < sizeof lastText_;
+        std::memcpy(lastText_, padded, sizeof lastText_);
+        lastSize_ = size;
+        lastValue_ = value;
+    }
     void shown(int control, const std::string& text);
     void read(int control, const std::string& text);
     // Forgets the last text read (it may have been a password), zeroing it.

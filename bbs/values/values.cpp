@@ -100,42 +100,6 @@ std::string formatDateFull(HostDate value) {
     return buf;
 }
 
-namespace {
-
-// "h:mm" or "hh:mm" of every minute of a day, made at compile time: the
-// call log formats a time for every entry it reads.
-struct TimeTexts {
-    char text[kMinutesPerDay][kTimeTextSize] = {};
-    std::uint8_t size[kMinutesPerDay] = {};
-};
-
-constexpr TimeTexts makeTimeTexts() {
-    TimeTexts t;
-    for (int m = 0; m < kMinutesPerDay; ++m) {
-        const int hour = m / 60, minute = m % 60;
-        std::uint8_t n = 0;
-        if (hour >= 10) t.text[m][n++] = static_cast<char>('0' + hour / 10);
-        t.text[m][n++] = static_cast<char>('0' + hour % 10);
-        t.text[m][n++] = ':';
-        t.text[m][n++] = static_cast<char>('0' + minute / 10);
-        t.text[m][n++] = static_cast<char>('0' + minute % 10);
-        t.size[m] = n;
-    }
-    return t;
-}
-
-constexpr TimeTexts kTimeTexts = makeTimeTexts();
-
-}  // namespace
-
-std::string_view timeText(HostDate value) {
-    static constexpr char kNone[kTimeTextSize] = {};
-    if (value == kEmpty32) return {kNone, 0};
-    const std::int64_t minutes = value;
-    const auto inDay = static_cast<std::size_t>(minutes - floorDiv(minutes, kMinutesPerDay) * kMinutesPerDay);
-    return {kTimeTexts.text[inDay], kTimeTexts.size[inDay]};
-}
-
 std::string formatTime(HostDate value) { return std::string(timeText(value)); }
 
 namespace {
@@ -209,7 +173,18 @@ HostDate fromTime(std::time_t when) {
     return value ? *value : kEmpty32;
 }
 
-HostDate today() { return fromTime(std::time(nullptr)); }
+HostDate today() {
+    // A list's fill asks for today once an entry, and localtime_r takes a
+    // lock and converts the time each call: kept for the second it was read in.
+    thread_local std::time_t second = -1;
+    thread_local HostDate value = kEmpty32;
+    const std::time_t now = std::time(nullptr);
+    if (now != second) {
+        value = fromTime(now);
+        second = now;
+    }
+    return value;
+}
 
 void copyToBuffer(const std::string& text, char* buffer, std::uint32_t size) {
     if (size == 0 || buffer == nullptr) return;

@@ -48,11 +48,43 @@ enum : std::uint32_t { kFullDateSize = 11 };  // a buffer of this size takes the
 
 // A short time of day, 24-hour "h:mm" ("0:05", "13:45"). Empty for kEmpty32.
 std::string formatTime(HostDate value);
-// The same text in place, with no allocation or copy: the call-log fill asks
-// for one a record. It stays valid for the life of the program, and
-// kTimeTextSize bytes can be read from its start (the text, then zeros).
-std::string_view timeText(HostDate value);
 enum : std::size_t { kTimeTextSize = 8 };
+namespace detail {
+constexpr int kMinutesPerDay = 1440;
+// "h:mm" or "hh:mm" of every minute of a day, made at compile time: the
+// call log formats a time for every entry it reads.
+struct TimeTexts {
+    char text[kMinutesPerDay][kTimeTextSize] = {};
+    std::uint8_t size[kMinutesPerDay] = {};
+};
+constexpr TimeTexts makeTimeTexts() {
+    TimeTexts t;
+    for (int m = 0; m < kMinutesPerDay; ++m) {
+        const int hour = m / 60, minute = m % 60;
+        std::uint8_t n = 0;
+        if (hour >= 10) t.text[m][n++] = static_cast<char>('0' + hour / 10);
+        t.text[m][n++] = static_cast<char>('0' + hour % 10);
+        t.text[m][n++] = ':';
+        t.text[m][n++] = static_cast<char>('0' + minute / 10);
+        t.text[m][n++] = static_cast<char>('0' + minute % 10);
+        t.size[m] = n;
+    }
+    return t;
+}
+inline constexpr TimeTexts kTimeTexts = makeTimeTexts();
+inline constexpr char kNoTime[kTimeTextSize] = {};
+}  // namespace detail
+// The same text in place, with no allocation or copy: the call-log fill asks
+// for one a record (inline, so the fill's call takes no further call). It
+// stays valid for the life of the program, and kTimeTextSize bytes can be
+// read from its start (the text, then zeros).
+inline std::string_view timeText(HostDate value) {
+    if (value == kEmpty32) return {detail::kNoTime, 0};
+    // The minute of the day, by a division the compiler makes a multiply (the divisor is known).
+    int inDay = static_cast<int>(value % detail::kMinutesPerDay);
+    if (inDay < 0) inDay += detail::kMinutesPerDay;
+    return {detail::kTimeTexts.text[inDay], detail::kTimeTexts.size[inDay]};
+}
 
 // Reads "m/d/yy", "m-d-yy", "m/d/yyyy" or "m-d-yyyy" with blanks (space,
 // tab) around; the two separators may differ. The result is midnight of that
