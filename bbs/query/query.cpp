@@ -19,9 +19,10 @@ QueryRun::QueryRun(QueryRun&&) noexcept = default;
 QueryRun& QueryRun::operator=(QueryRun&&) noexcept = default;
 QueryRun::~QueryRun() = default;
 
-void QueryRun::packFields(const std::int64_t* n, const std::string_view* t, std::uint8_t* at) const {
+[[gnu::always_inline]] inline void QueryRun::packFields(const std::int64_t* n, const std::string_view* t, std::uint8_t* at) const {
     // The record is zero when it comes here (a delivery's records are zeroed
-    // together), so each text is one move of its own bytes, cut to its width.
+    // together, unless their numbers and names cover them), so each text is
+    // one move of its own bytes, cut to its width.
     for (const NumberField& f : int32s_) putInt32(at + f.offset, static_cast<std::int32_t>(n[f.number]));
     for (const NumberField& f : int16s_) putInt16(at + f.offset, static_cast<std::int16_t>(n[f.number]));
     for (const NumberField& f : int8s_) at[f.offset] = static_cast<std::uint8_t>(n[f.number]);
@@ -36,7 +37,13 @@ void QueryRun::packFields(const std::int64_t* n, const std::string_view* t, std:
                           std::min<std::size_t>(std::strlen(store::kPasswordPlaceholder), f.most));
 }
 
-void QueryRun::packNames(std::uint8_t* at, const std::int64_t* users) const {
+inline void QueryRun::packNames(std::uint8_t* at, const std::int64_t* users) const {
+    // The call log's four names: one copy of a size known here, in the loop that calls.
+    if (oneNameCopy_) std::memcpy(at + nameCopies_.front().to, names_->names(users[0], namesRun_).bytes, UserNames::kBytes);
+    else packNameParts(at, users);
+}
+
+void QueryRun::packNameParts(std::uint8_t* at, const std::int64_t* users) const {
     const UserNames* user = nullptr;
     int current = -1;
     for (const NameCopy& c : nameCopies_) {
@@ -45,7 +52,7 @@ void QueryRun::packNames(std::uint8_t* at, const std::int64_t* users) const {
             user = &names_->names(users[c.user], namesRun_);
             current = c.user;
         }
-        // The call log's four names are one copy of a size known here.
+        // All four names: one copy of a size known here.
         if (c.size == UserNames::kBytes) std::memcpy(at + c.to, user->bytes, UserNames::kBytes);
         else std::memcpy(at + c.to, user->bytes + c.from, c.size);
         if (c.end >= 0) at[c.end] = 0;
@@ -77,6 +84,18 @@ void QueryRun::pack(const store::Row& row, std::vector<std::uint8_t>& out) {
     out.push_back(0);
 }
 
+bool QueryRun::fieldsCoverRecord() const {
+    std::vector<bool> covered(recordSize_, false);
+    auto cover = [&covered](std::size_t from, std::size_t size) {
+        for (std::size_t i = from; i < from + size && i < covered.size(); ++i) covered[i] = true;
+    };
+    for (const NumberField& f : int32s_) cover(f.offset, 4);
+    for (const NumberField& f : int16s_) cover(f.offset, 2);
+    for (const NumberField& f : int8s_) cover(f.offset, 1);
+    for (const NameCopy& c : nameCopies_) cover(c.to, c.size);
+    return std::find(covered.begin(), covered.end(), false) == covered.end();
+}
+
 // A delivery of a list: the page's rows are packed into the block as they
 // come, their users noted; then the users the run has not met yet are read
 // together, and the names written into each record.
@@ -84,10 +103,12 @@ bool QueryRun::nextBlock(Delivery& out) {
     const std::size_t size = recordSize_;
     // Room for the page and the record read ahead, zeroed in one go: the
     // buffer of the delivery before (the scheduler keeps one for all) is
-    // written over, and a record's fields are then packed over zeros.
+    // written over, and a record's fields are then packed over zeros. A
+    // record whose numbers and names write all of it (the call log's) is
+    // not zeroed first.
     out.bytes.resize(4 + (perDelivery_ + 1) * size);
     std::uint8_t* const records = out.bytes.data() + 4;
-    std::memset(records, 0, (perDelivery_ + 1) * size);
+    if (zeroRecords_) std::memset(records, 0, (perDelivery_ + 1) * size);
     std::size_t count = 0;
     if (hasPending_) {
         std::memcpy(records, pending_.data(), size);
@@ -277,6 +298,9 @@ QueryRun QueryEngine::run(const std::string& tableName, const std::string& field
         }
     }
     q.users_ = userColumns.size();
+    q.zeroRecords_ = !q.fieldsCoverRecord();
+    q.oneNameCopy_ = q.nameCopies_.size() == 1 && q.nameCopies_[0].size == UserNames::kBytes &&
+                     q.nameCopies_[0].end < 0 && q.nameCopies_[0].user == 0;
     q.numbers_.resize(q.numberColumns_.size() + 1);
     q.texts_.resize(q.textColumns_.size());
     if (q.names_) q.namesRun_ = names_.newRun();

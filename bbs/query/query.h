@@ -126,6 +126,9 @@ private:
     // users' ids, its names.
     void packFields(const std::int64_t* numbers, const std::string_view* texts, std::uint8_t* at) const;
     void packNames(std::uint8_t* at, const std::int64_t* users) const;
+    void packNameParts(std::uint8_t* at, const std::int64_t* users) const;
+    // Whether a record's numbers and name copies write every byte of it.
+    bool fieldsCoverRecord() const;
     bool nextBlock(Delivery& out);
 
     store::Store* store_ = nullptr;
@@ -148,6 +151,7 @@ private:
     std::vector<NumberField> int32s_, int16s_, int8s_;
     std::vector<TextField> textFields_;
     std::vector<TextField> passwordFields_;  // the stand-in text, the same in every record
+    bool zeroRecords_ = true;  // false when a record's numbers and names write every byte of it
     int bodyColumn_ = -1;
     std::size_t bodyOffset_ = 0;
     std::vector<std::int64_t> numbers_;  // a bare record's, as pack() reads them
@@ -156,6 +160,7 @@ private:
     std::size_t users_ = 0;       // users whose names a record shows
     std::uint16_t userNumbers_[kMostUsers] = {};  // their ids among the row's numbers
     std::vector<NameCopy> nameCopies_;
+    bool oneNameCopy_ = false;  // a record's names are all of one user's, in one copy
     std::uint32_t namesRun_ = 0;
     std::vector<std::int64_t> pageUsers_;  // a page's records' users, users_ a record
     std::vector<std::uint8_t> pending_;  // the record read ahead to know whether more follow

@@ -122,8 +122,13 @@ public:
         sqlite3_stmt* s = stmt_.get();
         const int rc = sqlite3_step(s);
         if (rc != SQLITE_ROW) return ended(rc);
-        for (std::size_t i = 0; i < r.numbers; ++i) r.numbersOut[i] = sqlite3_column_int64(s, r.numberColumns[i]);
-        for (std::size_t i = 0; i < r.texts; ++i) r.textsOut[i] = textOf(s, r.textColumns[i]);
+        // Kept in registers across the calls into SQLite, not read again from r after each.
+        const int* const numberColumns = r.numberColumns;
+        std::int64_t* const numbers = r.numbersOut;
+        for (std::size_t i = 0, n = r.numbers; i < n; ++i) numbers[i] = sqlite3_column_int64(s, numberColumns[i]);
+        const int* const textColumns = r.textColumns;
+        std::string_view* const texts = r.textsOut;
+        for (std::size_t i = 0, n = r.texts; i < n; ++i) texts[i] = textOf(s, textColumns[i]);
         return Step::Row;
     }
     std::string_view textView(int column) const override { return textOf(stmt_.get(), column); }
