@@ -474,6 +474,18 @@ void Interaction::scrollList(std::size_t i, int rows) {
     s.top = std::clamp(s.top + rows, 0, std::max(0, countRows - per));
 }
 
+void Interaction::scrollAcross(std::size_t i, int step) {
+    const LiveControl& c = control(i);
+    if (c.hasStyle(style::LBS_MULTICOLUMN)) {
+        scrollList(i, step);
+        return;
+    }
+    if (!c.hasStyle(style::WS_HSCROLL)) return;
+    int widest = 0;
+    for (std::size_t r = 0; r < c.rows.size(); ++r) widest = std::max(widest, static_cast<int>(c.shownRow(r).size()));
+    state(i).left = std::clamp(state(i).left + 4 * step, 0, std::max(0, widest - viewColumns(i)));
+}
+
 void Interaction::selectRow(std::size_t i, int row) {
     const int countRows = static_cast<int>(control(i).rows.size());
     if (countRows == 0) return;
@@ -496,17 +508,12 @@ Outcome Interaction::listKey(std::size_t i, const KeyEvent& e) {
         case Key::Up: selectRow(i, from(-1)); break;
         case Key::Down: selectRow(i, from(1)); break;
         case Key::Left:
-            if (hscroll) state(i).left = std::max(0, state(i).left - 4);
+            if (hscroll) scrollAcross(i, -1);
             else selectRow(i, from(-per));
             break;
         case Key::Right:
-            if (hscroll) {
-                int widest = 0;
-                for (std::size_t r = 0; r < c.rows.size(); ++r) widest = std::max(widest, static_cast<int>(c.shownRow(r).size()));
-                state(i).left = std::clamp(state(i).left + 4, 0, std::max(0, widest - viewColumns(i)));
-            } else {
-                selectRow(i, std::min(countRows - 1, from(per)));
-            }
+            if (hscroll) scrollAcross(i, 1);
+            else selectRow(i, std::min(countRows - 1, from(per)));
             break;
         case Key::PageUp: selectRow(i, from(-page)); break;
         case Key::PageDown: selectRow(i, from(page)); break;
@@ -634,6 +641,8 @@ Outcome Interaction::mouseOn(const MouseEvent& e) {
                 case HitPart::ScrollLineDown: scrollList(i, 1); return o;
                 case HitPart::ScrollPageUp: scrollList(i, -page); return o;
                 case HitPart::ScrollPageDown: scrollList(i, page); return o;
+                case HitPart::ScrollLeft: scrollAcross(i, -1); return o;
+                case HitPart::ScrollRight: scrollAcross(i, 1); return o;
                 case HitPart::Body: break;
             }
             setFocus(i, FocusBy::Mouse);

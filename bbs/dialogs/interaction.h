@@ -84,6 +84,8 @@ enum class HitPart {
     ScrollLineDown,  //                      the arrow at the bottom
     ScrollPageUp,    //                      the track above the thumb
     ScrollPageDown,  //                      the track below it
+    ScrollLeft,      // a horizontal scroll bar: left of its middle
+    ScrollRight,     //                          right of it
 };
 
 // A mouse event as a hit on a control: the front end finds what is under the
@@ -217,6 +219,9 @@ private:
     void selectRow(std::size_t i, int row);
     void keepRowInView(std::size_t i);
     void scrollList(std::size_t i, int rows);
+    // A step along a list's horizontal scroll bar: a column of a multi-column
+    // list, four characters of a WS_HSCROLL one.
+    void scrollAcross(std::size_t i, int step);
 
     Dialog& dialog_;
     std::vector<ControlState> states_;

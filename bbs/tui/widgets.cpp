@@ -420,7 +420,7 @@ dialogs::MouseEvent ListWidget::hit(const FPoint& at) const {
         return e;
     }
     if (in.hbar && y == in.rows && x >= 0 && x < in.cols) {
-        e.part = x < in.cols / 2 ? HitPart::ScrollLineUp : HitPart::ScrollLineDown;
+        e.part = x < in.cols / 2 ? HitPart::ScrollLeft : HitPart::ScrollRight;
         return e;
     }
     if (x < 0 || y < 0 || x >= in.cols || y >= in.rows) return e;

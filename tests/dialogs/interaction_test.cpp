@@ -60,6 +60,14 @@ BEGIN
   CONTROL "", 202, "EDIT", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY, 4, 40, 80, 12
   CONTROL "&UPDATE", 134, "BorBtn", BS_DEFPUSHBUTTON | WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP, 4, 60, 50, 14
 END
+
+5 DIALOG 0, 0, 200, 100
+CAPTION "Reader"
+CLASS "bordlg"
+BEGIN
+  CONTROL "", 301, "LISTBOX", LBS_NOTIFY | WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, 4, 4, 80, 40
+  CONTROL "", 302, "LISTBOX", LBS_MULTICOLUMN | LBS_NOTIFY | WS_CHILD | WS_VISIBLE | WS_TABSTOP, 4, 50, 36, 24
+END
 )";
 
 const ResourceScript& script() {
@@ -499,6 +507,44 @@ TEST(DialogModel, ListsAnswerClicksKeysAndTheWheel) {
     EXPECT_EQ(s.dialog.selection(101), 19);
     s.type("U");  // a letter picks the next row starting with it
     EXPECT_EQ(s.dialog.selection(101), 0);
+}
+
+// A click on a horizontal scroll bar moves a WS_HSCROLL list four characters
+// across (as Left and Right do), a multi-column list a column; never past
+// the widest row or the last column.
+TEST(DialogModel, HorizontalScrollBarScrollsAcross) {
+    Screen s(5);
+    s.dialog.addRow(301, std::string(50, 'w'));  // 20 characters in view
+    for (char r = 'A'; r <= 'J'; ++r) s.dialog.addRow(302, std::string(1, r));  // 3 a column, 3 columns in view
+    Interaction& m = s.start();
+    const std::size_t reader = s.at(301), letters = s.at(302);
+    struct Case {
+        std::size_t list;
+        HitPart part;
+        int left, top;  // after the click
+    };
+    const Case cases[] = {
+        {reader, HitPart::ScrollRight, 4, 0},   {reader, HitPart::ScrollRight, 8, 0},
+        {reader, HitPart::ScrollLeft, 4, 0},    {reader, HitPart::ScrollLineDown, 4, 0},  // all five rows in view
+        {reader, HitPart::ScrollLeft, 0, 0},    {reader, HitPart::ScrollLeft, 0, 0},
+        {letters, HitPart::ScrollRight, 0, 3},  {letters, HitPart::ScrollRight, 0, 3},    // the last column in view
+        {letters, HitPart::ScrollLeft, 0, 0},
+    };
+    for (const Case& c : cases) {
+        MouseEvent e;
+        e.control = c.list;
+        e.part = c.part;
+        m.mouse(e);
+        EXPECT_EQ(m.leftColumn(c.list), c.left) << c.list << " " << static_cast<int>(c.part);
+        EXPECT_EQ(m.topRow(c.list), c.top) << c.list << " " << static_cast<int>(c.part);
+    }
+    MouseEvent right;
+    right.control = reader;
+    right.part = HitPart::ScrollRight;
+    for (int k = 0; k < 10; ++k) m.mouse(right);
+    EXPECT_EQ(m.leftColumn(reader), 30);  // the widest row's end in view, no further
+    s.type("{Left}");  // the reader has the focus, as the first tab stop
+    EXPECT_EQ(m.leftColumn(reader), 26);
 }
 
 TEST(DialogModel, MultiLineEditTakesEnterAndLines) {
