@@ -678,7 +678,9 @@ async function pageHolding(b, paths) {
   const held = [];
   await page.setRequestInterception(true);
   page.on('request', (r) => {
-    if (paths.includes(new URL(r.url()).pathname) && !page.letGo) held.push(r);
+    const at = new URL(r.url()).pathname;
+    if (page.cutOff === at) { page.cutOff = null; r.abort(); }  // once, as a lost connection
+    else if (paths.includes(at) && !page.letGo) held.push(r);
     else r.continue();
   });
   page.waitHeld = () => new Promise((resolve) => { const t = setInterval(() => { if (held.length) { clearInterval(t); resolve(); } }, 20); });
@@ -691,6 +693,12 @@ test('keys typed before the first screen: used in order after a sign-in, not use
   const b = await browser();
   const page = await pageHolding(b, ['/api/login']);
   await page.goto(server.url);
+  // A sign-in that never reached the server says so, and typing goes into the form again.
+  page.cutOff = '/api/login';
+  await signIn(page, 'anne', 'anne-password');
+  await page.waitForFunction(() => /cannot be reached/.test(document.querySelector('#login-error').textContent));
+  await page.type('#login-password', 'anne-password');
+  expectEq(await page.$eval('#login-password', (e) => e.value), 'anne-password', 'typed into the form after a lost sign-in');
   await signIn(page, 'anne', 'anne-password');
   await page.waitHeld();
   // Down, Down, Up checks Credit on the main menu; Alt+E executes it: none may be lost or swapped.

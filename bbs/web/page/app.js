@@ -139,8 +139,13 @@ async function signIn(ev) {
   if (early.holding) return;  // already on its way
   $('login-error').textContent = '';
   holdEarly(true);
-  const r = await post('/api/login', { name: $('login-name').value, password: $('login-password').value },
-                       { 'X-Velloran-Login': '1' });
+  let r;
+  try {
+    r = await post('/api/login', { name: $('login-name').value, password: $('login-password').value },
+                   { 'X-Velloran-Login': '1' });
+  } catch (e) {
+    r = { status: 0, body: { error: 'The server cannot be reached: ' + e.message } };
+  }
   if (r.status !== 200) {
     early.holding = false;  // typed for a screen that will not come
     early.items = [];
