@@ -32,9 +32,11 @@ QueryRun::~QueryRun() = default;
         const std::size_t most = texts[i].most;
         values::copyShort(at + texts[i].offset, t[i].data(), t[i].size() < most ? t[i].size() : most);
     }
+    // A plain copy: the sanitizer build's bounds check cannot see that the
+    // placeholder's length bounds copyShort's moves.
     for (const TextField& f : passwordFields_)
-        values::copyShort(at + f.offset, store::kPasswordPlaceholder,
-                          std::min<std::size_t>(std::strlen(store::kPasswordPlaceholder), f.most));
+        std::memcpy(at + f.offset, store::kPasswordPlaceholder,
+                    std::min<std::size_t>(std::strlen(store::kPasswordPlaceholder), f.most));
 }
 
 inline void QueryRun::packNames(std::uint8_t* at, const std::int64_t* users) const {
