@@ -63,11 +63,11 @@ inline int32_t RecordNumber(const uint8_t* record, RecordField field) {
 
 // Copies the text field at offset (width bytes wide) into out: up to the first
 // NUL or the end of the field, and never more than outSize - 1 characters.
-// out is always terminated.
-void RecordText(const uint8_t* record, size_t offset, size_t width, char* out, size_t outSize);
+// out is always terminated. Returns the characters copied.
+size_t RecordText(const uint8_t* record, size_t offset, size_t width, char* out, size_t outSize);
 
-inline void RecordText(const uint8_t* record, RecordField field, char* out, size_t outSize) {
-    RecordText(record, field.offset, field.width, out, outSize);
+inline size_t RecordText(const uint8_t* record, RecordField field, char* out, size_t outSize) {
+    return RecordText(record, field.offset, field.width, out, outSize);
 }
 
 // A list delivery: a signed 32-bit count, then that many records of one size.

@@ -110,15 +110,19 @@ bool Matches(const char* name, size_t width, bool byLastName, char letter, const
 }
 
 // The listing's row of a matching user: "last, first", or the handle alone.
-void RowText(const uint8_t* user, bool byLastName, char* row, size_t rowSize) {
+// The row holds both fields whole, so neither is cut.
+constexpr size_t kRowSize = layout::kLast.width + 2 + layout::kFirst.width + 1;
+static_assert(kRowSize >= layout::kHandle.width, "a row holds a handle");
+
+void RowText(const uint8_t* user, bool byLastName, char (&row)[kRowSize]) {
     if (!byLastName) {
-        RecordText(user, layout::kHandle, row, rowSize);
+        RecordText(user, layout::kHandle, row, kRowSize);
         return;
     }
-    RecordText(user, layout::kLast, row, rowSize);
-    AppendText(row, rowSize, ", ");
-    const size_t n = strlen(row);
-    RecordText(user, layout::kFirst, row + n, rowSize - n);
+    size_t n = RecordText(user, layout::kLast, row, kRowSize);
+    row[n++] = ',';
+    row[n++] = ' ';
+    RecordText(user, layout::kFirst, row + n, kRowSize - n);
 }
 
 // ---------------------------------------------------------------- listing buttons
@@ -189,8 +193,8 @@ void UserListFill(PluginHandle h, int16_t more, const uint8_t* block) {
         if (!Matches(reinterpret_cast<const char*>(user + name.offset), name.width, byLastName,
                      record->searchLetter, prefix))
             continue;
-        char row[layout::kLast.width + 2 + layout::kFirst.width + 1];
-        RowText(user, byLastName, row, sizeof row);
+        char row[kRowSize];
+        RowText(user, byLastName, row);
         // The row's record is the user.
         const int32_t id = RecordInt32(user, layout::kId);
         AddListRow(h, record, IDC_USERS, row, id, id);
