@@ -551,9 +551,9 @@ int runParent(const Options& o) {
                 return 1;
             }
             // Asked for a number of runs, the child makes that many; else at
-            // least 5 (3 at 10M rows), and more while they take under a second.
+            // least 5 (3 at 10M rows), and more while they take under two seconds.
             const int reps = o.reps > 0 ? o.reps : size >= 10000000 ? 3 : 5;
-            const double budgetMs = o.reps > 0 ? 0 : 1000;
+            const double budgetMs = o.reps > 0 ? 0 : 2000;
             const std::string key = bbs::store::keyFileFor(db);
             for (const auto& [on, target, rows, engine] : {std::tuple{onSqlite, db, &sqliteRows, "sqlite"},
                                                            std::tuple{onPostgres, pg, &postgresRows, "postgresql"}}) {
