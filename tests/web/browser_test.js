@@ -680,16 +680,17 @@ async function pageHolding(b, paths) {
   page.on('request', (r) => {
     const at = new URL(r.url()).pathname;
     if (page.cutOff === at) { page.cutOff = null; r.abort(); }  // once, as a lost connection
-    else if (paths.includes(at) && !page.letGo) held.push(r);
+    else if (page.paths.includes(at)) held.push(r);
     else r.continue();
   });
   page.waitHeld = () => new Promise((resolve) => { const t = setInterval(() => { if (held.length) { clearInterval(t); resolve(); } }, 20); });
-  page.letGo = null;
-  page.release = () => { page.letGo = true; held.splice(0).forEach((r) => r.continue()); };
+  page.paths = paths;
+  page.hold = (more) => { page.paths = more; };
+  page.release = () => { page.paths = []; held.splice(0).forEach((r) => r.continue()); };
   return page;
 }
 
-test('keys typed before the first screen: used in order after a sign-in, not used on a session open already', async () => {
+test('keys typed before what they are for is up: used in order after a sign-in and in the history, not used on a session open already', async () => {
   const b = await browser();
   const page = await pageHolding(b, ['/api/login']);
   await page.goto(server.url);
@@ -724,6 +725,36 @@ test('keys typed before the first screen: used in order after a sign-in, not use
          'the status line says ' + await statusText(again));
   await screen(page, 13);
   await expectIntact(again, 'after keys held');
+  await again.close();
+  await page.bringToFront();
+
+  // F3 and at once Alt+U: the history's undo question, not the limits screen's UPDATE.
+  await click(page, 'Main Menu');
+  await toUserListing(page, 'D');
+  await click(page, 'Limits');
+  await screen(page, 5);
+  await typeInto(page, 209, '4242');
+  await click(page, 'UPDATE');  // a change for the history to offer
+  await screen(page, 6);
+  await click(page, 'Limits');
+  await screen(page, 5);
+  await typeInto(page, 209, '4343');
+  const journal = sqlValue('SELECT count(*) FROM journal');
+  page.hold(['/api/history']);
+  await page.keyboard.press('F3');
+  await page.waitHeld();
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('u');
+  await page.keyboard.up('Alt');
+  page.release();
+  await page.waitForSelector('#confirm', { visible: true });
+  expectEq(await page.$eval('#confirm-title', (e) => e.textContent), 'Undo', 'the question after F3 and Alt+U');
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#history', { hidden: true });
+  await screen(page, 5);
+  expectEq(sqlValue('SELECT count(*) FROM journal'), journal, 'changes journalled');
+  expectEq(await controlValue(page, 209), '4343', 'the typing on the limits screen');
   await b.close();
 });
 

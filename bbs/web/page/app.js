@@ -750,6 +750,11 @@ function onKey(ev) {
   // Keys typed while the sign-in is on its way are for the screen it opens, not for the form.
   if (!$('login').hidden && !early.holding) return;
   if (!$('confirm').hidden) return confirmKey(ev);
+  if (historyState.opening) {
+    ev.preventDefault();
+    historyState.early.push({ key: ev.key, altKey: ev.altKey, preventDefault() {} });
+    return;
+  }
   if (!$('history').hidden) return historyKey(ev);
   if (ev.key === 'F2') { ev.preventDefault(); deliver({ op: 'preferences' }); return; }
   if (ev.key === 'F3') { ev.preventDefault(); if (early.holding) deliver({ op: 'history' }); else openHistory(); return; }
@@ -850,19 +855,34 @@ function onWheel(ev) {
 }
 
 // ---------------------------------------------------------------- history
-const historyState = { entries: [], selected: -1 };
+// Keys pressed while the history is on its way are for it, not for the screen
+// under it (Alt+U there would save the screen): they wait, and go to the
+// history once it is up; if it does not come up, they are dropped.
+const historyState = { entries: [], selected: -1, opening: false, early: [] };
 
 async function openHistory() {
-  await settled();
-  const r = await fetch('/api/history', { credentials: 'same-origin' });
-  if (r.status === 401) return ended('Your session has ended; sign in again.');
-  const body = await r.json();
-  if (r.status !== 200) return say(body && body.error ? body.error : 'The server refused: ' + r.status);
-  historyState.entries = body;
-  historyState.selected = historyState.entries.length ? 0 : -1;
-  drawHistory();
-  $('history').hidden = false;
-  $('history-list').focus();
+  if (historyState.opening) return;
+  historyState.opening = true;
+  historyState.early = [];
+  try {
+    await settled();
+    const r = await fetch('/api/history', { credentials: 'same-origin' });
+    if (r.status === 401) return ended('Your session has ended; sign in again.');
+    const body = await r.json();
+    if (r.status !== 200) return say(body && body.error ? body.error : 'The server refused: ' + r.status);
+    historyState.entries = body;
+    historyState.selected = historyState.entries.length ? 0 : -1;
+    drawHistory();
+    $('history').hidden = false;
+    $('history-list').focus();
+  } catch (e) {
+    say('The server cannot be reached: ' + e.message);
+  } finally {
+    historyState.opening = false;
+  }
+  const early = historyState.early;
+  historyState.early = [];
+  for (const k of early) if (!$('history').hidden && $('confirm').hidden) historyKey(k);
 }
 
 function drawHistory() {
