@@ -133,15 +133,22 @@ inline void twoMoves(unsigned char* to, const unsigned char* from, std::size_t n
     std::memcpy(to + n - W, tail, W);
 }
 
+// The most common lengths (names, dates and times: 4 to 15) are told apart
+// with two tests.
 inline void copyShort(void* destination, const void* source, std::size_t n) {
     auto* to = static_cast<unsigned char*>(destination);
     const auto* from = static_cast<const unsigned char*>(source);
-    if (n > 32) std::memcpy(to, from, n);
-    else if (n >= 16) twoMoves<16>(to, from, n);
-    else if (n >= 8) twoMoves<8>(to, from, n);
-    else if (n >= 4) twoMoves<4>(to, from, n);
-    else if (n >= 2) twoMoves<2>(to, from, n);
-    else if (n == 1) *to = *from;
+    if (n >= 8) {
+        if (n < 16) twoMoves<8>(to, from, n);
+        else if (n <= 32) twoMoves<16>(to, from, n);
+        else std::memcpy(to, from, n);
+    } else if (n >= 4) {
+        twoMoves<4>(to, from, n);
+    } else if (n >= 2) {
+        twoMoves<2>(to, from, n);
+    } else if (n == 1) {
+        *to = *from;
+    }
 }
 
 }  // namespace bbs::values
