@@ -168,12 +168,15 @@ public:
         const auto at = std::find(it->second.fields.begin(), it->second.fields.end(), &f);
         return at == it->second.fields.end() ? nullptr : &it->second.values[at - it->second.fields.begin()];
     }
-    // The user the record belongs to, as the journal names him.
-    std::int64_t owner(const TableDef& t, std::int64_t id) {
+    // The user the record belongs to, as the journal names him; none when
+    // the record was not read, so no entry is written under no user.
+    std::optional<std::int64_t> owner(const TableDef& t, std::int64_t id) {
         if (&t == &store::userTable()) return id;
+        const Status* read = there(t, id);
         const FieldDef* f = t.field("UserID");
-        const FieldValue* v = f ? value(t, id, *f) : nullptr;
-        return v && std::holds_alternative<std::int64_t>(*v) ? std::get<std::int64_t>(*v) : 0;
+        const FieldValue* v = read && *read && f ? value(t, id, *f) : nullptr;
+        if (!v || !std::holds_alternative<std::int64_t>(*v)) return std::nullopt;
+        return std::get<std::int64_t>(*v);
     }
     void wrote(const Change& ch) {
         if (FieldValue* v = value(*ch.table, ch.id, *ch.field)) *v = *ch.after;
@@ -502,8 +505,14 @@ bool Executor::applyTogether(const std::vector<Piece>& pieces, ExecuteResult& re
                 out.result = Outcome::Result::Rejected;
                 out.message = s.message + "; not saved";
             } else {
+                // A user not known sends the text the way that reads each one.
+                const std::optional<std::int64_t> owner = known.owner(*ch.table, ch.id);
+                if (!owner) {
+                    ok = false;
+                    break;
+                }
                 out.result = Outcome::Result::Applied;
-                set.owner = known.owner(*ch.table, ch.id);
+                set.owner = *owner;
                 known.wrote(ch);
                 sets.push_back(std::move(set));
             }

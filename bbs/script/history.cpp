@@ -25,13 +25,18 @@ bool isCardNumber(const TableDef& t, const FieldDef& f) {
 }
 
 // The user a record belongs to: the user himself, or the owner of a credit,
-// call-log entry or mail.
-std::int64_t ownerOf(store::Store& store, const TableDef& t, std::int64_t id) {
+// call-log entry or mail. A read that fails fails the change: an entry under
+// no user would be missing from that user's history.
+bbs::Result<std::int64_t> ownerOf(store::Store& store, const TableDef& t, std::int64_t id) {
     if (&t == &store::userTable() || &t == &store::userFlagTable()) return id;
     const FieldDef* owner = t.field("UserID");
-    if (!owner) return 0;
+    if (!owner) return std::int64_t{0};
     const bbs::Result<FieldValue> v = store.readField(t, id, *owner);
-    return v && std::holds_alternative<std::int64_t>(*v) ? std::get<std::int64_t>(*v) : 0;
+    if (!v) return v.status().within("history: the user of " + std::string(t.name) + " " + std::to_string(id) +
+                                     " could not be read: ");
+    if (!std::holds_alternative<std::int64_t>(*v))
+        return Status::failure(bbs::Code::Internal, "history: the user of " + std::string(t.name) + " is not a number");
+    return std::get<std::int64_t>(*v);
 }
 
 std::optional<FieldValue> lastFour(const std::optional<FieldValue>& v) {
@@ -369,9 +374,12 @@ Status journalChange(store::Journal& journal, const Change& ch) {
         e.before = ch.before;
         e.after = ch.after;
         return journal.append(e);
-    case Change::Kind::SetField:
-        e = fieldSetEntry(ch, ownerOf(store, *ch.table, ch.id));
+    case Change::Kind::SetField: {
+        const bbs::Result<std::int64_t> owner = ownerOf(store, *ch.table, ch.id);
+        if (!owner) return owner.status();
+        e = fieldSetEntry(ch, *owner);
         return journal.append(e);
+    }
     case Change::Kind::AddFlag:
     case Change::Kind::RemoveFlag:
         e.action = ch.kind == Change::Kind::AddFlag ? JournalAction::SetFlag : JournalAction::ClearFlag;
@@ -384,7 +392,9 @@ Status journalChange(store::Journal& journal, const Change& ch) {
         e.action = JournalAction::Delete;
         e.table = ch.table->name;
         e.record = ch.id;
-        e.owner = ownerOf(store, *ch.table, ch.id);
+        const bbs::Result<std::int64_t> owner = ownerOf(store, *ch.table, ch.id);
+        if (!owner) return owner.status();
+        e.owner = *owner;
         const bbs::Result<std::vector<store::KeptField>> kept = journal.keepRecord(*ch.table, ch.id);
         if (!kept) return kept.status().within("history: the record to delete could not be read: ");
         return journal.append(e, *kept);

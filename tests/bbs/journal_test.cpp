@@ -212,6 +212,30 @@ TEST(JournalWriting, NoEntryWithoutItsChange) {
     EXPECT_EQ(journalTexts(*db), (std::vector<std::string>{"set user 17 @17 CallTime: 30 -> 45"}));
 }
 
+// A change whose record's user cannot be read when its entry is written (the
+// record went meanwhile, as another connection can take it) is refused, so
+// no entry stands under no user, missing from that user's history.
+TEST(JournalWriting, AChangeWhoseUserCannotBeReadIsRefused) {
+    struct TakeAway : script::ChangeObserver {
+        store::Store* db = nullptr;
+        bbs::Status onChange(const script::Change& c) override {
+            if (c.table == &store::creditTable()) (void)db->deleteRecord(store::creditTable(), c.id);
+            return bbs::Status::success();
+        }
+    } takeAway;
+    for (const char* text : {"[set(credit,5,Amount=2500)][setflag(17,vip)]", "[delete(credit,5)][setflag(17,vip)]"}) {
+        SCOPED_TRACE(text);
+        auto db = fixture();
+        takeAway.db = db.get();
+        const auto r = Executor(*db, &takeAway).execute(text);
+        ASSERT_TRUE(r.committed) << r.failure.message;
+        ASSERT_EQ(r.outcomes.size(), 2u);
+        EXPECT_EQ(r.outcomes[0].result, script::Outcome::Result::Rejected);
+        EXPECT_NE(r.outcomes[0].message.find("Credit 5"), std::string::npos) << r.outcomes[0].message;
+        EXPECT_EQ(journalTexts(*db), (std::vector<std::string>{"setflag user 17 @17 vip: null -> null"}));
+    }
+}
+
 // The action column holds the words every version wrote, so the history of
 // an older database reads back as what it did.
 // A write the database itself refuses (a trigger of another program's) in
