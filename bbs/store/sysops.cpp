@@ -27,6 +27,11 @@ Result<std::string> hashed(const std::string& password, PasswordCost cost) {
     if (!hash) return Status::failure(Code::Internal, "the password could not be hashed (out of memory?)");
     return std::move(*hash);
 }
+Status changedOne(Statement& s, const std::string& name) {
+    if (Status r = s.run(); !r) return r.within("sysop " + name + ": ");
+    if (s.changes() == 0) return Status::failure(Code::NotFound, "there is no sysop '" + name + "'; nothing changed");
+    return Status::success();
+}
 }  // namespace
 
 Status SysopAccounts::add(const std::string& name, const std::string& password) {
@@ -40,20 +45,20 @@ Status SysopAccounts::add(const std::string& name, const std::string& password) 
     return s.run().within("sysop " + name + ": ");
 }
 
+// One statement each, judged by the rows it changed: an account removed
+// after a look for it is not reported as changed.
 Status SysopAccounts::setPassword(const std::string& name, const std::string& password) {
-    if (const auto there = credentials(name); !there) return there.status();
     const Result<std::string> hash = hashed(password, store_.passwordCost());
     if (!hash) return hash.status();
     Statement& s = store_.cached("UPDATE sysop SET hash = ?2 WHERE lower(name) = lower(?1)");
     s.bind(1, name).bind(2, *hash);
-    return s.run().within("sysop " + name + ": ");
+    return changedOne(s, name);
 }
 
 Status SysopAccounts::remove(const std::string& name) {
-    if (const auto there = credentials(name); !there) return there.status();
     Statement& s = store_.cached("DELETE FROM sysop WHERE lower(name) = lower(?1)");
     s.bind(1, name);
-    return s.run().within("sysop " + name + ": ");
+    return changedOne(s, name);
 }
 
 Result<std::vector<SysopAccount>> SysopAccounts::list() {

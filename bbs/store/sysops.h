@@ -25,6 +25,7 @@ public:
     explicit SysopAccounts(Store& store) : store_(store) {}
 
     Status add(const std::string& name, const std::string& password);
+    // NotFound when the statement changed no account, as when there is none.
     Status setPassword(const std::string& name, const std::string& password);
     Status remove(const std::string& name);
     Result<std::vector<SysopAccount>> list();

@@ -213,6 +213,35 @@ TEST(SysopAccounts, AccountsThatCannotBeReadAreNotSaidMissing) {
     bbs::testing::removeDatabaseFiles(path);
 }
 
+// A password change or removal that reaches no account is no success, even
+// when the account was there when looked for: another program's triggers
+// here keep every row as it is, as a removal just before the change would.
+TEST(SysopAccounts, AChangeThatReachesNoAccountIsNoSuccess) {
+    const char* dir = std::getenv("TMPDIR");
+    const std::string path = std::string(dir ? dir : "/tmp") + "/bbs_sysops_kept_" + std::to_string(getpid()) + ".db";
+    bbs::testing::removeDatabaseFiles(path);
+    std::string error;
+    store::Store::Options o;
+    o.passwordCost = store::PasswordCost::Minimum;
+    auto db = bbs::testing::opened(store::Store::create(path, o), error);
+    ASSERT_TRUE(db) << error;
+    store::SysopAccounts accounts(*db);
+    ASSERT_TRUE(accounts.add("anne", "correct horse"));
+    {
+        auto other = bbs::testing::opened(store::testing::openAsAnotherProgram(path), error);
+        ASSERT_TRUE(other) << error;
+        ASSERT_TRUE(other->exec("CREATE TRIGGER keep_hash BEFORE UPDATE ON sysop BEGIN SELECT RAISE(IGNORE); END"));
+        ASSERT_TRUE(other->exec("CREATE TRIGGER keep_row BEFORE DELETE ON sysop BEGIN SELECT RAISE(IGNORE); END"));
+    }
+    for (const bbs::Status& s : {accounts.setPassword("anne", "battery staple"), accounts.remove("anne")}) {
+        EXPECT_EQ(s.code, bbs::Code::NotFound) << s.message;
+        EXPECT_EQ(s.message, "there is no sysop 'anne'; nothing changed");
+    }
+    EXPECT_TRUE(store::verifyPassword(accounts.credentials("anne")->second, "correct horse"));
+    db.reset();
+    bbs::testing::removeDatabaseFiles(path);
+}
+
 TEST(SysopAccounts, AddListPasswdRemove) {
     std::string error;
     store::Store::Options o;
