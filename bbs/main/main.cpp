@@ -157,6 +157,11 @@ int runHistory(const Invocation& in) {
     }
     if (const Status s = readCounts(in, {{"--user", &filter.user}, {"--limit", &filter.limit}}); !s)
         return usageError(in, s.message);
+    // The filter's 0 means "no filter"; given on the command line it would list everything.
+    if (in.has("--user") && filter.user < 1)
+        return usageError(in, "--user: '" + in.value("--user") + "' is no user ID (user IDs start at 1)");
+    if (in.has("--limit") && filter.limit < 1)
+        return usageError(in, "--limit: '" + in.value("--limit") + "' lists nothing (give at least 1)");
     auto store = openForHistory("history", *db);
     if (!store) return 1;
     const auto lines = bbs::script::historyLines(*store, filter);
@@ -345,7 +350,7 @@ const std::vector<bbs::cli::Command> kCommands = {
     {"history", "", "list the changes to --db, newest first",
      {{"--user", "ID", "only the changes to that user's records"},
       {"--since", "DATE", "only changes from that day on (YYYY-MM-DD or M/D/YYYY)"},
-      {"--limit", "N", "at most N entries"}},
+      {"--limit", "N", "at most N entries (N at least 1); without it, all"}},
      runHistory},
     {"undo", "ENTRY", "take back one change of the history of --db", {}, runUndo},
     {"rekey", "", "encrypt the card numbers of --db again under a new key", {}, runRekey},
