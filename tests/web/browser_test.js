@@ -172,13 +172,19 @@ async function browser(extraArgs) {
   return b;
 }
 
-async function newPage(b, url) {
+// A tab that keeps the page's errors, before it loads anything.
+async function blankPage(b) {
   const page = await b.newPage();
   page.setDefaultTimeout(LONGEST_WAIT);
   await page.setViewport({ width: 1000, height: 760 });
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   page.on('dialog', (d) => { page.errors.push('a dialog opened: ' + d.message()); d.dismiss(); });
+  return page;
+}
+
+async function newPage(b, url) {
+  const page = await blankPage(b);
   await page.goto(url);
   return page;
 }
@@ -670,11 +676,7 @@ test('a burst of keys, a paste and the wheel go through the dialog model in orde
 // A page whose requests to these paths wait until let go: what the sysop does
 // meanwhile comes before the screen those answers bring.
 async function pageHolding(b, paths) {
-  const page = await b.newPage();
-  page.setDefaultTimeout(LONGEST_WAIT);
-  await page.setViewport({ width: 1000, height: 760 });
-  page.errors = [];
-  page.on('pageerror', (e) => page.errors.push(e.message));
+  const page = await blankPage(b);
   const held = [];
   await page.setRequestInterception(true);
   page.on('request', (r) => {
@@ -1108,9 +1110,10 @@ test('a database another program wrote: every screen of its odd users, in the de
   const b = await browser();
   const page = await newPage(b, server.url);
   await signedIn(page, 'anne', 'anne-password');
-  // From the listing along the buttons that every user screen has, into the records they list.
+  // From the listing along the buttons that every user screen has, into the records they list;
+  // the limits and the user information saved with nothing typed, which changes nothing.
   const tour = [
-    { press: 'Security', screen: 4 }, { press: 'Limits', screen: 5 }, { press: 'User Info', screen: 7 },
+    { press: 'Security', screen: 4 }, { press: 'Limits', screen: 5, saved: 6 }, { press: 'User Info', screen: 7, saved: 8 },
     { press: 'Credits', screen: 9 }, { row: 114, press: 'EDIT', screen: 10 }, { press: 'Users Mail', screen: 19 },
     { row: 104, press: 'Read Mail', screen: 21 }, { press: 'Users Log', screen: 14 }, { press: 'Execute', screen: 15 },
   ];
@@ -1130,6 +1133,12 @@ test('a database another program wrote: every screen of its odd users, in the de
         await screen(page, step.screen);
         await expectIntact(page, 'user ' + r + ' screen ' + step.screen + ' at ' + size.width);
         if (size.width < 1000) await shot(page, 'odd-' + r + '-' + step.screen + '-small-window');
+        if (step.saved) {
+          const journal = sqlValue('SELECT count(*) FROM journal');
+          await click(page, 'UPDATE');
+          await screen(page, step.saved);
+          expectEq(sqlValue('SELECT count(*) FROM journal'), journal, 'changes from a save of user ' + r + ' with nothing typed');
+        }
         // The credit edit goes back to its list, the reader to the mail list.
         if (step.screen === 10) { await click(page, 'Credit List'); await screen(page, 9); }
         if (step.screen === 21) { await click(page, 'User Mail'); await screen(page, 19); }
