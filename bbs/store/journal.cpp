@@ -125,15 +125,17 @@ void bindEntry(Statement& s, int first, const JournalEntry& e) {
 // The statement that writes rows entries, one text a count of rows. Each
 // id is given, the next after the largest as the database would give it
 // (the statement reads the table as it was before its first row): a
-// server's trigger that finds the next id costs more than the rest of the row.
+// server's trigger that finds the next id costs more than the rest of the
+// row. The largest is looked up once for all the rows, not once a row.
 const std::string& insertWithIds(std::size_t rows) {
     static const std::vector<std::string> texts = [] {
         std::vector<std::string> t(Journal::kEntriesPerInsert + 1);
         for (std::size_t n = 1; n < t.size(); ++n) {
-            t[n] = std::string("INSERT INTO journal(id, ") + kEntryColumnNames + ") VALUES ";
+            t[n] = std::string("WITH largest AS (SELECT coalesce(max(id), 0) AS id FROM journal) INSERT INTO journal(id, ") +
+                   kEntryColumnNames + ") VALUES ";
             for (std::size_t r = 0; r < n; ++r)
-                t[n] += std::string(r ? ", " : "") + "((SELECT coalesce(max(id), 0) FROM journal) + " +
-                        std::to_string(r + 1) + ", " + entryPlaces(static_cast<int>(r) * kEntryValues + 1) + ")";
+                t[n] += std::string(r ? ", " : "") + "((SELECT id FROM largest) + " + std::to_string(r + 1) + ", " +
+                        entryPlaces(static_cast<int>(r) * kEntryValues + 1) + ")";
         }
         return t;
     }();
