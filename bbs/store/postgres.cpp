@@ -23,6 +23,18 @@ constexpr std::size_t kCopyChunk = 1 << 20;
 // BEGIN IMMEDIATE takes its file's write lock: "Velloran" in ASCII.
 constexpr const char* kTakeWriteLock = "SELECT pg_advisory_xact_lock(6225350728163926382)";
 
+// An integer as the server writes it (its digits, a minus sign before),
+// read at once; anything else (a text column another program made of a
+// number's) as strtoll reads it.
+std::int64_t digits(const char* v) {
+    const char* p = v + (*v == '-');
+    const char* const first = p;
+    std::uint64_t n = 0;
+    while (*p >= '0' && *p <= '9') n = n * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    if (*p != '\0' || p == first || p - first > 18) return std::strtoll(v, nullptr, 10);
+    return *v == '-' ? -static_cast<std::int64_t>(n) : static_cast<std::int64_t>(n);
+}
+
 std::string trimmed(std::string m) {
     while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
     // libpq repeats the severity and indents follow-up lines; one line reads better.
@@ -166,6 +178,23 @@ public:
     }
 
     Step step() override;
+    // A scan's row straight from libpq's result: no call through the row a column.
+    Step stepAndRead(const RowReads& r) override {
+        const Step s = step();
+        if (s != Step::Row) return s;
+        if (!row_) {
+            integers(r.numberColumns, r.numbers, r.numbersOut);
+            for (std::size_t i = 0; i < r.texts; ++i) r.textsOut[i] = textView(r.textColumns[i]);
+            return s;
+        }
+        const PGresult* const res = row_.get();
+        for (std::size_t i = 0; i < r.numbers; ++i) r.numbersOut[i] = digits(PQgetvalue(res, 0, r.numberColumns[i]));
+        for (std::size_t i = 0; i < r.texts; ++i) {
+            const int c = r.textColumns[i];
+            r.textsOut[i] = std::string_view(PQgetvalue(res, 0, c), static_cast<std::size_t>(PQgetlength(res, 0, c)));
+        }
+        return s;
+    }
     std::int64_t changes() const override { return changes_; }
 
     int columnCount() const override { return static_cast<int>(names_.size()); }
@@ -178,7 +207,7 @@ public:
     std::int64_t integer(int column) const override {
         // Both libpq's row and the kept rows end each value with a NUL.
         const std::string_view v = textView(column);
-        return v.data() ? std::strtoll(v.data(), nullptr, 10) : 0;
+        return v.data() ? digits(v.data()) : 0;
     }
     std::string_view textView(int column) const override {
         if (row_)
