@@ -316,7 +316,8 @@ private:
         const std::string name = req.get_param_value("name").substr(0, 33);
         const std::string password = req.get_param_value("password");
         const std::string address = req.remote_addr;
-        if (const auto wait = throttle_.wait(address, name, LoginThrottle::Clock::now()); wait.count() > 0) {
+        // Counted as failed from here on, so guesses sent at once wait their turn.
+        if (const auto wait = throttle_.begin(address, name, LoginThrottle::Clock::now()); wait.count() > 0) {
             res.set_header("Retry-After", std::to_string(wait.count()));
             sendError(res, 429, "Too many failed sign-ins; try again in " + std::to_string(wait.count()) + " s.");
             return;
@@ -325,6 +326,7 @@ private:
         // Accounts that cannot be read are the server's fault, not a wrong
         // password: said so, and not counted against the sysop.
         if (!account && account.code() != Code::NotFound) {
+            throttle_.takeBack(address, name);
             std::fprintf(stderr, "bbshost serve: sign-in: %s\n", account.message().c_str());
             sendError(res, 503, "The sysop accounts cannot be read just now; try again later.");
             return;
@@ -334,7 +336,6 @@ private:
                           store::verifyPassword(account ? account->second : decoy_, password) && account;
         gate_.leave();
         if (!good) {
-            throttle_.failed(address, name, LoginThrottle::Clock::now());
             std::fprintf(stderr, "bbshost serve: failed sign-in from %s\n", address.c_str());
             sendError(res, 401, "Wrong name or password.");
             return;

@@ -203,6 +203,24 @@ async function signedIn(page, name, password) {
   await screen(page, 1);
 }
 
+// A request made as a program (or a proxy) would, with any headers and a path
+// sent as it is: its status, headers and body.
+function request(url, { method = 'GET', headers = {}, form, rawPath } = {}) {
+  const http = require('http');
+  const u = new URL(url);
+  const body = form ? new URLSearchParams(form).toString() : '';
+  if (form) headers = Object.assign({ 'Content-Type': 'application/x-www-form-urlencoded', 'Content-Length': body.length }, headers);
+  return new Promise((resolve, reject) => {
+    const req = http.request({ host: u.hostname, port: u.port, path: rawPath || u.pathname, method, headers, agent: false }, (res) => {
+      let text = '';
+      res.on('data', (d) => { text += d; });
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: text }));
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
 const settle = (page) => page.evaluate(() => window.velloranSettled());
 
 async function screen(page, number) {
@@ -1049,6 +1067,22 @@ test('sign-in throttled after repeated failures, per account', async () => {
            'the refusal: ' + JSON.stringify(answers.refused));
     expectEq(answers.after, 200, 'the right password after the wait');
     await b.close();
+  } finally {
+    await stopServer(own);
+  }
+});
+
+test('sign-ins sent all at once are held as if sent one after another', async () => {
+  const own = await startServer();
+  try {
+    const guesses = await Promise.all(Array.from({ length: 20 }, (_, k) => request(own.url + 'api/login', {
+      method: 'POST', headers: { 'X-Velloran-Login': '1' }, form: { name: 'bob', password: 'guess-' + k } })));
+    const statuses = guesses.map((g) => g.status);
+    expect(statuses.every((s) => s === 401 || s === 429), 'answers: ' + statuses.join(','));
+    // The free failures and the one after them are looked at; the rest wait for the back-off.
+    const looked = statuses.filter((s) => s === 401).length;
+    expect(looked >= 1 && looked <= 6, 'guesses looked at: ' + looked + ' of ' + statuses.length);
+    expect(guesses.filter((g) => g.status === 429).every((g) => Number(g.headers['retry-after']) >= 1), 'a refusal without Retry-After');
   } finally {
     await stopServer(own);
   }

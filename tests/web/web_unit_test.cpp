@@ -122,6 +122,24 @@ TEST(LoginThrottle, BacksOffPerAddressAndPerAccount) {
     EXPECT_EQ(t.wait("10.0.0.1", "anne", now).count(), 0);
 }
 
+// Guesses sent all at once: each counts from the moment it is let through,
+// so those after the free ones wait as if each had been judged a failure.
+TEST(LoginThrottle, AttemptsAtOnceAreHeldAsIfOneAfterAnother) {
+    LoginThrottle t;
+    auto now = LoginThrottle::Clock::now();
+    for (int i = 0; i <= LoginThrottle::kFreeFailures; ++i) EXPECT_EQ(t.begin("10.0.0.1", "anne", now).count(), 0) << i;
+    EXPECT_EQ(t.begin("10.0.0.1", "anne", now).count(), 1);
+    EXPECT_EQ(t.begin("10.0.0.2", "Anne", now).count(), 1);  // held for the account from anywhere
+    // A refused attempt counts nothing: the wait is still the first one's.
+    EXPECT_EQ(t.wait("10.0.0.1", "anne", now + std::chrono::seconds(1)).count(), 0);
+    // An attempt that could not be judged is taken back.
+    t.takeBack("10.0.0.1", "anne");
+    EXPECT_EQ(t.wait("10.0.0.1", "anne", now).count(), 0);
+    EXPECT_EQ(t.begin("10.0.0.1", "anne", now).count(), 0);
+    t.succeeded("10.0.0.1", "anne");
+    EXPECT_EQ(t.begin("10.0.0.1", "anne", now).count(), 0);
+}
+
 TEST(LoginThrottle, AFloodOfNamesStaysBounded) {
     LoginThrottle t;
     auto now = LoginThrottle::Clock::now();
