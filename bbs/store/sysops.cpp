@@ -63,10 +63,10 @@ Status SysopAccounts::remove(const std::string& name) {
 
 Result<std::vector<SysopAccount>> SysopAccounts::list() {
     std::vector<SysopAccount> out;
-    Statement& s = store_.cached("SELECT name, created FROM sysop ORDER BY name");
+    Statement& s = store_.cached("SELECT name, created, hash FROM sysop ORDER BY name");
     s.reset();
     Step step;
-    while ((step = s.step()) == Step::Row) out.push_back({s.text(0), s.integer(1)});
+    while ((step = s.step()) == Step::Row) out.push_back({s.text(0), s.integer(1), s.text(2)});
     s.reset();
     if (step == Step::Failed) return s.failure().within("sysop accounts: ");
     return out;

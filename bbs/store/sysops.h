@@ -13,6 +13,7 @@ namespace bbs::store {
 struct SysopAccount {
     std::string name;
     std::int64_t created = 0;  // seconds since 1970-01-01 UTC
+    std::string hash;          // of the password; changes with it
 };
 
 // A name is 1 to 32 letters, digits, '.', '-' or '_'; otherwise Invalid, saying why.

@@ -238,21 +238,23 @@ public:
 
     // Closes the instances of sessions idle too long; called about four times a
     // second. Every few seconds it also ends the sessions of sysops whose
-    // accounts were removed (by `bbshost sysop remove`, another process).
+    // accounts were removed or whose passwords were changed (by `bbshost
+    // sysop remove` or `passwd`, another process): a password changed because
+    // it leaked leaves no session opened with it.
     void expireIdle() {
         for (auto& s : sessions_.expire(Clock::now())) closeDesk(*s);
         if (++ticks_ % 16 != 0 || sessions_.size() == 0) return;
         // Accounts that cannot be read just now end nobody's session.
-        const std::optional<std::vector<std::string>> names = plugin_.call([this] {
-            std::optional<std::vector<std::string>> out;
-            const auto accounts = store::SysopAccounts(runtime_->store()).list();
-            if (!accounts) return out;
+        const std::optional<std::vector<SysopCredential>> accounts = plugin_.call([this] {
+            std::optional<std::vector<SysopCredential>> out;
+            const auto listed = store::SysopAccounts(runtime_->store()).list();
+            if (!listed) return out;
             out.emplace();
-            for (const store::SysopAccount& a : *accounts) out->push_back(a.name);
+            for (const store::SysopAccount& a : *listed) out->push_back({a.name, a.hash});
             return out;
         });
-        if (names)
-            for (auto& s : sessions_.endAllBut(*names)) closeDesk(*s);
+        if (accounts)
+            for (auto& s : sessions_.endAllBut(*accounts)) closeDesk(*s);
     }
 
     SessionTable& sessions() { return sessions_; }
@@ -341,7 +343,7 @@ private:
             return;
         }
         throttle_.succeeded(address, name);
-        auto s = sessions_.create(account->first, Clock::now());
+        auto s = sessions_.create(account->first, account->second, Clock::now());
         const std::string key = std::to_string(s->id);
         std::string view;
         const Status opened = plugin_.call([&] {

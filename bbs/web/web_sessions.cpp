@@ -18,21 +18,34 @@ bool sameToken(const std::string& a, const std::string& b) {
     return a.size() == b.size() && !a.empty() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-std::shared_ptr<WebSession> SessionTable::create(const std::string& sysop, Clock::time_point now) {
+namespace {
+// The table is keyed by a digest of the token: a lookup's comparisons, which
+// stop at the first byte that differs, then tell nothing of the tokens kept.
+std::string keyOf(const std::string& token) {
+    unsigned char digest[crypto_generichash_BYTES];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()), token.size(),
+                       nullptr, 0);
+    return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+}
+}  // namespace
+
+std::shared_ptr<WebSession> SessionTable::create(const std::string& sysop, const std::string& credential,
+                                                 Clock::time_point now) {
     auto s = std::make_shared<WebSession>();
     s->token = randomToken();
     s->csrf = randomToken();
     s->sysop = sysop;
+    s->credential = credential;
     s->lastSeen = now;
     std::lock_guard<std::mutex> lock(mutex_);
     s->id = nextId_++;
-    sessions_[s->token] = s;
+    sessions_[keyOf(s->token)] = s;
     return s;
 }
 
 std::shared_ptr<WebSession> SessionTable::find(const std::string& token, Clock::time_point now, bool touch) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = sessions_.find(token);
+    auto it = sessions_.find(keyOf(token));
     if (it == sessions_.end()) return nullptr;
     WebSession& s = *it->second;
     if (s.ended || now - s.lastSeen > idle_) return nullptr;  // expire() closes it
@@ -44,7 +57,7 @@ std::shared_ptr<WebSession> SessionTable::end(const std::string& token) {
     std::shared_ptr<WebSession> s;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto it = sessions_.find(token);
+        auto it = sessions_.find(keyOf(token));
         if (it == sessions_.end()) return nullptr;
         s = it->second;
         s->ended = true;
@@ -83,9 +96,11 @@ std::vector<std::shared_ptr<WebSession>> SessionTable::endAll() {
     return endWhere([](const WebSession&) { return true; });
 }
 
-std::vector<std::shared_ptr<WebSession>> SessionTable::endAllBut(const std::vector<std::string>& sysops) {
+std::vector<std::shared_ptr<WebSession>> SessionTable::endAllBut(const std::vector<SysopCredential>& accounts) {
     return endWhere([&](const WebSession& s) {
-        return std::find(sysops.begin(), sysops.end(), s.sysop) == sysops.end();
+        return std::none_of(accounts.begin(), accounts.end(), [&](const SysopCredential& a) {
+            return a.sysop == s.sysop && a.credential == s.credential;
+        });
     });
 }
 

@@ -25,6 +25,7 @@ struct WebSession {
     std::string token;      // the cookie's value
     std::string csrf;       // sent back in a header on every changing request
     std::string sysop;
+    std::string credential;  // the account's password hash at sign-in: a new password ends the session
     Clock::time_point lastSeen;
     std::uint64_t version = 0;
     std::string view;       // the page's view at this version (desks.h)
@@ -34,6 +35,11 @@ struct WebSession {
 };
 
 // What the page gets: a version and the view at it, or the word that the session ended.
+// An account as it stands now: its name and its password hash.
+struct SysopCredential {
+    std::string sysop, credential;
+};
+
 struct Published {
     std::uint64_t version = 0;
     std::string view;
@@ -49,7 +55,7 @@ class SessionTable {
 public:
     explicit SessionTable(std::chrono::seconds idleTimeout) : idle_(idleTimeout) {}
 
-    std::shared_ptr<WebSession> create(const std::string& sysop, Clock::time_point now);
+    std::shared_ptr<WebSession> create(const std::string& sysop, const std::string& credential, Clock::time_point now);
     // The live session of a token, its idle time renewed when touch is set;
     // null when there is none or it has been idle too long.
     std::shared_ptr<WebSession> find(const std::string& token, Clock::time_point now, bool touch);
@@ -59,8 +65,9 @@ public:
     std::vector<std::shared_ptr<WebSession>> expire(Clock::time_point now);
     // Ends them all (the server stops).
     std::vector<std::shared_ptr<WebSession>> endAll();
-    // Ends the sessions of sysops not in this list (their accounts were removed).
-    std::vector<std::shared_ptr<WebSession>> endAllBut(const std::vector<std::string>& sysops);
+    // Ends the sessions of sysops not in this list (their accounts were
+    // removed) and of those whose password changed since they signed in.
+    std::vector<std::shared_ptr<WebSession>> endAllBut(const std::vector<SysopCredential>& accounts);
 
     // A new view of the session: its version goes up and waiting streams wake.
     Published publish(WebSession& s, std::string view);
@@ -75,7 +82,7 @@ private:
     std::vector<std::shared_ptr<WebSession>> endWhere(const std::function<bool(const WebSession&)>& ends);
     std::chrono::seconds idle_;
     std::mutex mutex_;
-    std::map<std::string, std::shared_ptr<WebSession>> sessions_;
+    std::map<std::string, std::shared_ptr<WebSession>> sessions_;  // by a digest of the token
     std::uint64_t nextId_ = 1;
 };
 

@@ -1088,6 +1088,22 @@ test('sign-ins sent all at once are held as if sent one after another', async ()
   }
 });
 
+test('a sysop whose password is changed is signed out, and signs in with the new one only', async () => {
+  bbshost(['--db', DB, 'sysop', 'add', 'dora'], 'dora-password\n');
+  const b = await browser();
+  const page = await newPage(b, server.url);
+  await signedIn(page, 'dora', 'dora-password');
+  const said = bbshost(['--db', DB, 'sysop', 'passwd', 'dora'], 'dora-new-password\n');
+  expect(/password changed/.test(said), 'passwd said: ' + said);
+  await page.waitForSelector('#login', { visible: true });
+  await signIn(page, 'dora', 'dora-password');
+  await page.waitForFunction(() => document.querySelector('#login-error').textContent !== '');
+  expect(/Wrong name or password/.test(await page.$eval('#login-error', (e) => e.textContent)), 'the old password signed in');
+  await signedIn(page, 'dora', 'dora-new-password');
+  await b.close();
+  bbshost(['--db', DB, 'sysop', 'remove', 'dora']);
+});
+
 test('hostile texts are shown as text in every list and edit', async () => {
   const b = await browser();
   const page = await newPage(b, server.url);

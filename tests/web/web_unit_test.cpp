@@ -151,7 +151,7 @@ TEST(LoginThrottle, AFloodOfNamesStaysBounded) {
 TEST(SessionTable, TokensIdleTimeoutAndEnd) {
     SessionTable table(std::chrono::seconds(10));
     const auto t0 = Clock::now();
-    auto s = table.create("anne", t0);
+    auto s = table.create("anne", "$hash-a", t0);
     EXPECT_EQ(s->token.size(), 64u);
     EXPECT_NE(s->token, s->csrf);
     EXPECT_EQ(table.find(s->token, t0 + std::chrono::seconds(9), true), s);
@@ -162,7 +162,7 @@ TEST(SessionTable, TokensIdleTimeoutAndEnd) {
     EXPECT_TRUE(s->ended);
     EXPECT_EQ(table.size(), 0u);
 
-    auto b = table.create("bob", t0);
+    auto b = table.create("bob", "$hash-b", t0);
     EXPECT_EQ(table.find("", t0, true), nullptr);
     EXPECT_EQ(table.find(b->token.substr(1), t0, true), nullptr);
     EXPECT_EQ(table.end(b->token), b);
@@ -171,20 +171,25 @@ TEST(SessionTable, TokensIdleTimeoutAndEnd) {
     EXPECT_TRUE(sameToken(b->csrf, std::string(b->csrf)));
 }
 
-TEST(SessionTable, ARemovedAccountEndsItsSessionsOnly) {
+TEST(SessionTable, ARemovedAccountOrANewPasswordEndsItsSessionsOnly) {
     SessionTable table(std::chrono::seconds(60));
-    auto anne = table.create("anne", Clock::now());
-    auto bob1 = table.create("bob", Clock::now());
-    auto bob2 = table.create("bob", Clock::now());
-    EXPECT_EQ(table.endAllBut({"anne", "carl"}).size(), 2u);
+    auto anne = table.create("anne", "$hash-a", Clock::now());
+    auto bob1 = table.create("bob", "$hash-b", Clock::now());
+    auto bob2 = table.create("bob", "$hash-b", Clock::now());
+    auto carl = table.create("carl", "$hash-c", Clock::now());
+    EXPECT_EQ(table.endAllBut({{"anne", "$hash-a"}, {"carl", "$hash-c"}}).size(), 2u);
     EXPECT_TRUE(bob1->ended && bob2->ended);
     EXPECT_FALSE(anne->ended);
     EXPECT_EQ(table.find(anne->token, Clock::now(), false), anne);
+    // carl's password changed: his session, opened with the old one, ends.
+    EXPECT_EQ(table.endAllBut({{"anne", "$hash-a"}, {"carl", "$hash-c2"}}).size(), 1u);
+    EXPECT_TRUE(carl->ended);
+    EXPECT_FALSE(anne->ended);
 }
 
 TEST(SessionTable, AStreamWakesOnANewViewAndOnTheEnd) {
     SessionTable table(std::chrono::seconds(60));
-    auto s = table.create("anne", Clock::now());
+    auto s = table.create("anne", "$hash-a", Clock::now());
     std::thread later([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         table.publish(*s, "{\"screen\":null}");
