@@ -230,8 +230,7 @@ public:
             auto s = signedIn(req, res, true);
             if (!s) return;
             if (auto gone = sessions_.end(s->token)) closeDesk(*gone);
-            res.set_header("Set-Cookie", cookieName() + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict" +
-                                             std::string(tls_ ? "; Secure" : ""));
+            res.set_header("Set-Cookie", cookieName() + "=; Max-Age=0" + cookieFlags());
             sendJson(res, 200, "{\"ok\":true}");
         });
     }
@@ -261,6 +260,10 @@ public:
 
 private:
     std::string cookieName() const { return tls_ ? "__Host-velloran" : "velloran"; }
+    // Behind a TLS proxy the browser is on HTTPS too: the cookie never goes out in the clear.
+    std::string cookieFlags() const {
+        return std::string("; Path=/; HttpOnly; SameSite=Strict") + (tls_ || options_.insecureHttp ? "; Secure" : "");
+    }
 
     void secure(httplib::Response& res) const {
         res.set_header("Content-Security-Policy",
@@ -301,10 +304,17 @@ private:
         return isLoopback(name);
     }
 
+    // Behind a TLS proxy (--insecure-http) the browser's origin is https, and
+    // the proxy may send its own name as Host and the page's in X-Forwarded-Host.
     bool sameOrigin(const httplib::Request& req) const {
         if (!req.has_header("Origin")) return true;  // not a browser's cross-site request
         const std::string origin = req.get_header_value("Origin");
-        return origin == std::string(tls_ ? "https://" : "http://") + req.get_header_value("Host");
+        if (!options_.insecureHttp) return origin == std::string(tls_ ? "https://" : "http://") + req.get_header_value("Host");
+        for (const char* header : {"Host", "X-Forwarded-Host"}) {
+            const std::string host = req.get_header_value(header);
+            if (!host.empty() && (origin == "https://" + host || origin == "http://" + host)) return true;
+        }
+        return false;
     }
 
     void login(const httplib::Request& req, httplib::Response& res) {
@@ -357,8 +367,7 @@ private:
             return;
         }
         sessions_.publish(*s, view);
-        res.set_header("Set-Cookie", cookieName() + "=" + s->token + "; Path=/; HttpOnly; SameSite=Strict" +
-                                         std::string(tls_ ? "; Secure" : ""));
+        res.set_header("Set-Cookie", cookieName() + "=" + s->token + cookieFlags());
         sendJson(res, 200, "{\"sysop\":" + jsonString(toPage(s->sysop, false)) + ",\"csrf\":\"" + s->csrf +
                                "\",\"idle\":" + std::to_string(idleSeconds_) + "}");
     }

@@ -201,6 +201,7 @@ async function signedIn(page, name, password) {
   await signIn(page, name, password);
   await page.waitForSelector('#dialog .c', { visible: true });
   await screen(page, 1);
+  expectEq(await page.$eval('#login-password', (e) => e.value), '', 'the password left in the page after the sign-in');
 }
 
 // A request made as a program (or a proxy) would, with any headers and a path
@@ -1102,6 +1103,44 @@ test('a sysop whose password is changed is signed out, and signs in with the new
   await signedIn(page, 'dora', 'dora-new-password');
   await b.close();
   bbshost(['--db', DB, 'sysop', 'remove', 'dora']);
+});
+
+test('behind a TLS proxy (--insecure-http): a sign-in from its https page, a Secure cookie, no other site', async () => {
+  const proxied = await startServer(['--insecure-http']);
+  try {
+    const login = (headers) => request(proxied.url + 'api/login', {
+      method: 'POST', headers: Object.assign({ 'X-Velloran-Login': '1' }, headers), form: { name: 'anne', password: 'anne-password' } });
+    // As nginx sends it by default: its own name as Host, the page's in X-Forwarded-Host.
+    const host = new URL(proxied.url).host;
+    const cases = [
+      { headers: { Host: 'bbs.example.org', Origin: 'https://bbs.example.org' }, status: 200 },
+      { headers: { Host: host, 'X-Forwarded-Host': 'bbs.example.org', Origin: 'https://bbs.example.org' }, status: 200 },
+      { headers: { Host: 'bbs.example.org', Origin: 'https://evil.example' }, status: 403 },
+      { headers: { Host: host, 'X-Forwarded-Host': 'bbs.example.org', Origin: 'https://evil.example' }, status: 403 },
+    ];
+    for (const c of cases) {
+      const r = await login(c.headers);
+      expectEq(r.status, c.status, JSON.stringify(c.headers) + ' ' + r.body);
+      if (r.status === 200) {
+        const cookie = String(r.headers['set-cookie']);
+        expect(/HttpOnly/.test(cookie) && /SameSite=Strict/.test(cookie) && /Secure/.test(cookie), 'the cookie: ' + cookie);
+      }
+    }
+  } finally {
+    await stopServer(proxied);
+  }
+});
+
+test('paths outside the page are not found, and carry the security headers too', async () => {
+  for (const p of ['/../../etc/passwd', '/%2e%2e/%2e%2e/etc/passwd', '/app.js/../../../etc/passwd', '/index.html',
+                   '/api/../../bbs.db', '/bbs.db'])
+    for (const method of ['GET', 'POST']) {
+      const r = await request(server.url, { method, rawPath: p });
+      expect(r.status === 404 || r.status === 400, method + ' ' + p + ' answered ' + r.status);
+      expect(!/root:|SQLite format/.test(r.body), method + ' ' + p + ' gave a file: ' + r.body.slice(0, 80));
+      expectEq(r.headers['x-content-type-options'], 'nosniff', method + ' ' + p + ': X-Content-Type-Options');
+      expect(/frame-ancestors 'none'/.test(r.headers['content-security-policy'] || ''), method + ' ' + p + ': CSP');
+    }
 });
 
 test('hostile texts are shown as text in every list and edit', async () => {

@@ -158,6 +158,7 @@ async function signIn(ev) {
 }
 
 function startDesk(session) {
+  $('login-password').value = '';  // not kept in the page while the desk is up
   state.csrf = session.csrf;
   $('who').textContent = 'Velloran: signed in as ' + session.sysop;
   $('login').hidden = true;
