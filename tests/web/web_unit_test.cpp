@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -204,65 +205,69 @@ TEST(SessionTable, AStreamWakesOnANewViewAndOnTheEnd) {
     EXPECT_TRUE(p.ended);
 }
 
+// A database file with the account anne, which another program can change
+// behind the store's back.
+class SysopAccountsOnFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* dir = std::getenv("TMPDIR");
+        path_ = std::string(dir ? dir : "/tmp") + "/bbs_sysops_" + std::to_string(getpid()) + ".db";
+        bbs::testing::removeDatabaseFiles(path_);
+        std::string error;
+        store::Store::Options o;
+        o.passwordCost = store::PasswordCost::Minimum;
+        db_ = bbs::testing::opened(store::Store::create(path_, o), error);
+        ASSERT_TRUE(db_) << error;
+        accounts_.emplace(*db_);
+        ASSERT_TRUE(accounts_->add("anne", "correct horse"));
+    }
+    void TearDown() override {
+        accounts_.reset();
+        db_.reset();
+        bbs::testing::removeDatabaseFiles(path_);
+    }
+    // Runs each statement as another program would.
+    void asAnotherProgram(std::initializer_list<const char*> sql) {
+        std::string error;
+        auto other = bbs::testing::opened(store::testing::openAsAnotherProgram(path_), error);
+        ASSERT_TRUE(other) << error;
+        for (const char* statement : sql) ASSERT_TRUE(other->exec(statement)) << statement;
+    }
+    store::SysopAccounts& accounts() { return *accounts_; }
+
+private:
+    std::string path_;
+    std::unique_ptr<store::Store> db_;
+    std::optional<store::SysopAccounts> accounts_;
+};
+
 // Accounts that cannot be read are not taken for a missing account: a sign-in
 // would be told "wrong password" and counted against the sysop, and add would
 // go on as if the name were free.
-TEST(SysopAccounts, AccountsThatCannotBeReadAreNotSaidMissing) {
-    const char* dir = std::getenv("TMPDIR");
-    const std::string path = std::string(dir ? dir : "/tmp") + "/bbs_sysops_" + std::to_string(getpid()) + ".db";
-    bbs::testing::removeDatabaseFiles(path);
-    std::string error;
-    store::Store::Options o;
-    o.passwordCost = store::PasswordCost::Minimum;
-    auto db = bbs::testing::opened(store::Store::create(path, o), error);
-    ASSERT_TRUE(db) << error;
-    store::SysopAccounts accounts(*db);
-    ASSERT_TRUE(accounts.add("anne", "correct horse"));
-    EXPECT_EQ(accounts.credentials("bert").code(), bbs::Code::NotFound);
-    {
-        auto other = bbs::testing::opened(store::testing::openAsAnotherProgram(path), error);
-        ASSERT_TRUE(other) << error;
-        ASSERT_TRUE(other->exec("ALTER TABLE sysop RENAME TO sysop_elsewhere"));
-    }
-    const auto read = accounts.credentials("anne");
+TEST_F(SysopAccountsOnFile, AccountsThatCannotBeReadAreNotSaidMissing) {
+    EXPECT_EQ(accounts().credentials("bert").code(), bbs::Code::NotFound);
+    asAnotherProgram({"ALTER TABLE sysop RENAME TO sysop_elsewhere"});
+    const auto read = accounts().credentials("anne");
     EXPECT_FALSE(read);
     EXPECT_NE(read.code(), bbs::Code::NotFound) << read.message();
-    EXPECT_FALSE(accounts.list()) << "not an empty list of accounts";
-    const bbs::Status added = accounts.add("bert", "battery staple");
+    EXPECT_FALSE(accounts().list()) << "not an empty list of accounts";
+    const bbs::Status added = accounts().add("bert", "battery staple");
     EXPECT_FALSE(added);
     EXPECT_NE(added.code, bbs::Code::Conflict) << added.message;
-    EXPECT_NE(accounts.remove("anne").code, bbs::Code::NotFound);
-    db.reset();
-    bbs::testing::removeDatabaseFiles(path);
+    EXPECT_NE(accounts().remove("anne").code, bbs::Code::NotFound);
 }
 
 // A password change or removal that reaches no account is no success, even
 // when the account was there when looked for: another program's triggers
 // here keep every row as it is, as a removal just before the change would.
-TEST(SysopAccounts, AChangeThatReachesNoAccountIsNoSuccess) {
-    const char* dir = std::getenv("TMPDIR");
-    const std::string path = std::string(dir ? dir : "/tmp") + "/bbs_sysops_kept_" + std::to_string(getpid()) + ".db";
-    bbs::testing::removeDatabaseFiles(path);
-    std::string error;
-    store::Store::Options o;
-    o.passwordCost = store::PasswordCost::Minimum;
-    auto db = bbs::testing::opened(store::Store::create(path, o), error);
-    ASSERT_TRUE(db) << error;
-    store::SysopAccounts accounts(*db);
-    ASSERT_TRUE(accounts.add("anne", "correct horse"));
-    {
-        auto other = bbs::testing::opened(store::testing::openAsAnotherProgram(path), error);
-        ASSERT_TRUE(other) << error;
-        ASSERT_TRUE(other->exec("CREATE TRIGGER keep_hash BEFORE UPDATE ON sysop BEGIN SELECT RAISE(IGNORE); END"));
-        ASSERT_TRUE(other->exec("CREATE TRIGGER keep_row BEFORE DELETE ON sysop BEGIN SELECT RAISE(IGNORE); END"));
-    }
-    for (const bbs::Status& s : {accounts.setPassword("anne", "battery staple"), accounts.remove("anne")}) {
+TEST_F(SysopAccountsOnFile, AChangeThatReachesNoAccountIsNoSuccess) {
+    asAnotherProgram({"CREATE TRIGGER keep_hash BEFORE UPDATE ON sysop BEGIN SELECT RAISE(IGNORE); END",
+                      "CREATE TRIGGER keep_row BEFORE DELETE ON sysop BEGIN SELECT RAISE(IGNORE); END"});
+    for (const bbs::Status& s : {accounts().setPassword("anne", "battery staple"), accounts().remove("anne")}) {
         EXPECT_EQ(s.code, bbs::Code::NotFound) << s.message;
         EXPECT_EQ(s.message, "there is no sysop 'anne'; nothing changed");
     }
-    EXPECT_TRUE(store::verifyPassword(accounts.credentials("anne")->second, "correct horse"));
-    db.reset();
-    bbs::testing::removeDatabaseFiles(path);
+    EXPECT_TRUE(store::verifyPassword(accounts().credentials("anne")->second, "correct horse"));
 }
 
 TEST(SysopAccounts, AddListPasswdRemove) {
