@@ -334,10 +334,12 @@ void MultiEditWidget::paint() {
     for (std::size_t k = 0; k < ls.size(); ++k)
         if (ls[k].start <= caret) line = k;
     const std::size_t h = static_cast<std::size_t>(std::max(1, height(*this)));
-    if (line < top_) top_ = line;
-    if (line >= top_ + h) top_ = line - h + 1;
-    if (top_ >= ls.size()) top_ = 0;
     const bool focused = this->focused();
+    // Away from the focus it shows its first lines, as a one-line edit shows its start.
+    if (!focused) top_ = 0;
+    if (focused && line < top_) top_ = line;
+    if (focused && line >= top_ + h) top_ = line - h + 1;
+    if (top_ >= ls.size()) top_ = 0;
     const FColor fg = focused ? Palette::focusText : Palette::text;
     const FColor bg = focused ? Palette::focus : Palette::field;
     const auto [from, to] = model().selection(index_);

@@ -896,6 +896,27 @@ test('an edit shows the start of its text unless the caret needs more', async ()
   await settle(page);
   expectEq(JSON.stringify(await shownFrom(155)), JSON.stringify({ scroll: 0, left: 0, focused: false }), 'the Company once the focus left');
   await shot(page, 'edit-start-after-focus');
+  // A multi-line edit likewise shows its first lines once the focus has left it.
+  sql(`UPDATE credit SET Address = 'Line 1' || char(13, 10) || 'Line 2' || char(13, 10) || 'Line 3' || char(13, 10) ||
+       'Line 4' || char(13, 10) || 'Line 5' WHERE UserID = (SELECT id FROM "user" WHERE last = 'Yold')`);
+  await click(page, 'Main');
+  await toUserListing(page, 'Y');
+  await clickRow(page, 101, (await controlValue(page, 101)).findIndex((r) => r.startsWith('Yold')));
+  await click(page, 'Credits');
+  await screen(page, 9);
+  await clickRow(page, 114, 0);
+  await click(page, 'EDIT');
+  await screen(page, 10);
+  const firstLine = () => page.$eval('#dialog .c[data-id="109"] .line', (l) => l.textContent);
+  await click(page, 109);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('End');
+  await page.keyboard.up('Control');
+  await settle(page);
+  expect((await firstLine()) !== 'Line 1', 'the address with the caret on its last line shows its first');
+  await page.keyboard.press('Tab');
+  await settle(page);
+  expectEq(await firstLine(), 'Line 1', 'the address once the focus left');
   await expectIntact(page, 'edits shown from their start');
   await b.close();
 });

@@ -609,9 +609,10 @@ function drawEdit(el, c, focused) {
   const lines = c.lines && c.lines.length ? c.lines : [[0, 0]];
   let caretLine = 0;
   lines.forEach(([start, length], k) => { if (c.caret >= start && c.caret <= start + length) caretLine = k; });
-  let top = Number(el.dataset.scroll) || 0;
-  if (caretLine < top) top = caretLine;
-  if (caretLine >= top + rows) top = caretLine - rows + 1;
+  // Away from the focus it shows its first lines, as a one-line edit shows its start.
+  let top = focused ? Number(el.dataset.scroll) || 0 : 0;
+  if (focused && caretLine < top) top = caretLine;
+  if (focused && caretLine >= top + rows) top = caretLine - rows + 1;
   top = Math.max(0, Math.min(top, Math.max(0, lines.length - rows)));
   el.dataset.scroll = top;
   for (let k = top; k < Math.min(lines.length, top + rows); k++) {
