@@ -244,9 +244,10 @@ dialogs::Interaction* Desks::model(Desk& d) {
         // The page draws a list's rows in cells of 8 units down and its border
         // in pixels, so all its rows hold text; paging and keeping the
         // selection in view count those rows.
+        // A multi-line edit's lines too, so that PageUp and PageDown move by what it shows.
         const auto& controls = inst->dialog->controls();
         for (std::size_t i = 0; i < controls.size(); ++i)
-            if (controls[i].kind == ControlKind::ListBox)
+            if (controls[i].kind == ControlKind::ListBox || isMultiline(*d.interaction, i))
                 d.interaction->setView(i, 0, std::max(1, controls[i].tmpl->rect.cy / dialogs::kUnitsPerRow));
     }
     return d.interaction.get();

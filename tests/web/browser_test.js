@@ -917,6 +917,16 @@ test('an edit shows the start of its text unless the caret needs more', async ()
   await page.keyboard.press('Tab');
   await settle(page);
   expectEq(await firstLine(), 'Line 1', 'the address once the focus left');
+  // PageDown moves the caret by the lines the edit shows.
+  await click(page, 109);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Home');
+  await page.keyboard.up('Control');
+  await page.keyboard.press('PageDown');
+  await settle(page);
+  const address = (await view(page)).screen.controls.find((c) => c.id === 109);
+  expectEq(address.lines.findIndex(([start, length]) => address.caret >= start && address.caret <= start + length),
+           Math.floor(address.h / 8), 'the caret\'s line after PageDown');
   await expectIntact(page, 'edits shown from their start');
   await b.close();
 });
