@@ -67,12 +67,6 @@ void LoginThrottle::unfail(std::map<std::string, Count>& counts, const std::stri
     if (it != counts.end() && --it->second.failures <= 0) counts.erase(it);
 }
 
-void LoginThrottle::failed(const std::string& address, const std::string& account, Clock::time_point now) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    fail(byAddress_, address, now);
-    fail(byAccount_, folded(account), now);
-}
-
 void LoginThrottle::succeeded(const std::string& address, const std::string& account) {
     std::lock_guard<std::mutex> lock(mutex_);
     byAddress_.erase(address);

@@ -27,7 +27,6 @@ public:
     // failed, in one step: until it succeeds, or is taken back, it holds
     // back the attempts that come after it.
     std::chrono::seconds begin(const std::string& address, const std::string& account, Clock::time_point now);
-    void failed(const std::string& address, const std::string& account, Clock::time_point now);
     void succeeded(const std::string& address, const std::string& account);
     // An attempt let through that could not be judged (the accounts could
     // not be read): it no longer counts against either.

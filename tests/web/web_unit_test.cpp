@@ -103,20 +103,25 @@ TEST(PageKeys, KnownKeysAreReadAndAnyOtherLineRefusesThemAll) {
 TEST(LoginThrottle, BacksOffPerAddressAndPerAccount) {
     LoginThrottle t;
     auto now = LoginThrottle::Clock::now();
+    // Each attempt let through counts until it succeeds.
     for (int i = 0; i < LoginThrottle::kFreeFailures; ++i) {
+        EXPECT_EQ(t.begin("10.0.0.1", "anne", now).count(), 0);
         EXPECT_EQ(t.wait("10.0.0.1", "anne", now).count(), 0);
-        t.failed("10.0.0.1", "anne", now);
     }
-    EXPECT_EQ(t.wait("10.0.0.1", "anne", now).count(), 0);
-    t.failed("10.0.0.1", "anne", now);
+    EXPECT_EQ(t.begin("10.0.0.1", "anne", now).count(), 0);
     EXPECT_EQ(t.wait("10.0.0.1", "anne", now).count(), 1);
     // The account is held from any address, the address for any account; case does not matter.
     EXPECT_EQ(t.wait("10.0.0.2", "ANNE", now).count(), 1);
     EXPECT_EQ(t.wait("10.0.0.1", "bob", now).count(), 1);
     EXPECT_EQ(t.wait("10.0.0.2", "bob", now).count(), 0);
-    t.failed("10.0.0.1", "anne", now);
+    now += std::chrono::seconds(1);
+    EXPECT_EQ(t.begin("10.0.0.1", "anne", now).count(), 0);
     EXPECT_EQ(t.wait("10.0.0.1", "anne", now).count(), 2);
-    for (int i = 0; i < 30; ++i) t.failed("10.0.0.1", "anne", now);
+    // Failing again as soon as each wait is over doubles it, up to the longest.
+    for (int i = 0; i < 30; ++i) {
+        now += t.wait("10.0.0.1", "anne", now);
+        EXPECT_EQ(t.begin("10.0.0.1", "anne", now).count(), 0);
+    }
     EXPECT_EQ(t.wait("10.0.0.1", "anne", now), LoginThrottle::kLongestWait);
     EXPECT_EQ(t.wait("10.0.0.1", "anne", now + LoginThrottle::kLongestWait).count(), 0);
     t.succeeded("10.0.0.1", "anne");
@@ -144,7 +149,11 @@ TEST(LoginThrottle, AttemptsAtOnceAreHeldAsIfOneAfterAnother) {
 TEST(LoginThrottle, AFloodOfNamesStaysBounded) {
     LoginThrottle t;
     auto now = LoginThrottle::Clock::now();
-    for (std::size_t i = 0; i < LoginThrottle::kMaxTracked + 50; ++i) t.failed("10.0.0.9", "n" + std::to_string(i), now);
+    for (std::size_t i = 0; i < LoginThrottle::kMaxTracked + 50; ++i) {
+        const std::string name = "n" + std::to_string(i);
+        now += t.wait("10.0.0.9", name, now);
+        EXPECT_EQ(t.begin("10.0.0.9", name, now).count(), 0);
+    }
     // The address is still held, whatever name comes next.
     EXPECT_GT(t.wait("10.0.0.9", "fresh", now).count(), 0);
 }
