@@ -102,6 +102,19 @@ Plan notThere(const Status& there, const TableDef& t, std::int64_t id, bool dele
     return refused(what + ": " + there.message + "; " + outcome);
 }
 
+// A change the store failed to make. A write that found its record gone (a
+// program that does not take the host's write lock deleted it after it was
+// checked) is refused as a command whose record is not there at the start.
+Plan notMade(const Change& ch, const Status& s) {
+    const bool deleting = ch.kind == Change::Kind::DeleteRecord;
+    if ((deleting || ch.kind == Change::Kind::SetField) && store::isNoSuchRecord(s)) {
+        const std::string record = std::string(commandName(*ch.table)) + " " + std::to_string(ch.id);
+        return deleting ? notThere(s, *ch.table, ch.id, true, "delete: " + record, "nothing deleted")
+                        : notThere(s, *ch.table, ch.id, false, record, "not saved");
+    }
+    return refused(s.message + "; not saved");
+}
+
 Plan planned(Change change) {
     Plan p;
     p.change = std::move(change);
@@ -474,17 +487,21 @@ void Executor::applyInTurn(const std::vector<Piece>& pieces, ExecuteResult& resu
             Status s = store_.savepoint();
             if (s && observer_) s = observer_->onChange(ch);
             if (s) s = journalChange(journal_, ch);
+            const bool writing = s.ok();  // a failure from here on is the write's
             if (s) s = apply(ch, planned.password);
             if (s) s = store_.releaseSavepoint();
             if (s) {
                 out.result = Outcome::Result::Applied;
                 if (observer_) observer_->applied(ch);
             } else {
-                // The transaction goes on without this command; a savepoint that
-                // cannot be rolled back to fails the commit, and with it the text.
+                // The transaction goes on without this command (its entry
+                // too); a savepoint that cannot be rolled back to fails the
+                // commit, and with it the text.
                 (void)store_.rollbackToSavepoint();
+                Plan refusal = writing ? notMade(ch, s) : refused(s.message + "; not saved");
                 out.result = Outcome::Result::Rejected;
-                out.message = s.message + "; not saved";
+                out.message = std::move(refusal.message);
+                out.missing = refusal.missing;
             }
         }
         result.outcomes.push_back(std::move(out));

@@ -26,6 +26,10 @@
 //    nothing (reported as unchanged). A user holds at most kMaxFlags flags.
 //  - A set that gives a field the value it has changes nothing (unchanged).
 //  - delete works on credit, Log and mail; users are not deleted by command.
+//  - A write that changes no row, its record there when checked (a program
+//    that does not take the host's write lock deleted it in between), is
+//    refused as a command whose record is not there ("credit 5: no such
+//    record; not saved"), and leaves no entry in the journal.
 //
 // Every change goes through one function that knows the table, the record,
 // the field and the old and new value (Change). An observer sees each change

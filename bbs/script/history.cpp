@@ -214,6 +214,12 @@ struct Undoing {
         Status s = journal.append(undo, kept);
         return s ? make() : s;
     }
+    // What record() gave, as the entry's. A write that found its record gone
+    // (deleted after it was read, by a program that does not take the host's
+    // write lock) is refused as gone, the words for a record not there at
+    // the start; the transaction then rolls back, the undo's entry with it.
+    Status made(const Status& s) const { return s ? s : failed(s); }
+    Status made(const Status& s, const Status& gone) const { return store::isNoSuchRecord(s) ? gone : made(s); }
 };
 
 // Refused before anything is read: values the history does not keep, and a
@@ -255,7 +261,7 @@ Status takeBackSetting(Undoing& u) {
     if (!now || *now != sameText(*e.after)) return u.changed();
     u.undo.before = FieldValue(*now);
     u.undo.after = e.before;
-    return u.record(JournalAction::Set, [&] { return u.store.setSetting(e.field, *e.before); });
+    return u.made(u.record(JournalAction::Set, [&] { return u.store.setSetting(e.field, *e.before); }));
 }
 
 Status takeBackSet(Undoing& u, const TableDef& t) {
@@ -264,11 +270,12 @@ Status takeBackSet(Undoing& u, const TableDef& t) {
     if (!f || !e.before || !e.after) return u.refuse(bbs::Code::Invalid, "no value kept for " + u.what);
     const bbs::Result<FieldValue> now = u.store.readField(t, e.record, *f);
     if (unanswered(now.status())) return u.failed(now.status());
-    if (!now) return u.refuse(bbs::Code::NotFound, u.what + " no longer exists");
+    const Status gone = u.refuse(bbs::Code::NotFound, u.what + " no longer exists");
+    if (!now) return gone;
     if (*now != *e.after) return u.changed();
     u.undo.before = *now;
     u.undo.after = e.before;
-    return u.record(JournalAction::Set, [&] { return u.store.writeField(t, e.record, *f, *e.before); });
+    return u.made(u.record(JournalAction::Set, [&] { return u.store.writeField(t, e.record, *f, *e.before); }), gone);
 }
 
 Status takeBackFlag(Undoing& u) {
@@ -287,8 +294,8 @@ Status takeBackFlag(Undoing& u) {
         if (flags->size() >= store::kMaxFlags)
             return u.refuse(bbs::Code::Conflict, user + " already has " + std::to_string(store::kMaxFlags) + " flags");
     }
-    if (wasSet) return u.record(JournalAction::ClearFlag, [&] { return u.store.removeFlag(e.record, e.field); });
-    return u.record(JournalAction::SetFlag, [&] { return u.store.addFlag(e.record, e.field); });
+    if (wasSet) return u.made(u.record(JournalAction::ClearFlag, [&] { return u.store.removeFlag(e.record, e.field); }));
+    return u.made(u.record(JournalAction::SetFlag, [&] { return u.store.addFlag(e.record, e.field); }));
 }
 
 Status takeBackDelete(Undoing& u, const TableDef& t) {
@@ -300,7 +307,7 @@ Status takeBackDelete(Undoing& u, const TableDef& t) {
     if (!keptRead) return u.failed(keptRead.status());
     const std::vector<store::KeptField>& kept = *keptRead;
     if (Status s = ownerStillThere(u.store, u.journal, t, e, kept); !s) return s;
-    Status s = u.record(JournalAction::Restore, [&] { return u.journal.restoreRecord(t, kept); });
+    Status s = u.made(u.record(JournalAction::Restore, [&] { return u.journal.restoreRecord(t, kept); }));
     if (s && &t == &store::creditTable())
         for (const store::KeptField& f : kept)
             if (store::sameName(f.first, "Number") && f.second && !sameText(*f.second).empty())
@@ -315,7 +322,7 @@ Status takeBackRestore(Undoing& u, const TableDef& t) {
     if (!there) return u.changed();
     const bbs::Result<std::vector<store::KeptField>> kept = u.journal.keepRecord(t, e.record);
     if (!kept) return u.failed(kept.status());
-    return u.record(JournalAction::Delete, [&] { return u.store.deleteRecord(t, e.record); }, *kept);
+    return u.made(u.record(JournalAction::Delete, [&] { return u.store.deleteRecord(t, e.record); }, *kept), u.changed());
 }
 
 // The undo of one entry inside the open transaction.

@@ -243,7 +243,7 @@ Result<std::vector<KeptField>> Journal::keepRecord(const TableDef& table, std::i
     if (step == Step::Failed) return s.failure();
     if (step == Step::Done) {
         s.reset();
-        return Status::failure(Code::NotFound, std::string(table.name) + " " + std::to_string(key) + ": no such record");
+        return noSuchRecord(table, key);
     }
     for (int i = 0; i < s.columnCount(); ++i) {
         const std::string name = s.columnName(i);
@@ -299,7 +299,9 @@ Status Journal::restoreRecord(const TableDef& table, const std::vector<KeptField
         }
         s.bind(static_cast<int>(i + 1), *value);
     }
-    return s.run();
+    if (Status r = s.run(); !r) return r;
+    if (s.changes() == 0) return nothingWritten(std::string(table.name) + " " + std::to_string(id));
+    return Status::success();
 }
 
 Result<int> Journal::historyDays() {

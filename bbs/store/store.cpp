@@ -60,6 +60,16 @@ int cardFieldOf(const TableDef& table, const std::vector<const FieldDef*>& field
 
 constexpr const char* kKeyCheckSetting = "CardKeyCheck";
 
+// Runs a write meant to change a row. One that changed none found its row
+// gone (deleted since it was read, by a program that does not take the
+// host's write lock) or kept by another program's trigger: no success.
+template <class NoRow>
+Status changedARow(Statement& s, NoRow&& noRow) {
+    Status r = s.run();
+    if (r && s.changes() == 0) return noRow();
+    return r;
+}
+
 // The files of a database being built beside its name, and a key made for
 // it: removed when the build is interrupted (Ctrl-C, a terminal closed, a
 // TERM) before the signal ends the program as it would have.
@@ -497,8 +507,7 @@ Status Store::readRecord(const TableDef& table, std::int64_t key, const std::vec
     if (step == Step::Row) onRow(Row(s, key, this, cardFieldOf(table, fields)));
     s.reset();
     if (step == Step::Failed) return s.failure();
-    if (step == Step::Done)
-        return Status::failure(Code::NotFound, std::string(table.name) + " " + std::to_string(key) + ": no such record");
+    if (step == Step::Done) return noSuchRecord(table, key);
     return Status::success();
 }
 
@@ -543,6 +552,20 @@ Result<FieldValue> Store::readField(const TableDef& table, std::int64_t key, con
 
 // ---------------------------------------------------------------- writes
 
+Status noSuchRecord(const TableDef& table, std::int64_t key) {
+    return Status::failure(Code::NotFound, std::string(table.name) + " " + std::to_string(key) + ": no such record");
+}
+
+Status nothingWritten(const std::string& what) {
+    return Status::failure(Code::Internal, what + ": the database wrote nothing (another program's trigger or rule?)");
+}
+
+bool isNoSuchRecord(const Status& s) {
+    static constexpr std::string_view kWords = ": no such record";
+    return s.code == Code::NotFound && s.message.size() > kWords.size() &&
+           s.message.compare(s.message.size() - kWords.size(), kWords.size(), kWords) == 0;
+}
+
 Status Store::writeField(const TableDef& table, std::int64_t key, const FieldDef& field, const FieldValue& value) {
     if (!field.writable) return Status::failure(Code::Invalid, std::string(field.name) + " cannot be changed");
     if (field.kind == FieldKind::Password) {
@@ -577,14 +600,14 @@ Status Store::writeFields(const TableDef& table, std::int64_t key, const FieldVa
         }
     }
     s.bind(keyPlace, key);
-    return s.run();
+    return changedARow(s, [&] { return noSuchRecord(table, key); });
 }
 
 Status Store::deleteRecord(const TableDef& table, std::int64_t key) {
     Statement& s = cached("DELETE FROM " + quoted(table.sqlTable) + " WHERE " + quoted(plainKey(table)) + " = ?1");
     if (!s.ok()) return s.failure();
     s.bind(1, key);
-    return s.run();
+    return changedARow(s, [&] { return noSuchRecord(table, key); });
 }
 
 Result<std::vector<std::string>> Store::flags(std::int64_t userId) {
@@ -612,13 +635,17 @@ Status Store::hasFlag(std::int64_t userId, const std::string& flag) {
 Status Store::addFlag(std::int64_t userId, const std::string& flag) {
     Statement& s = cached("INSERT INTO userflag(userid, flag) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
     s.bind(1, userId).bind(2, flag);
-    return s.run();
+    return changedARow(s, [&] {
+        return Status::failure(Code::Conflict, "user " + std::to_string(userId) + " has flag " + flag + " already");
+    });
 }
 
 Status Store::removeFlag(std::int64_t userId, const std::string& flag) {
     Statement& s = cached("DELETE FROM userflag WHERE userid = ?1 AND flag = ?2");
     s.bind(1, userId).bind(2, flag);
-    return s.run();
+    return changedARow(s, [&] {
+        return Status::failure(Code::NotFound, "user " + std::to_string(userId) + " has no flag " + flag);
+    });
 }
 
 Status Store::setPassword(std::int64_t userId, const std::string& password) {
@@ -626,7 +653,7 @@ Status Store::setPassword(std::int64_t userId, const std::string& password) {
     if (!hash) return Status::failure(Code::Internal, "Password: the password could not be hashed");
     Statement& s = cached("UPDATE \"user\" SET \"PasswordHash\" = ?1 WHERE id = ?2");
     s.bind(1, *hash).bind(2, userId);
-    return s.run();
+    return changedARow(s, [&] { return noSuchRecord(userTable(), userId); });
 }
 
 Status Store::checkPassword(std::int64_t userId, const std::string& password) {
@@ -664,7 +691,7 @@ Status Store::setSetting(const std::string& name, const FieldValue& value) {
     Statement& s = cached("INSERT INTO settings(name, value) VALUES (?1, ?2) "
                           "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
     s.bind(1, name).bindVariant(2, value);
-    return s.run();
+    return changedARow(s, [&] { return nothingWritten("setting " + name); });
 }
 
 // ---------------------------------------------------------------- filling

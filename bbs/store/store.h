@@ -164,6 +164,17 @@ struct MailRow {
     std::string attach, subject, body;
 };
 
+// A record that is not there: NotFound, "Credit 5: no such record", as a
+// read of it says, and a write of it that changed no row (the record went
+// after it was read: a program that does not take the host's write lock
+// may delete it).
+Status noSuchRecord(const TableDef& table, std::int64_t key);
+// True for a failure that noSuchRecord made (not, say, a missing card key).
+bool isNoSuchRecord(const Status& s);
+// A write that changed no row though nothing refused it in words (another
+// program's trigger or rule kept the row): Internal, naming what.
+Status nothingWritten(const std::string& what);
+
 // How long a writer waits for another's write lock before it gives up with
 // kBusyMessage: $VELLORAN_BUSY_TIMEOUT in milliseconds (0 to 600000), else 5000.
 int defaultBusyTimeoutMs();
@@ -278,6 +289,8 @@ public:
 
     // --- single records and fields, for the command language. A record
     // that is not there is NotFound; a question answered no is NotFound too.
+    // Each write is judged by the rows it changed: one that changed none
+    // fails (noSuchRecord for a record, the flag's words for a flag).
     Status exists(const TableDef& table, std::int64_t key);
     Result<FieldValue> readField(const TableDef& table, std::int64_t key, const FieldDef& field);
     // Writes a writable field; the Password field takes the new password and stores its hash.

@@ -236,22 +236,114 @@ TEST(JournalWriting, AChangeWhoseUserCannotBeReadIsRefused) {
     }
 }
 
-// The action column holds the words every version wrote, so the history of
-// an older database reads back as what it did.
+// The fixture's records in a database that another program can open beside
+// the store: an SQLite file, or a database of the test cluster.
+struct OnFile {
+    ScratchDir dir;
+    std::string target;
+    std::unique_ptr<store::Store> db;
+    explicit OnFile(const char* name) : dir(name) {
+        std::string error;
+        target = freshTarget(dir / "bbs.db", error);
+        store::Store::Options options;
+        options.passwordCost = store::PasswordCost::Minimum;
+        if (!target.empty()) db = opened(store::Store::create(target, options), error);
+        if (db) fill(*db);
+        else ADD_FAILURE() << error;
+    }
+    // Another program's triggers keep every row of table as it is on these
+    // events ("INSERT", "UPDATE", "DELETE"): each statement goes through and
+    // changes no row, as when the row went just before it.
+    void anotherProgramKeeps(const char* table, const std::vector<const char*>& events) const {
+        if (onPostgres()) {
+            std::string on;
+            for (const char* e : events) on += (on.empty() ? "" : " OR ") + std::string(e);
+            const std::string name = std::string("keep_") + table;
+            ASSERT_EQ(clusterCommand("CREATE FUNCTION " + name + "() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                                     "RETURN NULL; END $f$; CREATE TRIGGER " + name + " BEFORE " + on + " ON \"" +
+                                     table + "\" FOR EACH ROW EXECUTE FUNCTION " + name + "()",
+                                     target.substr(target.rfind('/') + 1)),
+                      "");
+            return;
+        }
+        for (const char* e : events)
+            rawSql(target, std::string("CREATE TRIGGER keep_") + table + "_" + e + " BEFORE " + e + " ON \"" + table +
+                               "\" BEGIN SELECT RAISE(IGNORE); END");
+    }
+};
+
+// A write that reaches no row, though its record was there when the text
+// was checked (a program that need not take the host's write lock deleted it
+// in between; here another program's triggers keep the row, which the host
+// sees the same way), is refused as a command whose record is not there: by
+// name, the sysop told it is gone, with no entry in the history. The text's
+// other commands are saved, each with its entry.
+TEST(JournalWriting, AWriteThatReachesNoRowIsRefusedAsItsRecordGone) {
+    struct Case {
+        const char* kept;                   // the table whose rows another program keeps
+        const char* event;                  // on this statement
+        const char* text;
+        std::vector<const char*> refusals;  // each command's, or null for one saved
+        const store::TableDef* table;       // the record the refusals name
+        std::int64_t id;
+        bool deleting;
+        const char* saved;                  // the commands saved, as a text of their own
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {"user", "UPDATE", "[set(user,17,CallTime=45)]", {"user 17: no such record; not saved"}, &store::userTable(), 17,
+         false, "", {}},
+        // The record written second: the first record's write is taken back with it, then saved again alone.
+        {"credit", "UPDATE", "[set(user,17,CallTime=45)][set(credit,5,Amount=2500)]",
+         {nullptr, "credit 5: no such record; not saved"}, &store::creditTable(), 5, false, "[set(user,17,CallTime=45)]",
+         {"set user 17 @17 CallTime: 30 -> 45"}},
+        {"user", "UPDATE", "[set(user,17,Password=\"hunter22\")][set(credit,5,Amount=2500)]",
+         {"user 17: no such record; not saved", nullptr}, &store::userTable(), 17, false, "[set(credit,5,Amount=2500)]",
+         {"set Credit 5 @17 Amount: 1999 -> 2500"}},
+        {"credit", "DELETE", "[delete(credit,5)][set(user,17,CallTime=45)]",
+         {"delete: credit 5: no such record; nothing deleted", nullptr}, &store::creditTable(), 5, true,
+         "[set(user,17,CallTime=45)]", {"set user 17 @17 CallTime: 30 -> 45"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        OnFile f("row-gone");
+        ASSERT_TRUE(f.db);
+        f.anotherProgramKeeps(c.kept, {c.event});
+        const auto r = Executor(*f.db).execute(c.text);
+        ASSERT_TRUE(r.committed) << r.failure.message;
+        ASSERT_EQ(r.outcomes.size(), c.refusals.size());
+        for (std::size_t i = 0; i < c.refusals.size(); ++i) {
+            const script::Outcome& o = r.outcomes[i];
+            if (!c.refusals[i]) {
+                EXPECT_EQ(o.result, script::Outcome::Result::Applied) << o.message;
+                continue;
+            }
+            EXPECT_EQ(o.result, script::Outcome::Result::Rejected);
+            EXPECT_EQ(o.message, c.refusals[i]);
+            ASSERT_TRUE(o.missing) << "the sysop hears the record is gone";
+            EXPECT_EQ(o.missing->table, c.table);
+            EXPECT_EQ(o.missing->id, c.id);
+            EXPECT_EQ(o.missing->deleting, c.deleting);
+        }
+        EXPECT_EQ(journalTexts(*f.db), c.entries);
+        // The data is what the saved commands alone make of the fixture.
+        auto want = fixture();
+        ASSERT_TRUE(want);
+        EXPECT_TRUE(Executor(*want).execute(c.saved).committed);
+        EXPECT_EQ(dump(*f.db), dump(*want));
+        EXPECT_TRUE(f.db->checkPassword(17, "secret"));
+    }
+}
+
 // A write the database itself refuses (a trigger of another program's) in
 // a text of sets: that command alone is refused, with the database's words;
 // the others are saved with their entries, and the observer hears of those
 // alone as applied.
 TEST(JournalWriting, AWriteTheDatabaseRefusesTakesOnlyItsCommand) {
-    ScratchDir dir("refused-write");
-    std::string error;
-    const std::string target = freshTarget(dir / "bbs.db", error);
-    ASSERT_FALSE(target.empty()) << error;
-    store::Store::Options options;
-    options.passwordCost = store::PasswordCost::Minimum;
-    auto db = opened(store::Store::create(target, options), error);
-    ASSERT_TRUE(db) << error;
-    fill(*db);
+    OnFile f("refused-write");
+    ASSERT_TRUE(f.db);
+    const std::string& target = f.target;
+    store::Store* const db = f.db.get();
     const char* why = "City is kept by the office";
     if (onPostgres())
         ASSERT_EQ(clusterCommand(std::string("CREATE FUNCTION no_city() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
@@ -280,6 +372,8 @@ TEST(JournalWriting, AWriteTheDatabaseRefusesTakesOnlyItsCommand) {
     EXPECT_EQ(std::get<std::string>(*db->readField(store::userTable(), 17, *store::userTable().field("City"))), "Old");
 }
 
+// The action column holds the words every version wrote, so the history of
+// an older database reads back as what it did.
 TEST(JournalWriting, ActionsAreStoredAsTheWordsEveryVersionWrote) {
     auto db = fixture();
     ASSERT_TRUE(Executor(*db).execute("[set(user,17,CallTime=45)][setflag(17,vip)][clearflag(17,abc)][delete(mail,9)]")
@@ -646,6 +740,47 @@ TEST(Undo, RefusedWhenTheValueChangedOutsideTheJournal) {
     EXPECT_EQ(script::undoEntry(*db, {}, 2).message, "entry #2: flag vip has changed since; not undone");
     EXPECT_EQ(script::undoEntry(*db, {}, 3).message, "entry #3: mail 9 exists again; not undone");
     EXPECT_EQ(lastEntry(*db), 3);
+}
+
+// An undo whose write reaches no row (what it takes back went since it was
+// read, or another program's triggers keep the row, which looks the same)
+// is refused as when that is so at the start, and leaves no entry.
+TEST(Undo, AWriteThatReachesNoRowIsRefused) {
+    struct Case {
+        const char* text;
+        std::int64_t undoneBefore;  // an entry undone before another program keeps the rows; 0 for none
+        std::int64_t entry;         // undone then
+        const char* kept;
+        std::vector<const char*> events;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"[set(user,17,CallTime=45)]", 0, 1, "user", {"UPDATE"}, "entry #1: user 17 CallTime no longer exists; not undone"},
+        {"[set(settings,SystemName=\"X\")]", 0, 1, "settings", {"INSERT", "UPDATE"},
+         "entry #1: setting SystemName: the database wrote nothing (another program's trigger or rule?); not undone"},
+        {"[setflag(17,vip)]", 0, 1, "userflag", {"DELETE"}, "entry #1: user 17 has no flag vip; not undone"},
+        {"[clearflag(17,abc)]", 0, 1, "userflag", {"INSERT"}, "entry #1: user 17 has flag abc already; not undone"},
+        {"[delete(mail,9)]", 0, 1, "mail", {"INSERT"},
+         "entry #1: mail 9: the database wrote nothing (another program's trigger or rule?); not undone"},
+        {"[delete(mail,9)]", 1, 2, "mail", {"DELETE"}, "entry #2: mail 9 has changed since; not undone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        OnFile f("undo-row-gone");
+        ASSERT_TRUE(f.db);
+        ASSERT_EQ(Executor(*f.db).execute(c.text).applied(), 1);
+        if (c.undoneBefore) {
+            ASSERT_TRUE(script::undoEntry(*f.db, {}, c.undoneBefore));
+        }
+        f.anotherProgramKeeps(c.kept, c.events);
+        const std::vector<std::string> before = dump(*f.db);
+        const std::int64_t last = lastEntry(*f.db);
+        const bbs::Status s = script::undoEntry(*f.db, {}, c.entry);
+        EXPECT_FALSE(s);
+        EXPECT_EQ(s.message, c.message);
+        EXPECT_EQ(dump(*f.db), before);
+        EXPECT_EQ(lastEntry(*f.db), last) << "no entry for an undo not made";
+    }
 }
 
 TEST(Undo, ACreditWhoseUserIsGoneSaysWhichUserAndWhatToDo) {
