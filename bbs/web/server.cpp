@@ -235,11 +235,11 @@ public:
         });
     }
 
-    // Closes the instances of sessions idle too long; called about four times a
-    // second. Every few seconds it also ends the sessions of sysops whose
-    // accounts were removed or whose passwords were changed (by `bbshost
-    // sysop remove` or `passwd`, another process): a password changed because
-    // it leaked leaves no session opened with it.
+    // Closes the instances of sessions idle too long or past their lifetime;
+    // called about four times a second. Every few seconds it also ends the
+    // sessions of sysops whose accounts were removed or whose passwords were
+    // changed (by `bbshost sysop remove` or `passwd`, another process): a
+    // password changed because it leaked leaves no session opened with it.
     void expireIdle() {
         for (auto& s : sessions_.expire(Clock::now())) closeDesk(*s);
         if (++ticks_ % 16 != 0 || sessions_.size() == 0) return;

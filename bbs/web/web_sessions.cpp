@@ -36,7 +36,7 @@ std::shared_ptr<WebSession> SessionTable::create(const std::string& sysop, const
     s->csrf = randomToken();
     s->sysop = sysop;
     s->credential = credential;
-    s->lastSeen = now;
+    s->signedIn = s->lastSeen = now;
     std::lock_guard<std::mutex> lock(mutex_);
     s->id = nextId_++;
     sessions_[keyOf(s->token)] = s;
@@ -48,7 +48,7 @@ std::shared_ptr<WebSession> SessionTable::find(const std::string& token, Clock::
     auto it = sessions_.find(keyOf(token));
     if (it == sessions_.end()) return nullptr;
     WebSession& s = *it->second;
-    if (s.ended || now - s.lastSeen > idle_) return nullptr;  // expire() closes it
+    if (s.ended || over(s, now)) return nullptr;  // expire() closes it
     if (touch) s.lastSeen = now;
     return it->second;
 }
@@ -89,7 +89,7 @@ std::vector<std::shared_ptr<WebSession>> SessionTable::endWhere(
 }
 
 std::vector<std::shared_ptr<WebSession>> SessionTable::expire(Clock::time_point now) {
-    return endWhere([&](const WebSession& s) { return now - s.lastSeen > idle_; });
+    return endWhere([&](const WebSession& s) { return over(s, now); });
 }
 
 std::vector<std::shared_ptr<WebSession>> SessionTable::endAll() {

@@ -1,7 +1,9 @@
 // Signed-in browser sessions. A session is known by a random token kept in
 // an HttpOnly cookie; it carries its own CSRF token, the sysop's name and
-// the plug-in instance it works. Each has a version that goes up whenever
-// its screen or messages change, so the event stream knows when to send.
+// the plug-in instance it works. It ends at sign-out, when idle too long,
+// or at the end of its lifetime, however busy. Each has a version that goes
+// up whenever its screen or messages change, so the event stream knows when
+// to send.
 // Thread-safe: worker threads share the table.
 #pragma once
 #include <chrono>
@@ -26,6 +28,7 @@ struct WebSession {
     std::string csrf;       // sent back in a header on every changing request
     std::string sysop;
     std::string credential;  // the account's password hash at sign-in: a new password ends the session
+    Clock::time_point signedIn;
     Clock::time_point lastSeen;
     std::uint64_t version = 0;
     std::string view;       // the page's view at this version (desks.h)
@@ -51,17 +54,22 @@ std::string randomToken();
 // Compares without leaking where they differ.
 bool sameToken(const std::string& a, const std::string& b);
 
+// How long a session lasts from its sign-in, however busy: a token that
+// leaked, or a browser left open at work, does not stay good for ever.
+constexpr std::chrono::hours kSessionLifetime{12};
+
 class SessionTable {
 public:
     explicit SessionTable(std::chrono::seconds idleTimeout) : idle_(idleTimeout) {}
 
     std::shared_ptr<WebSession> create(const std::string& sysop, const std::string& credential, Clock::time_point now);
     // The live session of a token, its idle time renewed when touch is set;
-    // null when there is none or it has been idle too long.
+    // null when there is none, it has been idle too long or its lifetime is over.
     std::shared_ptr<WebSession> find(const std::string& token, Clock::time_point now, bool touch);
     // Ends the session (logout); returns it, or null.
     std::shared_ptr<WebSession> end(const std::string& token);
-    // Ends every session idle too long and returns them (their instances are to close).
+    // Ends every session idle too long or past its lifetime and returns them
+    // (their instances are to close).
     std::vector<std::shared_ptr<WebSession>> expire(Clock::time_point now);
     // Ends them all (the server stops).
     std::vector<std::shared_ptr<WebSession>> endAll();
@@ -80,6 +88,10 @@ public:
 
 private:
     std::vector<std::shared_ptr<WebSession>> endWhere(const std::function<bool(const WebSession&)>& ends);
+    // Idle too long, or signed in longer ago than the lifetime.
+    bool over(const WebSession& s, Clock::time_point now) const {
+        return now - s.lastSeen > idle_ || now - s.signedIn > kSessionLifetime;
+    }
     std::chrono::seconds idle_;
     std::mutex mutex_;
     std::map<std::string, std::shared_ptr<WebSession>> sessions_;  // by a digest of the token

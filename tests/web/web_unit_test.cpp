@@ -181,6 +181,31 @@ TEST(SessionTable, TokensIdleTimeoutAndEnd) {
     EXPECT_TRUE(sameToken(b->csrf, std::string(b->csrf)));
 }
 
+// However busy, a session lasts twelve hours from its sign-in; then the
+// sysop signs in again. A session signed in later goes on.
+TEST(SessionTable, ASessionInUseEndsTwelveHoursAfterItsSignIn) {
+    SessionTable table(std::chrono::minutes(15));
+    const auto t0 = Clock::now();
+    auto s = table.create("anne", "$hash-a", t0);
+    const auto laterSignIn = t0 + std::chrono::hours(1);
+    auto later = table.create("anne", "$hash-a", laterSignIn);
+    const auto last = t0 + std::chrono::hours(12);
+    for (auto t = t0; t <= last; t += std::chrono::minutes(5)) {
+        ASSERT_EQ(table.find(s->token, t, true), s) << "at minute " << (t - t0) / std::chrono::minutes(1);
+        if (t >= laterSignIn) {
+            ASSERT_EQ(table.find(later->token, t, true), later);
+        }
+    }
+    EXPECT_TRUE(table.expire(last).empty());
+    const auto past = last + std::chrono::seconds(1);
+    EXPECT_EQ(table.find(s->token, past, true), nullptr);
+    const auto ended = table.expire(past);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0], s);
+    EXPECT_TRUE(s->ended);
+    EXPECT_EQ(table.find(later->token, past, true), later);
+}
+
 TEST(SessionTable, ARemovedAccountOrANewPasswordEndsItsSessionsOnly) {
     SessionTable table(std::chrono::seconds(60));
     auto anne = table.create("anne", "$hash-a", Clock::now());

@@ -173,7 +173,7 @@ function listen() {
   const es = new EventSource('/api/events');
   es.onmessage = (m) => apply(JSON.parse(m.data));
   es.addEventListener('ended', () => {
-    if (!state.leaving) ended('Your session has ended (signed out, or idle too long); sign in again.');
+    if (!state.leaving) ended('Your session has ended (signed out, idle too long, or signed in 12 hours ago); sign in again.');
   });
   es.onerror = () => {
     if (es.readyState === EventSource.CLOSED) checkSession();
