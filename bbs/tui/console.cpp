@@ -403,8 +403,10 @@ private:
     // After the plug-in acted: its messages, and a fresh main menu when it closed its instance.
     void afterPlugin() {
         std::string last;
+        bool ended = false;
         for (const std::string& m : session_.takeMessages()) last = m;
         if (session_.ended()) {
+            ended = true;
             if (const Status reopened = session_.reopen(); reopened) {
                 for (const std::string& m : session_.takeMessages()) last = m;
                 if (last.empty()) last = "Exit: a new main menu is open";  // the status line shows F10-Quit beside it
@@ -414,6 +416,10 @@ private:
         }
         if (!last.empty()) say(last);
         sync();
+        // A main menu put in place of the one that closed left all but its
+        // controls undrawn on some terminals (xterm-256color): the toolkit's
+        // picture was right, the terminal's was not, so send it whole.
+        if (ended) putVTerm();
     }
 
     // ---- the console's own screens

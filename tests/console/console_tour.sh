@@ -345,5 +345,19 @@ step "F10 with nothing typed quits"
 keys F10
 eventually ended || fail "bbshost did not end at F10"
 [ "$(cat "$work/status")" = 0 ] || fail "bbshost ended with status $(cat "$work/status")"
+
+step "Esc on the main menu at 80x24 on xterm-256color draws the whole new main menu, frames and texts"
+# There the toolkit once left all but the controls of the new menu undrawn.
+tmux_ kill-session -t tour
+rm -f "$work/status"
+tmux_ new-session -d -s tour -x 80 -y 24 \
+  "env TERM=xterm-256color VELLORAN_PLUGIN='$plugin' '$bbshost' --db '$db' 2>'$work/stderr'; echo \$? > '$work/status'; sleep 60"
+wait_for "M A I N  M E N U"
+keys Escape
+wait_status "a new main menu is open"
+wait_for "M A I N  M E N U"
+wait_for "Tools"
+keys F10
+eventually ended || fail "bbshost did not end at F10"
 unchanged
 echo "ok: the console tour"
