@@ -1352,10 +1352,17 @@ test('plain HTTP on a non-loopback address is refused unless --insecure-http', a
     console.log('not ok - setting up: ' + e.message);
     process.exit(1);
   }
-  for (const c of cases) {
-    if (args.only && !c.name.includes(args.only)) continue;
+  // --only runs the cases whose names hold its text; the closing line counts what ran.
+  const chosen = cases.filter((c) => !args.only || c.name.includes(args.only));
+  let passed = 0;
+  if (!chosen.length) {
+    failures++;
+    console.log('not ok - no browser case is named with "' + args.only + '"');
+  }
+  for (const c of chosen) {
     try {
       await c.fn();
+      passed++;
       console.log('ok - ' + c.name);
     } catch (e) {
       failures++;
@@ -1373,6 +1380,8 @@ test('plain HTTP on a non-loopback address is refused unless --insecure-http', a
   }
   if (failures === 0) fs.rmSync(work, { recursive: true, force: true });
   else console.log('kept for a look: ' + work + ' (server log: ' + server.stderr().slice(-500) + ')');
-  console.log((cases.length - failures) + ' of ' + cases.length + ' browser cases passed; screenshots in ' + SHOTS);
+  const left = cases.length - chosen.length;
+  console.log(passed + ' of ' + chosen.length + ' browser cases passed' + (left ? ' (' + left + ' not run)' : '') +
+              '; screenshots in ' + SHOTS);
   process.exit(failures ? 1 : 0);
 })();
