@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bbs/dialogs/styles.h"
+#include "bbs/tui/palette.h"
 #include "bbs/tui/window.h"
 
 namespace bbs::tui {
@@ -129,11 +130,12 @@ std::string PushButtonWidget::caption() const {
 }
 
 void PushButtonWidget::paint() {
+    const Palette& pal = palette();
     unsetVisibleCursor();
     const Caption cap = parseCaption(caption());
     const bool focused = this->focused();
-    const FColor fg = focused ? Palette::focusText : Palette::text;
-    const FColor bg = focused ? Palette::focus : Palette::button;
+    const FColor fg = focused ? pal.focusText : pal.text;
+    const FColor bg = focused ? pal.focus : pal.button;
     fill(1, fg, bg);
     // The button Enter presses now is marked with double angle quotes.
     const bool isDefault = model().defaultButton() == index_;
@@ -148,7 +150,7 @@ void PushButtonWidget::paint() {
     col += static_cast<int>(open.size()) + (spaced ? 1 : 0);
     put(col, 1, cap.shown);
     if (cap.hotkeyAt >= 0) {
-        setColor(focused ? FColor::Yellow : Palette::hotkey, bg);
+        setColor(focused ? pal.focusHotkey : pal.hotkey, bg);
         put(col + cap.hotkeyAt, 1, cap.shown.substr(static_cast<std::size_t>(cap.hotkeyAt), 1));
         setColor(fg, bg);
     }
@@ -158,22 +160,23 @@ void PushButtonWidget::paint() {
 // ---------------------------------------------------------------- check boxes and radio buttons
 
 void CheckWidget::paint() {
+    const Palette& pal = palette();
     unsetVisibleCursor();
     const auto& c = live();
     const bool radio = c.kind == dialogs::ControlKind::RadioButton;
     const Caption cap = parseCaption(c.text);
     const bool focused = this->focused();
-    const FColor fg = focused ? Palette::focusText : Palette::text;
-    const FColor bg = focused ? Palette::focus : Palette::face;
-    fill(1, Palette::text, Palette::face);
+    const FColor fg = focused ? pal.focusText : pal.text;
+    const FColor bg = focused ? pal.focus : pal.face;
+    fill(1, pal.text, pal.face);
     std::string mark = radio ? (c.checked ? "(\xb7)" : "( )") : (c.checked ? "[X]" : "[ ]");
     if (radio && c.checked) mark = "(*)";
-    setColor(Palette::text, Palette::face);
+    setColor(pal.text, pal.face);
     put(1, 1, mark + " ");
     setColor(fg, bg);
     put(5, 1, cap.shown);
     if (cap.hotkeyAt >= 0) {
-        setColor(focused ? FColor::Yellow : Palette::hotkey, bg);
+        setColor(focused ? pal.focusHotkey : pal.hotkey, bg);
         put(5 + cap.hotkeyAt, 1, cap.shown.substr(static_cast<std::size_t>(cap.hotkeyAt), 1));
     }
 }
@@ -181,13 +184,14 @@ void CheckWidget::paint() {
 // ---------------------------------------------------------------- statics
 
 void StaticWidget::paint() {
+    const Palette& pal = palette();
     unsetVisibleCursor();
     const auto& c = live();
     const std::uint32_t type = c.style() & st::SS_TYPEMASK;
     const Align align = type == st::SS_CENTER ? Align::Center : type == st::SS_RIGHT ? Align::Right : Align::Left;
     const Caption cap = parseCaption(c.text);
     const int w = width(*this), h = height(*this);
-    setColor(Palette::text, Palette::face);
+    setColor(pal.text, pal.face);
     const std::vector<std::string> rows = wrapAtBlanks(cap.shown, w, h);
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const int start = alignedStart(static_cast<int>(rows[r].size()), w, align);
@@ -195,9 +199,9 @@ void StaticWidget::paint() {
         // A value longer than its box ends in an ellipsis, as a list's row does, so it is not taken for whole.
         if (static_cast<int>(rows[r].size()) > w && w > 1) print() << FPoint{w, 1 + r} << L'\u2026';
         if (r == 0 && cap.hotkeyAt >= 0 && cap.hotkeyAt < static_cast<int>(rows[r].size())) {
-            setColor(Palette::hotkey, Palette::face);
+            setColor(pal.hotkey, pal.face);
             put(1 + start + cap.hotkeyAt, 1, rows[r].substr(static_cast<std::size_t>(cap.hotkeyAt), 1));
-            setColor(Palette::text, Palette::face);
+            setColor(pal.text, pal.face);
         }
     }
 }
@@ -205,29 +209,30 @@ void StaticWidget::paint() {
 // ---------------------------------------------------------------- frames and rules
 
 void FrameWidget::paint() {
+    const Palette& pal = palette();
     unsetVisibleCursor();
     const auto& c = live();
     const std::uint32_t type = c.style() & st::BSS_TYPEMASK;
     // The frame's own size: the window's view may show only part of it.
     const int w = cells().cols, h = cells().rows;
     const bool raised = type == st::BSS_RGROUP;
-    const FColor topLeft = raised ? Palette::light : Palette::shadow;
-    const FColor bottomRight = raised ? Palette::shadow : Palette::light;
+    const FColor topLeft = raised ? pal.light : pal.shadow;
+    const FColor bottomRight = raised ? pal.shadow : pal.light;
     // Each cell shows the lines of every frame through it, so that frames
     // laid on each other join.
     auto at = [&](int col, int row, FColor fg) {
         const int x = col - skipCols_, y = row - skipRows_;
         if (x < 1 || y < 1 || x > width(*this) || y > height(*this)) return;
         const unsigned char lines = window_.frameLineAt(cells().col + col - 1, cells().row + row - 1);
-        setColor(fg, Palette::face);
+        setColor(fg, pal.face);
         print() << FPoint{x, y} << static_cast<wchar_t>(lineGlyph(lines));
     };
     if (type == st::BSS_HDIP || type == st::BSS_HBUMP) {
-        for (int x = 1; x <= w; ++x) at(x, 1, Palette::shadow);
+        for (int x = 1; x <= w; ++x) at(x, 1, pal.shadow);
         return;
     }
     if (type == st::BSS_VDIP || type == st::BSS_VBUMP) {
-        for (int y = 1; y <= h; ++y) at(1, y, Palette::shadow);
+        for (int y = 1; y <= h; ++y) at(1, y, pal.shadow);
         return;
     }
     if (w < 2 || h < 2) {
@@ -247,7 +252,7 @@ void FrameWidget::paint() {
     at(1, h, topLeft);
     at(w, h, bottomRight);
     if (!c.text.empty() && skipRows_ == 0) {  // a captioned frame shows its caption in the top line
-        setColor(Palette::text, Palette::face);
+        setColor(pal.text, pal.face);
         const std::string caption = " " + parseCaption(c.text).shown + " ";
         const int from = 3 - skipCols_;
         if (from >= 1)
@@ -284,12 +289,13 @@ dialogs::MouseEvent EditWidget::hit(const FPoint& at) const {
 std::optional<std::pair<int, int>> EditWidget::view() const { return std::make_pair(std::max(1, width(*this)), 1); }
 
 void EditWidget::paint() {
+    const Palette& pal = palette();
     const std::string shown = live().shownText();
     const std::size_t w = static_cast<std::size_t>(std::max(1, width(*this)));
     const bool focused = this->focused();
     const std::size_t first = std::min(model().firstShown(index_), shown.size());
-    const FColor fg = focused ? Palette::focusText : Palette::text;
-    const FColor bg = focused ? Palette::focus : Palette::field;
+    const FColor fg = focused ? pal.focusText : pal.text;
+    const FColor bg = focused ? pal.focus : pal.field;
     fill(1, fg, bg);
     put(1, 1, shown.substr(first, w));
     if (!focused) {
@@ -298,7 +304,7 @@ void EditWidget::paint() {
     }
     const auto [from, to] = model().selection(index_);
     if (auto run = selectedRun(shown, first, w, from, to)) {
-        setColor(Palette::selectionText, Palette::selection);
+        setColor(pal.selectionText, pal.selection);
         put(run->col, 1, run->text);
     }
     // A whole text selected shows from its start, which may leave the caret at its end out of view.
@@ -327,6 +333,7 @@ dialogs::MouseEvent MultiEditWidget::hit(const FPoint& at) const {
 }
 
 void MultiEditWidget::paint() {
+    const Palette& pal = palette();
     const auto ls = model().lines(index_);
     const std::string& text = live().text;
     const std::size_t caret = std::min(model().caret(index_), text.size());
@@ -340,8 +347,8 @@ void MultiEditWidget::paint() {
     if (focused && line < top_) top_ = line;
     if (focused && line >= top_ + h) top_ = line - h + 1;
     if (top_ >= ls.size()) top_ = 0;
-    const FColor fg = focused ? Palette::focusText : Palette::text;
-    const FColor bg = focused ? Palette::focus : Palette::field;
+    const FColor fg = focused ? pal.focusText : pal.text;
+    const FColor bg = focused ? pal.focus : pal.field;
     const auto [from, to] = model().selection(index_);
     for (std::size_t r = 0; r < h; ++r) {
         fill(static_cast<int>(r) + 1, fg, bg);
@@ -352,7 +359,7 @@ void MultiEditWidget::paint() {
         const std::string row = text.substr(tl.start, tl.length);
         if (auto run = selectedRun(row, 0, row.size(), from > tl.start ? from - tl.start : 0,
                                    to > tl.start ? to - tl.start : 0)) {
-            setColor(Palette::selectionText, Palette::selection);
+            setColor(pal.selectionText, pal.selection);
             put(run->col, static_cast<int>(r) + 1, run->text);
         }
     }
@@ -432,15 +439,16 @@ dialogs::MouseEvent ListWidget::hit(const FPoint& at) const {
 }
 
 void ListWidget::paint() {
+    const Palette& pal = palette();
     unsetVisibleCursor();
     const auto& c = live();
     const Inner in = inner();
     const bool focused = this->focused();
     const int top = model().topRow(index_);
     const int left = model().leftColumn(index_);
-    for (int r = 1; r <= height(*this); ++r) fill(r, Palette::text, Palette::field);
+    for (int r = 1; r <= height(*this); ++r) fill(r, pal.text, pal.field);
     if (in.col == 2) {
-        setColor(Palette::shadow, Palette::field);
+        setColor(pal.shadow, pal.field);
         finalcut::drawListBorder(this, finalcut::FRect{FPoint{1, 1}, getSize()});
     }
     const int count = static_cast<int>(c.rows.size());
@@ -451,9 +459,9 @@ void ListWidget::paint() {
         const bool cut = static_cast<int>(shown.size()) > w && w > 1;
         shown.resize(static_cast<std::size_t>(std::max(0, w)), ' ');
         if (selected)
-            setColor(focused ? Palette::focusText : Palette::text, focused ? Palette::focus : Palette::button);
+            setColor(focused ? pal.focusText : pal.text, focused ? pal.focus : pal.button);
         else
-            setColor(Palette::text, Palette::field);
+            setColor(pal.text, pal.field);
         put(col, line, shown);
         // A row longer than the list ends in an ellipsis, short of the scroll bar.
         if (cut) print() << FPoint{col + w - 1, line} << L'\u2026';
@@ -469,7 +477,7 @@ void ListWidget::paint() {
         for (int y = 0; y < in.rows; ++y)
             if (top + y < count) drawRow(top + y, in.col, in.row + y, in.cols);
     }
-    setColor(Palette::shadow, Palette::face);
+    setColor(pal.shadow, pal.face);
     using finalcut::UniChar;
     if (in.vbar) {
         const int x = in.col + in.cols;

@@ -4,6 +4,7 @@
 
 #include "bbs/dialogs/styles.h"
 #include "bbs/tui/keys.h"
+#include "bbs/tui/palette.h"
 
 namespace bbs::tui {
 
@@ -27,8 +28,8 @@ ConsoleWindow::ConsoleWindow(finalcut::FWidget* parent, dialogs::Interaction& mo
     setResizeable(false);
     setMinimizable(false);
     setTitlebarButtonVisibility(false);
-    setForegroundColor(Palette::text);
-    setBackgroundColor(Palette::face);
+    setForegroundColor(palette().text);
+    setBackgroundColor(palette().face);
     const FSize size = neededSize();
     setGeometry(FPoint{1, 1}, size, false);
     build();

@@ -32,21 +32,6 @@ public:
     virtual void mouseArrived(const MouseInput& mouse) = 0;
 };
 
-// The colours of the console, kept in one place.
-struct Palette {
-    static constexpr finalcut::FColor text = finalcut::FColor::Black;
-    static constexpr finalcut::FColor face = finalcut::FColor::LightGray;
-    static constexpr finalcut::FColor hotkey = finalcut::FColor::Red;
-    static constexpr finalcut::FColor shadow = finalcut::FColor::DarkGray;
-    static constexpr finalcut::FColor light = finalcut::FColor::White;
-    static constexpr finalcut::FColor button = finalcut::FColor::Cyan;
-    static constexpr finalcut::FColor focus = finalcut::FColor::Blue;
-    static constexpr finalcut::FColor focusText = finalcut::FColor::White;
-    static constexpr finalcut::FColor field = finalcut::FColor::White;
-    static constexpr finalcut::FColor selection = finalcut::FColor::Cyan;
-    static constexpr finalcut::FColor selectionText = finalcut::FColor::Black;
-};
-
 // The window draws the dialog model's state and turns the terminal's events
 // into the model's; it decides nothing about focus, keys or clicks itself.
 class ConsoleWindow : public finalcut::FDialog {

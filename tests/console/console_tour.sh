@@ -3,7 +3,8 @@
 # whole form in one send-keys, Down Down), a bracketed paste, SGR mouse
 # clicks on every kind of control and the wheel, Enter on each delete
 # confirmation, Esc from several screens, F10 with unsaved typing, the
-# history view with undo. The database is checked after each step.
+# history view with undo; the terminal has eight colours (TERM=screen), and
+# empty edits must still stand out. The database is checked after each step.
 #   console_tour.sh BBSHOST PLUGIN
 set -euo pipefail
 bbshost=$1
@@ -110,6 +111,35 @@ click_on "Credit"
 wait_for "(*) Credit"
 click_on "Execute"
 wait_for "Credits Range"
+
+step "on a terminal of eight colours the empty date edits stand out from the dialog"
+# The rows between the dates' labels and the format line hold the two edits:
+# each a run of cells, within the dialog, whose background is not the dialog's.
+cell_of "(From Date)" > "$work/label" || fail "no date label"
+read -r label_col label_row < "$work/label"
+format_row=$(cell_of "Use Date Format" | cut -d' ' -f2) || fail "no date format line"
+capture_backgrounds > "$work/backgrounds"
+python3 - "$work/backgrounds" "$label_col" "$label_row" "$format_row" <<'PY' || fail "the empty date edits cannot be told from the dialog"
+import sys
+rows = [line.split(" ") for line in open(sys.argv[1]).read().split("\n")]
+col, label, fmt = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+face = rows[label - 1][col - 1]
+# The dialog's columns: the face's run through the label.
+lo = hi = col - 1
+while lo > 0 and rows[label - 1][lo - 1] == face: lo -= 1
+while hi + 1 < len(rows[label - 1]) and rows[label - 1][hi + 1] == face: hi += 1
+runs = 0
+for row in rows[label:fmt - 1]:
+    run = 0
+    for bg in row[lo:hi + 1] + [face]:
+        if bg != face:
+            run += 1
+            continue
+        runs += run >= 8
+        run = 0
+print("dialog", face, "- runs of other cells between the labels and the format line:", runs)
+sys.exit(0 if runs >= 2 else 1)
+PY
 
 step "a whole form in one burst, a click on a radio button, a click into an edit and a paste over its text"
 keys 'Game' Tab '1/1/2020' Tab '12/31/2030'

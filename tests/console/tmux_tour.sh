@@ -44,3 +44,39 @@ wait_for() { eventually shows "$1" || fail "the screen never showed '$1'"; }
 ended() { [ -s "$work/status" ]; }
 
 keys() { tmux_ send-keys -t tour "$@"; }
+
+# The background of every cell of the pane as tmux reports it ("40".."47",
+# "100".."107", "48;5;N", "" for the default), one row a line, cells split by
+# blanks; reverse video counts the foreground.
+capture_backgrounds() {
+  tmux_ capture-pane -p -e -t tour | python3 -c '
+import re, sys
+for line in sys.stdin.read().split("\n"):
+    fg = bg = ""
+    reverse = False
+    cells = []
+    for part in re.split(r"(\x1b\[[0-9;]*m)", line):
+        if part.startswith("\x1b["):
+            codes = part[2:-1].split(";") if part[2:-1] else ["0"]
+            i = 0
+            while i < len(codes):
+                c = int(codes[i] or 0)
+                if c == 0: fg, bg, reverse = "", "", False
+                elif c == 7: reverse = True
+                elif c == 27: reverse = False
+                elif c in (38, 48):
+                    n = 3 if codes[i + 1] == "5" else 5
+                    value = "48;" + ";".join(codes[i + 1:i + n])
+                    if c == 38: fg = value
+                    else: bg = value
+                    i += n - 1
+                elif 30 <= c <= 37 or 90 <= c <= 97: fg = str(c + 10)
+                elif c == 39: fg = ""
+                elif 40 <= c <= 47 or 100 <= c <= 107: bg = str(c)
+                elif c == 49: bg = ""
+                i += 1
+        else:
+            cells += [fg if reverse else bg] * len(part)
+    print(" ".join(c or "-" for c in cells))
+'
+}
